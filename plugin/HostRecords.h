@@ -4,11 +4,10 @@
 // arrays keep the fields we use at the host's offsets there. On a 64-bit build pointer
 // fields are wider and later fields move, which is harmless: both sides use this header.
 
+#include "scene/DescriptorSuites.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// A host memory handle: opaque, pointer-sized.
-typedef struct HostHandleOpaque* HostHandle;
 
 // The host's one-byte boolean.
 typedef uint8_t HostBoolean;
