@@ -1,4 +1,5 @@
 #include "Scene3D.h"
+#include "SceneFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +16,6 @@ uint64_t bits(double d)
 }
 
 #define EXPECT_BITS(expected, actual) EXPECT_EQ(bits(expected), bits(actual))
-
-// A scene as the import entry makes it: zero-filled, then the defaults.
-Scene3D* makeScene()
-{
-    void* block = checkedAlloc(sizeof(Scene3D));
-    std::memset(block, 0, sizeof(Scene3D));
-    Scene3D* scene = static_cast<Scene3D*>(block);
-    initSceneDefaults(scene);
-    return scene;
-}
-
-void releaseScene(Scene3D* scene)
-{
-    freeList(scene->lights);
-    freeList(scene->cameras);
-    freeList(scene->meshes);
-    freeList(scene->materials);
-    freeList(scene->instances);
-    freeBlock(scene);
-}
-
-struct AllocInjectionReset : ::testing::Test {
-    void TearDown() override { injectAllocFailures(0, 0); }
-};
 
 bool isIdentity(const double* m)
 {
@@ -66,7 +43,7 @@ TEST(SceneDefaults, SceneDefaultsAreTheWidenedSinglePrecisionValues)
     EXPECT_EQ(nullptr, scene->meshes);
     EXPECT_EQ(nullptr, scene->materials);
     EXPECT_EQ(nullptr, scene->instances);
-    releaseScene(scene);
+    freeScene(scene);
 }
 
 TEST(SceneDefaults, InitSceneDefaultsKeepsTheListHeads)
@@ -81,7 +58,7 @@ TEST(SceneDefaults, InitSceneDefaultsKeepsTheListHeads)
     EXPECT_BITS(1.0, scene->units);
     EXPECT_EQ(0, scene->animationFrame);
     EXPECT_STREQ("", scene->name);
-    releaseScene(scene);
+    freeScene(scene);
 }
 
 TEST(SceneDefaults, MaterialDefaults)
@@ -262,7 +239,7 @@ TEST_F(Allocation, FailedMaterialCreationLeavesTheListUnchanged)
     EXPECT_EQ(nullptr, findOrCreateMaterial("b", scene));
     EXPECT_EQ(first, scene->materials);
     EXPECT_EQ(nullptr, first->next);
-    releaseScene(scene);
+    freeScene(scene);
 }
 
 TEST(SceneLists, MaterialIndexOnEmptyListIsMinusOne)
@@ -270,7 +247,7 @@ TEST(SceneLists, MaterialIndexOnEmptyListIsMinusOne)
     Scene3D* scene = makeScene();
     EXPECT_EQ(-1, findMaterialIndex(scene, "x"));
     EXPECT_EQ(nullptr, materialAtIndex(scene, 0));
-    releaseScene(scene);
+    freeScene(scene);
 }
 
 TEST(SceneLists, FindOrCreateMaterialKeepsOneRecordPerName)
@@ -297,7 +274,7 @@ TEST(SceneLists, FindOrCreateMaterialKeepsOneRecordPerName)
         EXPECT_STREQ(name, materialAtIndex(scene, findMaterialIndex(scene, name))->name);
     EXPECT_EQ(nullptr, materialAtIndex(scene, 3));
     EXPECT_EQ(nullptr, materialAtIndex(scene, -1));
-    releaseScene(scene);
+    freeScene(scene);
 }
 
 TEST(SceneLists, AppendKeepsCreationOrderAndDuplicatesFindTheEarliest)
@@ -348,7 +325,7 @@ TEST(SceneLists, FindAnyByNameSearchesCamerasInstancesLightsMaterialsMeshes)
 
     EXPECT_EQ(nullptr, findAnyByName(scene, "other"));
     EXPECT_EQ(nullptr, findAnyByName(nullptr, "shared"));
-    releaseScene(scene);
+    freeScene(scene);
 }
 
 TEST(SceneNames, LongNamesAreCutAlikeWhenStoredFoundAndIndexed)
@@ -364,7 +341,7 @@ TEST(SceneNames, LongNamesAreCutAlikeWhenStoredFoundAndIndexed)
     EXPECT_EQ(0, findMaterialIndex(scene, longName.c_str()));
     EXPECT_EQ(nullptr, m->next);
     EXPECT_EQ(-1, findMaterialIndex(scene, std::string(kNameSize - 2, 'n').c_str()));
-    releaseScene(scene);
+    freeScene(scene);
 }
 
 TEST(SceneNames, NullNameIsRefused)
@@ -374,7 +351,7 @@ TEST(SceneNames, NullNameIsRefused)
     EXPECT_EQ(nullptr, scene->materials);
     EXPECT_EQ(-1, findMaterialIndex(scene, nullptr));
     EXPECT_EQ(nullptr, findOrCreateMaterial("x", nullptr));
-    releaseScene(scene);
+    freeScene(scene);
 }
 
 TEST(SceneNames, MapPathThatDoesNotFitIsRefused)
