@@ -126,8 +126,9 @@ TEST(ResourceParser, DamagedFilesAreRefusedWhole) {
   }
   for (std::size_t size = 0; size < file.bytes.size(); ++size) {
     EXPECT_EQ(res::parseResFile(res::Bytes{file.bytes.data(), size}, entries), whole[size]) << "size " << size;
-    if (!whole[size])
+    if (!whole[size]) {
       EXPECT_TRUE(entries.empty());
+    }
   }
 
   struct Case {
