@@ -3,19 +3,49 @@
 #include "plugin/PluginMain.h"
 #include "plugin/SuiteHolders.h"
 #include "VXO_import/VXOImport.h"
+#include "host/descriptor/DescriptorStore.h"
+#include "host/descriptor/HandleStore.h"
+#include "scene/FreeScene.h"
+#include "scene/MeshArrays.h"
 
 #include <cstring>
 
 FakeHost* currentHost = nullptr;
 std::u16string FakeHost::importedPath;
 int FakeHost::importCalls = 0;
+bool FakeHost::importTriangle = false;
 
-// The shell's unit tests never read a file: the import entry only records its path.
+static Scene3D* triangleScene()
+{
+  Scene3D* scene = static_cast<Scene3D*>(checkedAlloc(sizeof(Scene3D)));
+  std::memset(scene, 0, sizeof(Scene3D));
+  initSceneDefaults(scene);
+  Mesh3D* mesh = newMesh();
+  appendToList(scene->meshes, mesh);
+  int32_t hint = 8;
+  for (int32_t v = 0; v < 3; ++v)
+    addVertex(mesh, hint, v, 0, 1);
+  Face3D face{};
+  face.cornerCount = 3;
+  int32_t** arrays[] = {&face.vertexIndices, &face.normalIndices, &face.auxIndices,
+                        &face.uvIndices};
+  for (int32_t** array : arrays) {
+    *array = static_cast<int32_t*>(checkedAllocArray(3, sizeof(int32_t)));
+    for (int32_t i = 0; i < 3; ++i)
+      (*array)[i] = array == arrays[0] ? i : 0;
+  }
+  int32_t faceHint = 8;
+  addFace(mesh, faceHint, face);
+  return scene;
+}
+
+// The shell's unit tests read no file: the import entry records its path and hands back a
+// scene built in code.
 Scene3D* importVXOFile(const char16_t* path)
 {
   FakeHost::importedPath = path ? path : u"";
   ++FakeHost::importCalls;
-  return nullptr;
+  return FakeHost::importTriangle ? triangleScene() : nullptr;
 }
 
 static void note(const std::string& entry)
@@ -111,7 +141,7 @@ static HostHandle fakeNewHandle(int32_t size)
 }
 static void fakeDisposeHandle(HostHandle handle)
 {
-  note(handle ? "dispose" : "dispose null");
+  note(handle ? "suite dispose" : "suite dispose null");
 }
 static void fakeSetLock(HostHandle handle, HostBoolean lock, char** address, HostBoolean*)
 {
@@ -148,8 +178,6 @@ static const HostItemSuite itemTable = makeItemSuite();
 static const HostHandleSuite handleTable = {fakeNewHandle, fakeDisposeHandle, nullptr, fakeSetLock};
 static const HostTrackerSuite trackerTable = {};
 static const HostFileListSuite fileListTable = {};
-static const HostDescriptorSuite descriptorTable = {};
-static const HostListSuite listTable = {};
 
 // Basic suite.
 static int32_t fakeAcquire(const char* name, int32_t, const void** suite)
@@ -167,8 +195,8 @@ static int32_t fakeAcquire(const char* name, int32_t, const void** suite)
       {"ZDM Tracker Suite", &trackerTable},
       {"Kalvex Handle Suite for Plug-ins", &handleTable},
       {"Kalvex GetFileList Suite for Plug-ins", &fileListTable},
-      {kHostDescriptorSuiteName, &descriptorTable},
-      {kHostListSuiteName, &listTable},
+      {kHostDescriptorSuiteName, hostDescriptorSuite()},
+      {kHostListSuiteName, hostListSuite()},
   };
   auto found = tables.find(name);
   if (found == tables.end())
@@ -203,6 +231,39 @@ static int16_t fakeAdvanceState()
   return 0;
 }
 
+// Row buffer callbacks over the fake's one buffer (id 9).
+static int16_t fakeAllocate(int32_t size, int32_t* bufferId)
+{
+  note("allocate " + std::to_string(size));
+  currentHost->rowBuffer.assign(size, 0);
+  *bufferId = 9;
+  return 0;
+}
+static void* fakeBufferLock(int32_t, HostBoolean)
+{
+  note("buffer lock");
+  return currentHost->rowBuffer.data();
+}
+static void fakeBufferUnlock(int32_t)
+{
+  note("buffer unlock");
+}
+static void fakeBufferFree(int32_t)
+{
+  note("buffer free");
+}
+static int32_t fakeBufferSpace()
+{
+  return 1 << 30;
+}
+
+// The handle callbacks dispose of descriptor handles in the stand-in's handle store.
+static void fakeProcsDispose(HostHandle handle)
+{
+  note("procs dispose");
+  HandleStore::instance().dispose(handle);
+}
+
 FakeHost::FakeHost()
 {
   currentHost = this;
@@ -215,12 +276,20 @@ FakeHost::FakeHost()
   resourceProcs.getResource = fakeGetResource;
   resourceProcs.addResource = fakeAddResource;
   record.resourceProcs = &resourceProcs;
+  bufferProcs = {2, 5, fakeAllocate, fakeBufferLock, fakeBufferUnlock, fakeBufferFree,
+                 fakeBufferSpace};
+  record.bufferProcs = &bufferProcs;
+  handleProcs.version = 1;
+  handleProcs.count = 8;
+  handleProcs.disposeHandle = fakeProcsDispose;
+  record.handleProcs = &handleProcs;
   record.advanceState = fakeAdvanceState;
   record.basicSuite = const_cast<HostBasicSuite*>(&basicTable);
   record.fileSpec = &fileSpec;
   about.basicSuite = record.basicSuite;
   importedPath.clear();
   importCalls = 0;
+  importTriangle = false;
 }
 
 FakeHost::~FakeHost()
@@ -229,6 +298,8 @@ FakeHost::~FakeHost()
     holder.suite = nullptr;
   basicSuite = nullptr;
   currentHost = nullptr;
+  DescriptorStore::instance().clear();
+  HandleStore::instance().clear();
 }
 
 void FakeHost::call(int16_t selector)

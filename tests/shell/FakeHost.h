@@ -35,6 +35,11 @@ struct FakeHost {
   std::vector<std::unique_ptr<std::vector<char>>> handles;
   std::map<int32_t, std::string> shownTexts;  // item texts when the prompt opened
 
+  // Row buffers the host lends (version 2, all entries), with its own bytes.
+  std::vector<char> rowBuffer;
+  HostBufferProcs bufferProcs{};
+  HostHandleProcs handleProcs{};
+
   HostFormatRecord record{};
   HostAboutRecord about{};
   HostResourceProcs resourceProcs{};
@@ -42,9 +47,11 @@ struct FakeHost {
   intptr_t globalsSlot = 0;
   int16_t result = 0;
 
-  // The path the fake import entry received, and how often it ran.
+  // The path the fake import entry received, and how often it ran. With importTriangle set
+  // it returns a scene of one triangle, else nothing.
   static std::u16string importedPath;
   static int importCalls;
+  static bool importTriangle;
 };
 
 // The fake whose suites answer the module's calls.
