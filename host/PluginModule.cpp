@@ -31,7 +31,7 @@ bool PluginModule::load(const std::string& path, std::string& error)
   resourceBytes_.clear();
   entries_.clear();
   properties_ = res::PropertyList{};
-  image_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  image_ = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!image_) {
     const char* reason = dlerror();
     error = reason ? reason : path + ": cannot be opened";
