@@ -1,0 +1,220 @@
+#include "host/descriptor/DescriptorBytes.h"
+
+#include <cstring>
+#include <unordered_set>
+
+static const char kTag[4] = {'K', 'X', 'D', 'S'};
+static const uint32_t kVersion = 1;
+
+static void putU32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+static void putBytes(std::vector<uint8_t>& out, const std::string& bytes)
+{
+    putU32(out, uint32_t(bytes.size()));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+static bool flattenNode(const DescNode& node, std::vector<uint8_t>& out, int depth);
+
+static bool flattenValue(const DescValue& value, std::vector<uint8_t>& out, int depth)
+{
+    out.push_back(uint8_t(value.kind));
+    switch (value.kind) {
+    case DescKind::Integer:
+        putU32(out, uint32_t(value.integer));
+        return true;
+    case DescKind::Float: {
+        uint64_t bits;
+        std::memcpy(&bits, &value.number, sizeof bits);
+        putU32(out, uint32_t(bits));
+        putU32(out, uint32_t(bits >> 32));
+        return true;
+    }
+    case DescKind::Boolean:
+        out.push_back(uint8_t(value.integer));
+        return true;
+    case DescKind::String:
+    case DescKind::Data:
+        putBytes(out, value.bytes);
+        return true;
+    case DescKind::Object:
+        putU32(out, value.classKey);
+        [[fallthrough]];
+    case DescKind::List: {
+        const DescNode* nested = DescriptorStore::instance().find(value.node);
+        return nested && flattenNode(*nested, out, depth + 1);
+    }
+    }
+    return false;
+}
+
+static bool flattenNode(const DescNode& node, std::vector<uint8_t>& out, int depth)
+{
+    if (depth > kMaxDescriptorDepth)
+        return false;
+    putU32(out, uint32_t(node.entries.size()));
+    for (const DescEntry& entry : node.entries) {
+        if (!node.isList)
+            putU32(out, entry.key);
+        if (!flattenValue(entry.value, out, depth))
+            return false;
+    }
+    return true;
+}
+
+bool flattenDescriptor(DescriptorRef descriptor, std::vector<uint8_t>& out)
+{
+    const DescNode* node = DescriptorStore::instance().findDescriptor(descriptor);
+    if (!node)
+        return false;
+    out.insert(out.end(), kTag, kTag + 4);
+    putU32(out, kVersion);
+    return flattenNode(*node, out, 0);
+}
+
+namespace {
+
+// Reads only bytes that are there.
+struct ByteReader {
+    const uint8_t* at;
+    size_t left;
+
+    bool u8(uint8_t& value)
+    {
+        if (left < 1)
+            return false;
+        value = *at++;
+        --left;
+        return true;
+    }
+    bool u32(uint32_t& value)
+    {
+        if (left < 4)
+            return false;
+        value = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+        at += 4;
+        left -= 4;
+        return true;
+    }
+    bool bytes(std::string& value)
+    {
+        uint32_t length;
+        if (!u32(length) || length > left)
+            return false;
+        value.assign(reinterpret_cast<const char*>(at), length);
+        at += length;
+        left -= length;
+        return true;
+    }
+};
+
+} // namespace
+
+// Fills the empty node `id`, which is already attached to its holder (or is the top), so that
+// freeing the top on failure frees whatever was built.
+static bool parseNode(ByteReader& in, uint32_t id, int depth)
+{
+    DescriptorStore& store = DescriptorStore::instance();
+    uint32_t count;
+    if (depth > kMaxDescriptorDepth || !in.u32(count))
+        return false;
+    bool isList = store.find(id)->isList;
+    std::unordered_set<DescriptorKey> keys; // a key appears once in a descriptor
+    // Each entry takes at least two bytes, so the loop ends with the data.
+    for (uint32_t i = 0; i < count; ++i) {
+        DescEntry entry;
+        uint8_t kind;
+        if ((!isList && !in.u32(entry.key)) || !in.u8(kind))
+            return false;
+        if (!isList && !keys.insert(entry.key).second)
+            return false;
+        DescValue& value = entry.value;
+        value.kind = DescKind(kind);
+        uint32_t word;
+        switch (value.kind) {
+        case DescKind::Integer:
+            if (!in.u32(word))
+                return false;
+            value.integer = int32_t(word);
+            break;
+        case DescKind::Float: {
+            uint32_t high;
+            if (!in.u32(word) || !in.u32(high))
+                return false;
+            uint64_t bits = uint64_t(high) << 32 | word;
+            std::memcpy(&value.number, &bits, sizeof bits);
+            break;
+        }
+        case DescKind::Boolean: {
+            uint8_t flag;
+            if (!in.u8(flag) || flag > 1)
+                return false;
+            value.integer = flag;
+            break;
+        }
+        case DescKind::String:
+            if (!in.bytes(value.bytes) || value.bytes.find('\0') != std::string::npos)
+                return false;
+            break;
+        case DescKind::Data:
+            if (!in.bytes(value.bytes))
+                return false;
+            break;
+        case DescKind::Object:
+            if (!in.u32(value.classKey))
+                return false;
+            [[fallthrough]];
+        case DescKind::List:
+            value.node = store.create(value.kind == DescKind::List);
+            if (!value.node)
+                return false;
+            store.find(value.node)->owner = id;
+            break;
+        default:
+            return false;
+        }
+        uint32_t nested = value.node;
+        try {
+            store.find(id)->entries.push_back(std::move(entry));
+        } catch (...) {
+            store.destroy(nested);
+            throw;
+        }
+        if (nested && !parseNode(in, nested, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+SuiteResult parseDescriptor(const uint8_t* bytes, size_t length, DescriptorRef* out)
+{
+    ByteReader in{bytes, bytes ? length : 0};
+    uint32_t version;
+    if (in.left < 4 || std::memcmp(in.at, kTag, 4) != 0)
+        return kDescBadParameter;
+    in.at += 4;
+    in.left -= 4;
+    if (!in.u32(version) || version != kVersion)
+        return kDescBadParameter;
+    DescriptorStore& store = DescriptorStore::instance();
+    DescriptorRef top = store.create(false);
+    if (!top)
+        return kDescOutOfMemory;
+    bool ok = false;
+    try {
+        ok = parseNode(in, top, 0) && in.left == 0;
+    } catch (const std::bad_alloc&) {
+        store.destroy(top);
+        return kDescOutOfMemory;
+    }
+    if (!ok) {
+        store.destroy(top);
+        return kDescBadParameter;
+    }
+    *out = top;
+    return 0;
+}

@@ -1,0 +1,131 @@
+#include "host/descriptor/DescriptorJson.h"
+
+#include "host/descriptor/DescriptorStore.h"
+
+#include <cmath>
+#include <cstdio>
+
+static void appendQuoted(std::string& out, const std::string& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    out += '"';
+}
+
+static std::string keyText(DescriptorKey key)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char c = char((key >> shift) & 0xff);
+        if (c < 0x20 || c > 0x7e) {
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "0x%08X", unsigned(key));
+            return buffer;
+        }
+        text += c;
+    }
+    return text;
+}
+
+static void indent(std::string& out, int depth)
+{
+    out += '\n';
+    out.append(size_t(depth) * 2, ' ');
+}
+
+static bool appendNode(std::string& out, uint32_t ref, const DescriptorKey* classKey, int depth);
+
+static bool appendValue(std::string& out, const DescValue& value, int depth)
+{
+    char buffer[40];
+    switch (value.kind) {
+    case DescKind::Integer:
+        out += std::to_string(value.integer);
+        return true;
+    case DescKind::Float:
+        if (std::isnan(value.number))
+            out += "\"nan\"";
+        else if (std::isinf(value.number))
+            out += value.number > 0 ? "\"inf\"" : "\"-inf\"";
+        else {
+            std::snprintf(buffer, sizeof buffer, "%.17g", value.number);
+            out += buffer;
+        }
+        return true;
+    case DescKind::Boolean:
+        out += value.integer ? "true" : "false";
+        return true;
+    case DescKind::String:
+        appendQuoted(out, value.bytes);
+        return true;
+    case DescKind::Data: {
+        static const char hex[] = "0123456789abcdef";
+        out += "{\"length\": " + std::to_string(value.bytes.size()) + ", \"hex\": \"";
+        for (unsigned char c : value.bytes) {
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+        out += "\"}";
+        return true;
+    }
+    case DescKind::List:
+        return appendNode(out, value.node, nullptr, depth);
+    case DescKind::Object:
+        return appendNode(out, value.node, &value.classKey, depth);
+    }
+    return false;
+}
+
+static bool appendNode(std::string& out, uint32_t ref, const DescriptorKey* classKey, int depth)
+{
+    const DescNode* node = DescriptorStore::instance().find(ref);
+    if (!node || depth > kMaxDescriptorDepth)
+        return false;
+    out += node->isList ? '[' : '{';
+    bool first = true;
+    if (classKey) {
+        indent(out, depth + 1);
+        out += "\"@class\": ";
+        appendQuoted(out, keyText(*classKey));
+        first = false;
+    }
+    for (const DescEntry& entry : node->entries) {
+        if (!first)
+            out += ',';
+        first = false;
+        indent(out, depth + 1);
+        if (!node->isList) {
+            appendQuoted(out, keyText(entry.key));
+            out += ": ";
+        }
+        if (!appendValue(out, entry.value, depth + 1))
+            return false;
+    }
+    if (!first)
+        indent(out, depth);
+    out += node->isList ? ']' : '}';
+    return true;
+}
+
+bool descriptorToJson(DescriptorRef descriptor, std::string& out)
+{
+    if (!DescriptorStore::instance().findDescriptor(descriptor))
+        return false;
+    std::string text;
+    if (!appendNode(text, descriptor, nullptr, 0))
+        return false;
+    out = text + '\n';
+    return true;
+}

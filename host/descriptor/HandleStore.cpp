@@ -1,0 +1,131 @@
+#include "host/descriptor/HandleStore.h"
+
+#include <algorithm>
+#include <new>
+
+HandleStore& HandleStore::instance()
+{
+    static HandleStore store;
+    return store;
+}
+
+uint32_t handleId(HostHandle handle)
+{
+    return uint32_t(reinterpret_cast<uintptr_t>(handle));
+}
+
+HostHandle handleFromId(uint32_t id)
+{
+    return reinterpret_cast<HostHandle>(uintptr_t(id));
+}
+
+HandleStore::Block* HandleStore::find(HostHandle handle)
+{
+    auto it = handles_.find(handleId(handle));
+    return it == handles_.end() ? nullptr : &it->second;
+}
+
+const HandleStore::Block* HandleStore::find(HostHandle handle) const
+{
+    auto it = handles_.find(handleId(handle));
+    return it == handles_.end() ? nullptr : &it->second;
+}
+
+HostHandle HandleStore::create(int32_t size)
+{
+    if (size < 0 || createBudget_ == 0 || nextId_ == 0)
+        return nullptr;
+    try {
+        Block block;
+        block.bytes.assign(std::max<size_t>(size_t(size), 1), 0);
+        block.size = size;
+        uint32_t id = nextId_;
+        handles_.emplace(id, std::move(block));
+        ++nextId_;
+        if (createBudget_ > 0)
+            --createBudget_;
+        return handleFromId(id);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool HandleStore::dispose(HostHandle handle)
+{
+    if (!handle)
+        return true;
+    ++disposes_[handleId(handle)];
+    return handles_.erase(handleId(handle)) == 1;
+}
+
+void* HandleStore::lock(HostHandle handle)
+{
+    Block* block = find(handle);
+    if (!block)
+        return nullptr;
+    ++block->locks;
+    return block->bytes.data();
+}
+
+bool HandleStore::unlock(HostHandle handle)
+{
+    Block* block = find(handle);
+    if (!block)
+        return false;
+    if (block->locks > 0)
+        --block->locks;
+    return true;
+}
+
+int32_t HandleStore::size(HostHandle handle) const
+{
+    const Block* block = find(handle);
+    return block ? block->size : -1;
+}
+
+bool HandleStore::setSize(HostHandle handle, int32_t size)
+{
+    Block* block = find(handle);
+    if (!block || block->locks > 0 || size < 0)
+        return false;
+    try {
+        block->bytes.resize(std::max<size_t>(size_t(size), 1));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // An empty handle keeps one spare byte, zero, so that it reads as zero if it grows again.
+    if (size == 0)
+        block->bytes[0] = 0;
+    block->size = size;
+    return true;
+}
+
+bool HandleStore::contains(HostHandle handle) const
+{
+    return find(handle) != nullptr;
+}
+
+bool HandleStore::isLocked(HostHandle handle) const
+{
+    const Block* block = find(handle);
+    return block && block->locks > 0;
+}
+
+const uint8_t* HandleStore::bytes(HostHandle handle) const
+{
+    const Block* block = find(handle);
+    return block ? block->bytes.data() : nullptr;
+}
+
+int HandleStore::disposeCount(HostHandle handle) const
+{
+    auto it = disposes_.find(handleId(handle));
+    return it == disposes_.end() ? 0 : it->second;
+}
+
+void HandleStore::clear()
+{
+    handles_.clear();
+    disposes_.clear();
+    createBudget_ = -1;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The host stand-in's memory handles: one store serves the handle suite, the handle callbacks and
+// the descriptor handles. A handle is a 32-bit identifier carried in a HostHandle, never an address.
+
+#include "scene/DescriptorSuites.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class HandleStore {
+public:
+    // The one store of the process.
+    static HandleStore& instance();
+
+    // A new zero-filled handle of `size` bytes; null when the size is negative, memory runs out
+    // or the creation budget is spent.
+    HostHandle create(int32_t size);
+    // Releases the handle, locked or not. Null is accepted and ignored; every other call is
+    // counted, also for handles already gone. False when the handle is unknown.
+    bool dispose(HostHandle handle);
+    // Address of the contents, valid until the handle is resized or disposed; null when unknown.
+    // Locks nest.
+    void* lock(HostHandle handle);
+    bool unlock(HostHandle handle);
+    // Size in bytes; -1 when unknown.
+    int32_t size(HostHandle handle) const;
+    // Resizes, keeping the contents that fit and zero-filling the rest. False when the handle is
+    // unknown or locked, the size negative, or memory runs out; the handle is then unchanged.
+    bool setSize(HostHandle handle, int32_t size);
+
+    bool contains(HostHandle handle) const;
+    bool isLocked(HostHandle handle) const;
+    // The contents for reading, without locking; null when unknown.
+    const uint8_t* bytes(HostHandle handle) const;
+
+    // Counters for tests.
+    size_t liveCount() const { return handles_.size(); }
+    int disposeCount(HostHandle handle) const;
+    // Number of further creations that succeed; negative for no limit.
+    void setCreateBudget(long budget) { createBudget_ = budget; }
+    // Disposes of every handle and forgets the counters.
+    void clear();
+
+private:
+    struct Block {
+        std::vector<uint8_t> bytes; // never empty, so a lock always yields an address
+        int32_t size = 0;
+        int locks = 0;
+    };
+    Block* find(HostHandle handle);
+    const Block* find(HostHandle handle) const;
+
+    std::map<uint32_t, Block> handles_;
+    std::map<uint32_t, int> disposes_;
+    uint32_t nextId_ = 1;
+    long createBudget_ = -1;
+};
+
+// The identifier inside a handle, and back.
+uint32_t handleId(HostHandle handle);
+HostHandle handleFromId(uint32_t id);

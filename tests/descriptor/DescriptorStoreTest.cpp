@@ -1,0 +1,277 @@
+#include "DescriptorTestSupport.h"
+
+#include <cstring>
+
+using DescriptorStoreTest = StandInTest;
+using HandleStoreTest = StandInTest;
+
+TEST(FourCC, KeysAreBigEndianCharacterCodes)
+{
+    static_assert(fourCC("Nm  ") == 0x4E6D2020u, "padded key");
+    EXPECT_EQ(fourCC("VrsM"), 0x5672734Du);
+    EXPECT_EQ(fourCC("\xff\x01\x02\x03"), 0xFF010203u);
+}
+
+TEST_F(DescriptorStoreTest, EveryKindReadsBackAsPut)
+{
+    DescriptorRef d = 0;
+    ASSERT_EQ(ds->make(&d), 0);
+    ASSERT_NE(d, 0u);
+    const uint8_t bytes[5] = {1, 0, 255, 7, 0};
+    EXPECT_EQ(ds->putInteger(d, fourCC("int "), -7), 0);
+    EXPECT_EQ(ds->putFloat(d, fourCC("flt "), 0.10000000149011612), 0);
+    EXPECT_EQ(ds->putString(d, fourCC("str "), "grey"), 0);
+    EXPECT_EQ(ds->putBoolean(d, fourCC("bool"), 1), 0);
+    EXPECT_EQ(ds->putData(d, fourCC("data"), 5, bytes), 0);
+
+    int32_t i = 0;
+    double f = 0;
+    char text[16] = "";
+    uint8_t b = 0;
+    int32_t length = 0;
+    uint8_t back[5] = {};
+    EXPECT_EQ(ds->getInteger(d, fourCC("int "), &i), 0);
+    EXPECT_EQ(ds->getFloat(d, fourCC("flt "), &f), 0);
+    EXPECT_EQ(ds->getString(d, fourCC("str "), text, sizeof text), 0);
+    EXPECT_EQ(ds->getBoolean(d, fourCC("bool"), &b), 0);
+    EXPECT_EQ(ds->getDataLength(d, fourCC("data"), &length), 0);
+    EXPECT_EQ(ds->getData(d, fourCC("data"), back), 0);
+    EXPECT_EQ(i, -7);
+    EXPECT_EQ(f, 0.10000000149011612);
+    EXPECT_STREQ(text, "grey");
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(std::memcmp(back, bytes, 5), 0);
+    EXPECT_EQ(ds->free(d), 0);
+    EXPECT_TRUE(nothingLive());
+}
+
+TEST_F(DescriptorStoreTest, GetsLeaveOutValuesAloneWhenKeyIsAbsentOrOfAnotherKind)
+{
+    DescriptorRef d = 0;
+    ASSERT_EQ(ds->make(&d), 0);
+    ds->putString(d, fourCC("str "), "x");
+    int32_t i = 42;
+    double f = 4.5;
+    uint8_t present = 9;
+    EXPECT_EQ(ds->getInteger(d, fourCC("none"), &i), kDescKeyMissing);
+    EXPECT_EQ(ds->getInteger(d, fourCC("str "), &i), kDescBadParameter);
+    EXPECT_EQ(ds->getFloat(d, fourCC("none"), &f), kDescKeyMissing);
+    EXPECT_EQ(i, 42);
+    EXPECT_EQ(f, 4.5);
+    EXPECT_EQ(ds->hasKey(d, fourCC("none"), &present), 0);
+    EXPECT_EQ(present, 0);
+    EXPECT_EQ(ds->hasKey(d, fourCC("str "), &present), 0);
+    EXPECT_EQ(present, 1);
+
+    // Lists and objects yield 0 when absent.
+    ListRef list = 77;
+    DescriptorRef object = 77;
+    DescriptorKey classKey = fourCC("keep");
+    EXPECT_EQ(ds->getList(d, fourCC("none"), &list), kDescKeyMissing);
+    EXPECT_EQ(ds->getObject(d, fourCC("none"), &classKey, &object), kDescKeyMissing);
+    EXPECT_EQ(list, 0u);
+    EXPECT_EQ(object, 0u);
+    EXPECT_EQ(classKey, fourCC("keep"));
+    ds->free(d);
+}
+
+TEST_F(DescriptorStoreTest, GetStringStaysWithinCapacityAndTerminates)
+{
+    DescriptorRef d = 0;
+    ds->make(&d);
+    ds->putString(d, fourCC("Nm  "), "abcdef");
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(ds->getString(d, fourCC("Nm  "), buffer, 4), 0);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(buffer[4], '#');
+    EXPECT_EQ(ds->getString(d, fourCC("Nm  "), buffer, 0), kDescBadParameter);
+    ds->free(d);
+}
+
+TEST_F(DescriptorStoreTest, KeysKeepTheOrderOfTheFirstPutAndAPutReplacesInPlace)
+{
+    DescriptorRef d = 0;
+    ds->make(&d);
+    ds->putInteger(d, fourCC("aaaa"), 1);
+    ds->putInteger(d, fourCC("bbbb"), 2);
+    ListRef list = 0;
+    ls->make(&list);
+    ds->putList(d, fourCC("aaaa"), list);
+    auto entries = entriesOf(d);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], std::make_pair(std::string("aaaa"), DescKind::List));
+    EXPECT_EQ(entries[1], std::make_pair(std::string("bbbb"), DescKind::Integer));
+    // Replacing the list frees it.
+    ds->putFloat(d, fourCC("aaaa"), 2.5);
+    EXPECT_EQ(nodes.liveLists(), 0u);
+    ds->free(d);
+}
+
+TEST_F(DescriptorStoreTest, ListsAppendInCallOrderAndCountFromZero)
+{
+    ListRef list = 0;
+    ASSERT_EQ(ls->make(&list), 0);
+    DescriptorRef element = 0;
+    ds->make(&element);
+    ds->putInteger(element, fourCC("Type"), 3);
+    EXPECT_EQ(ls->putFloat(list, 1.5), 0);
+    EXPECT_EQ(ls->putObject(list, fourCC("mapo"), element), 0);
+    uint32_t count = 0;
+    EXPECT_EQ(ls->count(list, &count), 0);
+    EXPECT_EQ(count, 2u);
+    double f = 0;
+    EXPECT_EQ(ls->getFloat(list, 0, &f), 0);
+    EXPECT_EQ(f, 1.5);
+    EXPECT_EQ(ls->getFloat(list, 1, &f), kDescBadParameter);
+    EXPECT_EQ(ls->getFloat(list, 2, &f), kDescKeyMissing);
+
+    DescriptorKey classKey = 0;
+    DescriptorRef copy = 0;
+    EXPECT_EQ(ls->getObject(list, 1, &classKey, &copy), 0);
+    EXPECT_EQ(classKey, fourCC("mapo"));
+    ASSERT_NE(copy, 0u);
+    EXPECT_NE(copy, element);
+    int32_t type = 0;
+    EXPECT_EQ(ds->getInteger(copy, fourCC("Type"), &type), 0);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(ds->free(copy), 0);
+    EXPECT_EQ(ls->getObject(list, 5, &classKey, &copy), kDescKeyMissing);
+    EXPECT_EQ(copy, 0u);
+    EXPECT_EQ(ls->free(list), 0);
+    EXPECT_TRUE(nothingLive());
+}
+
+TEST_F(DescriptorStoreTest, PutsTakeOwnershipSoFreeingTheTopFreesTheTree)
+{
+    DescriptorRef top = 0, object = 0, inner = 0;
+    ListRef list = 0;
+    ds->make(&top);
+    ds->make(&object);
+    ds->make(&inner);
+    ls->make(&list);
+    EXPECT_EQ(ds->putObject(object, fourCC("obj "), fourCC("cls "), inner), 0);
+    EXPECT_EQ(ls->putObject(list, fourCC("msho"), object), 0);
+    EXPECT_EQ(ds->putList(top, fourCC("mshl"), list), 0);
+    EXPECT_EQ(nodes.liveDescriptors(), 3u);
+
+    // What a holder owns cannot be freed, nor put a second time.
+    EXPECT_EQ(ds->free(object), kDescBadParameter);
+    EXPECT_EQ(ls->free(list), kDescBadParameter);
+    DescriptorRef other = 0;
+    ds->make(&other);
+    EXPECT_EQ(ds->putObject(other, fourCC("obj "), fourCC("cls "), inner), kDescBadParameter);
+    ds->free(other);
+
+    EXPECT_EQ(ds->free(top), 0);
+    EXPECT_TRUE(nothingLive());
+}
+
+TEST_F(DescriptorStoreTest, RefusesCyclesWrongKindsAndUnknownReferences)
+{
+    DescriptorRef top = 0, child = 0;
+    ListRef list = 0;
+    ds->make(&top);
+    ds->make(&child);
+    ls->make(&list);
+    EXPECT_EQ(ds->putObject(top, fourCC("self"), fourCC("cls "), top), kDescBadParameter);
+    EXPECT_EQ(ds->putObject(top, fourCC("kid "), fourCC("cls "), child), 0);
+    // The top now holds the child: putting the top into the child would close a loop.
+    EXPECT_EQ(ds->putObject(child, fourCC("loop"), fourCC("cls "), top), kDescBadParameter);
+    EXPECT_EQ(ds->putObject(top, fourCC("list"), fourCC("cls "), list), kDescBadParameter);
+    EXPECT_EQ(ds->putList(top, fourCC("desc"), child), kDescBadParameter);
+    EXPECT_EQ(ds->putInteger(list, fourCC("int "), 1), kDescBadParameter);
+    EXPECT_EQ(ls->putFloat(top, 1.0), kDescBadParameter);
+    EXPECT_EQ(ds->putInteger(999999, fourCC("int "), 1), kDescBadParameter);
+    EXPECT_EQ(ds->putString(top, fourCC("str "), nullptr), kDescBadParameter);
+    EXPECT_EQ(ds->putData(top, fourCC("data"), -1, "x"), kDescBadParameter);
+    EXPECT_EQ(ds->putData(top, fourCC("data"), 4, nullptr), kDescBadParameter);
+    EXPECT_EQ(ds->free(999999), kDescBadParameter);
+    EXPECT_EQ(ds->free(list), kDescBadParameter);
+    EXPECT_EQ(ds->putHostString(top, fourCC("hstr"), nullptr), kDescUnsupported);
+    ls->free(list);
+    ds->free(top);
+    EXPECT_TRUE(nothingLive());
+}
+
+TEST_F(DescriptorStoreTest, GetObjectAndGetListHandOutCopiesTheCallerFrees)
+{
+    DescriptorRef top = 0, object = 0;
+    ListRef list = 0;
+    ds->make(&top);
+    ds->make(&object);
+    ls->make(&list);
+    ds->putInteger(object, fourCC("Type"), 1);
+    ls->putFloat(list, 2.0);
+    ds->putObject(top, fourCC("obj "), fourCC("cls "), object);
+    ds->putList(top, fourCC("list"), list);
+
+    DescriptorKey classKey = 0;
+    DescriptorRef copy = 0;
+    ListRef listCopy = 0;
+    ASSERT_EQ(ds->getObject(top, fourCC("obj "), &classKey, &copy), 0);
+    ASSERT_EQ(ds->getList(top, fourCC("list"), &listCopy), 0);
+    EXPECT_EQ(classKey, fourCC("cls "));
+    // Changing a copy leaves the tree alone.
+    ds->putInteger(copy, fourCC("Type"), 2);
+    int32_t type = 0;
+    ds->getInteger(object, fourCC("Type"), &type);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(ds->free(copy), 0);
+    EXPECT_EQ(ls->free(listCopy), 0);
+    ds->free(top);
+    EXPECT_TRUE(nothingLive());
+}
+
+TEST_F(DescriptorStoreTest, MakeBudgetRefusesFurtherMakesWithZero)
+{
+    nodes.setMakeBudget(1);
+    DescriptorRef d = 0;
+    ListRef list = 5;
+    EXPECT_EQ(ds->make(&d), 0);
+    EXPECT_EQ(ls->make(&list), kDescOutOfMemory);
+    EXPECT_EQ(list, 0u);
+    ds->free(d);
+}
+
+TEST_F(HandleStoreTest, HandlesAreIdentifiersOverZeroFilledBlocks)
+{
+    HostHandle h = handles.create(8);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(handles.size(h), 8);
+    uint8_t* bytes = static_cast<uint8_t*>(handles.lock(h));
+    ASSERT_NE(bytes, nullptr);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(bytes[i], 0);
+    bytes[0] = 0x5A;
+    EXPECT_TRUE(handles.isLocked(h));
+    EXPECT_FALSE(handles.setSize(h, 16)) << "a locked handle keeps its size";
+    EXPECT_TRUE(handles.unlock(h));
+    EXPECT_TRUE(handles.setSize(h, 16));
+    EXPECT_EQ(handles.size(h), 16);
+    EXPECT_EQ(handles.bytes(h)[0], 0x5A);
+    EXPECT_EQ(handles.bytes(h)[15], 0);
+    EXPECT_EQ(handles.liveCount(), 1u);
+    EXPECT_TRUE(handles.dispose(h));
+    EXPECT_FALSE(handles.dispose(h));
+    EXPECT_EQ(handles.disposeCount(h), 2);
+    EXPECT_EQ(handles.liveCount(), 0u);
+    EXPECT_EQ(handles.size(h), -1);
+    EXPECT_EQ(handles.lock(h), nullptr);
+}
+
+TEST_F(HandleStoreTest, EmptyNegativeNullAndRefusedHandles)
+{
+    HostHandle empty = handles.create(0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_NE(handles.lock(empty), nullptr) << "an empty handle still locks";
+    handles.unlock(empty);
+    EXPECT_EQ(handles.create(-1), nullptr);
+    EXPECT_TRUE(handles.dispose(nullptr));
+    EXPECT_EQ(handles.disposeCount(nullptr), 0);
+    EXPECT_FALSE(handles.setSize(empty, -4));
+    handles.setCreateBudget(0);
+    EXPECT_EQ(handles.create(4), nullptr);
+    handles.dispose(empty);
+}
