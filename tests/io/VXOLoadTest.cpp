@@ -152,6 +152,29 @@ TEST(VXOLoadHeader, MissingFileIsRefused)
     EXPECT_TRUE(reader.log.empty());
 }
 
+TEST(VXOLoadHeader, FolderIsRefused)
+{
+    QTemporaryDir dir;
+    RecordingReader reader;
+    VXOFile file(dir.path(), &reader);
+    EXPECT_FALSE(loadVXO(&file));
+    EXPECT_TRUE(reader.log.empty());
+}
+
+TEST(VXOLoadHeader, FileStaysOpenWithItsOwner)
+{
+    VXOWriter w;
+    w.form().chunk("TAGS").s0("a").end().end();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("object.vxo");
+    ASSERT_TRUE(w.save(path.toStdString()));
+    RecordingReader reader;
+    VXOFile file(path, &reader);
+    EXPECT_TRUE(loadVXO(&file));
+    EXPECT_TRUE(file.isOpen());
+    EXPECT_EQ(file.openMode(), QIODevice::ReadOnly);
+}
+
 TEST(VXOLoadHeader, NoReaderIsRefused)
 {
     VXOWriter w;
