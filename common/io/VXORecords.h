@@ -89,8 +89,8 @@ struct VXOColourParam {
     std::vector<VXOTextureBlock> blocks; // colour textures in file order
 };
 
-// One SURF chunk. The loader resets luminosity to transparency and the smoothing angle after the names
-// (see loadVXO), so diffuse 1.0 and glossiness 0.4 here never reach a reader.
+// One SURF chunk. After reading the names the loader sets the values of luminosity to transparency to
+// 0.0 and the smoothing angle to -1.0, so diffuse 1.0 and glossiness 0.4 here never reach a reader.
 struct VXOSurface {
     VXOSurface()
     {
