@@ -1,6 +1,7 @@
 #include "host/descriptor/DescriptorBytes.h"
 
 #include <cstring>
+#include <unordered_set>
 
 static const char kTag[4] = {'K', 'X', 'D', 'S'};
 static const uint32_t kVersion = 1;
@@ -122,14 +123,15 @@ static bool parseNode(ByteReader& in, uint32_t id, int depth)
     if (depth > kMaxDescriptorDepth || !in.u32(count))
         return false;
     bool isList = store.find(id)->isList;
+    std::unordered_set<DescriptorKey> keys; // a key appears once in a descriptor
     // Each entry takes at least two bytes, so the loop ends with the data.
     for (uint32_t i = 0; i < count; ++i) {
         DescEntry entry;
         uint8_t kind;
         if ((!isList && !in.u32(entry.key)) || !in.u8(kind))
             return false;
-        if (!isList && store.get(id, entry.key))
-            return false; // a key appears once
+        if (!isList && !keys.insert(entry.key).second)
+            return false;
         DescValue& value = entry.value;
         value.kind = DescKind(kind);
         uint32_t word;

@@ -94,9 +94,11 @@ SuiteResult DescriptorStore::put(uint32_t holder, bool holderIsList, DescriptorK
     uint32_t released = 0;
     uint32_t child = nested ? value.node : 0;
     try {
-        auto same = std::find_if(target->entries.begin(), target->entries.end(),
-                                 [key](const DescEntry& e) { return e.key == key; });
-        if (holderIsList || same == target->entries.end()) {
+        auto same = target->entries.end();
+        if (!holderIsList)
+            same = std::find_if(target->entries.begin(), target->entries.end(),
+                                [key](const DescEntry& e) { return e.key == key; });
+        if (same == target->entries.end()) {
             target->entries.push_back(DescEntry{holderIsList ? 0 : key, std::move(value)});
         } else {
             if (same->value.kind == DescKind::List || same->value.kind == DescKind::Object)

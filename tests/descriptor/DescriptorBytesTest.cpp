@@ -212,3 +212,23 @@ TEST_F(DescriptorBytesTest, FromHandleNeedsALiveHandleAndToHandleALiveDescriptor
     ds->free(d);
     EXPECT_TRUE(nothingLive());
 }
+
+TEST_F(DescriptorBytesTest, ManyKeysParseInOnePass)
+{
+    const uint32_t count = 50000;
+    std::vector<uint8_t> bytes = header();
+    word(bytes, count);
+    for (uint32_t key = 0; key < count; ++key) {
+        word(bytes, key);
+        bytes.push_back(uint8_t(DescKind::Integer));
+        word(bytes, key * 3);
+    }
+    DescriptorRef out = 0;
+    ASSERT_EQ(parseDescriptor(bytes.data(), bytes.size(), &out), 0);
+    const DescNode* node = nodes.findDescriptor(out);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->entries.size(), count);
+    EXPECT_EQ(node->entries[count - 1].key, count - 1);
+    EXPECT_EQ(node->entries[count - 1].value.integer, int32_t((count - 1) * 3));
+    ds->free(out);
+}

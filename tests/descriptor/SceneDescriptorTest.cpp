@@ -307,12 +307,26 @@ TEST_F(SceneDescriptorTest, LightsCamerasAndInstancesWithTracks)
     ds->free(top);
 }
 
+// Counts the corner blocks the writer puts, passing every call on to the stand-in.
+static int cornerBlocks = 0;
+static SuiteResult countingPutData(DescriptorRef descriptor, DescriptorKey key, int32_t length, const void* bytes)
+{
+    if (key == fourCC("faci"))
+        ++cornerBlocks;
+    return hostDescriptorSuite()->putData(descriptor, key, length, bytes);
+}
+
 TEST_F(SceneDescriptorTest, SecondMeshWithoutFacesFailsTheWholeSceneLeavingNothing)
 {
     addMesh(3, {3});
     appendToList(scene->meshes, newMesh());
     findOrCreateMaterial("grey", scene);
+    HostDescriptorSuite counting = *ds;
+    counting.putData = countingPutData;
+    ds = &counting;
+    cornerBlocks = 0;
     expectFailure(scene, "second mesh without faces");
+    EXPECT_EQ(cornerBlocks, 1) << "the first mesh is written before the second fails";
 }
 
 TEST_F(SceneDescriptorTest, MissingArgumentsFail)
