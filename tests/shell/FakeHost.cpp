@@ -59,12 +59,34 @@ struct FakeDialogItem {
   std::string text;
   HostItemNotifyProc notify = nullptr;
   struct FakeDialog* dialog = nullptr;
+  HostItemTrackProc tracker = nullptr;
 };
 
 struct FakeDialog {
   std::map<int32_t, FakeDialogItem> items;
+  HostDialogTrackProc tracker = nullptr;
   bool ended = false;
 };
+
+// The about box as a user works it: buttons, then one tracker action.
+static void workAboutBox(FakeDialog& dialog)
+{
+  for (int32_t id : currentHost->pressed) {
+    FakeDialogItem& item = dialog.items[id];
+    if (item.notify)
+      item.notify(reinterpret_cast<HostItem>(&item), nullptr);
+  }
+  HostTracker tracker = reinterpret_cast<HostTracker>(&currentHost->trackerAction);
+  if (currentHost->trackedItem == 0 && dialog.tracker) {
+    dialog.tracker(reinterpret_cast<HostDialog>(&dialog), tracker);
+  } else if (currentHost->trackedItem != 0) {
+    FakeDialogItem& item = dialog.items[currentHost->trackedItem];
+    if (item.tracker)
+      item.tracker(reinterpret_cast<HostItem>(&item), tracker);
+  }
+  if (dialog.ended)
+    note("ended");
+}
 
 static FakeDialogItem* itemOf(HostItem item)
 {
@@ -79,7 +101,14 @@ static int32_t fakeModal(HostPluginRef, const char*, int32_t id, int32_t, HostDi
   FakeDialog dialog;
   for (int32_t item : {1, 2, 1006, 1007, 1008, 1009, 1010})
     dialog.items[item] = FakeDialogItem{item, "", nullptr, &dialog};
+  if (id == 105)
+    for (auto& text : currentHost->aboutTexts)
+      dialog.items[text.first].text = text.second;
   init(reinterpret_cast<HostDialog>(&dialog));
+  if (id == 105) {
+    workAboutBox(dialog);
+    return 0;
+  }
   for (auto& entry : dialog.items)
     currentHost->shownTexts[entry.first] = entry.second.text;
   if (currentHost->pressCancel)
@@ -92,7 +121,10 @@ static int32_t fakeModal(HostPluginRef, const char*, int32_t id, int32_t, HostDi
   return 1;
 }
 
-static void fakeDialogSetTracker(HostDialog, HostDialogTrackProc) {}
+static void fakeDialogSetTracker(HostDialog dialog, HostDialogTrackProc tracker)
+{
+  reinterpret_cast<FakeDialog*>(dialog)->tracker = tracker;
+}
 
 static HostItem fakeGetItem(HostDialog dialog, int32_t id)
 {
@@ -105,7 +137,10 @@ static void fakeEndModal(HostDialog dialog, int32_t, HostBoolean)
 }
 
 // Item suite.
-static void fakeItemSetTracker(HostItem, HostItemTrackProc) {}
+static void fakeItemSetTracker(HostItem item, HostItemTrackProc tracker)
+{
+  itemOf(item)->tracker = tracker;
+}
 static void fakeSetNotify(HostItem item, HostItemNotifyProc notify)
 {
   itemOf(item)->notify = notify;
@@ -176,8 +211,32 @@ static HostItemSuite makeItemSuite()
 static const HostDialogSuite dialogTable = makeDialogSuite();
 static const HostItemSuite itemTable = makeItemSuite();
 static const HostHandleSuite handleTable = {fakeNewHandle, fakeDisposeHandle, nullptr, fakeSetLock};
-static const HostTrackerSuite trackerTable = {};
-static const HostFileListSuite fileListTable = {};
+static int32_t fakeGetAction(HostTracker tracker)
+{
+  return *reinterpret_cast<int32_t*>(tracker);
+}
+
+static int32_t fakeBrowse(const char* address)
+{
+  currentHost->browsed.push_back(address);
+  return 0;
+}
+
+static int32_t fakeGetPluginAccess(HostPluginRef, HostAccess* access)
+{
+  *access = reinterpret_cast<HostAccess>(currentHost);
+  return currentHost->accessResult;
+}
+
+static int32_t fakeGetAccessInfo(HostAccess, HostAccessInfo* info)
+{
+  *info = currentHost->accessInfo;
+  return currentHost->accessInfoResult;
+}
+
+static const HostTrackerSuite trackerTable = {nullptr, fakeGetAction};
+static const HostFileListSuite fileListTable = {{}, fakeBrowse};
+static const HostAccessSuite accessTable = {{}, fakeGetPluginAccess, {}, fakeGetAccessInfo};
 
 // Basic suite.
 static int32_t fakeAcquire(const char* name, int32_t, const void** suite)
@@ -195,6 +254,7 @@ static int32_t fakeAcquire(const char* name, int32_t, const void** suite)
       {"ZDM Tracker Suite", &trackerTable},
       {"Kalvex Handle Suite for Plug-ins", &handleTable},
       {"Kalvex GetFileList Suite for Plug-ins", &fileListTable},
+      {"QN Access Suite", &accessTable},
       {kHostDescriptorSuiteName, hostDescriptorSuite()},
       {kHostListSuiteName, hostListSuite()},
   };

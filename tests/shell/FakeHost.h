@@ -30,6 +30,17 @@ struct FakeHost {
   std::set<std::string> nullSuites;  // acquisition answers success without a suite
   std::map<int32_t, std::string> typedTexts;  // what the user types into the size prompt
   bool pressCancel = false;
+  // The about box: item texts it opens with, the buttons pressed, then a tracker action on the
+  // dialog (trackedItem 0) or on an item.
+  std::map<int32_t, std::string> aboutTexts;
+  std::vector<int32_t> pressed;
+  int32_t trackerAction = 0;
+  int32_t trackedItem = 0;
+  std::vector<std::string> browsed;
+  // The access suite's answers and module words.
+  int32_t accessResult = 0;
+  int32_t accessInfoResult = 0;
+  HostAccessInfo accessInfo{0, 0};
 
   std::vector<std::string> log;  // "acquire <name>", "release <name>", "lock 1", "modal 102"...
   std::vector<std::unique_ptr<std::vector<char>>> handles;

@@ -108,3 +108,59 @@ TEST(SizePrompt, RefusedItemSuiteFailsTheStepAfterTheDialog)
     EXPECT_EQ(host.count("release Kalvex Handle Suite for Plug-ins"), 1) << how;
   }
 }
+
+TEST(AboutBox, AddressButtonsOpenTheirCaptionAndKeepTheBoxOpen)
+{
+  FakeHost host;
+  host.result = 42;
+  host.aboutTexts = {{2, "example.org/products/vxo"}, {1008, "example.org"}};
+  host.pressed = {1008, 2};
+  host.call(0);
+  const std::vector<std::string> opened = {"http://example.org", "http://example.org/products/vxo"};
+  EXPECT_EQ(host.browsed, opened);
+  EXPECT_EQ(host.count("modal 105"), 1);
+  EXPECT_EQ(host.count("ended"), 0);
+  EXPECT_EQ(host.result, 42);  // the about step writes no result
+  EXPECT_EQ(host.count("release Kalvex GetFileList Suite for Plug-ins"), 1);
+}
+
+TEST(AboutBox, LongCaptionIsCutAt255Characters)
+{
+  FakeHost host;
+  host.aboutTexts = {{1008, std::string(300, 'w')}};
+  host.pressed = {1008};
+  host.call(0);
+  ASSERT_EQ(host.browsed.size(), 1u);
+  EXPECT_EQ(host.browsed[0], "http://" + std::string(255, 'w'));
+}
+
+TEST(AboutBox, TrackerActionTwoClosesTheBox)
+{
+  struct Case {
+    int32_t item;
+    int32_t action;
+    bool closes;
+  };
+  const Case cases[] = {{0, 2, true}, {0, 1, false}, {1009, 2, true}, {1010, 2, true},
+                        {1010, 3, false}};
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.trackedItem = c.item;
+    host.trackerAction = c.action;
+    host.call(0);
+    EXPECT_EQ(host.count("ended"), c.closes ? 1 : 0) << c.item << " " << c.action;
+  }
+}
+
+TEST(AboutBox, RefusedFileListSuiteEndsQuietly)
+{
+  FakeHost host;
+  host.result = 42;
+  host.refusedSuites = {"Kalvex GetFileList Suite for Plug-ins"};
+  host.aboutTexts = {{1008, "example.org"}};
+  host.pressed = {1008};
+  host.call(0);
+  EXPECT_TRUE(host.browsed.empty());
+  EXPECT_EQ(host.result, 42);
+  EXPECT_EQ(host.count("modal 105"), 1);
+}

@@ -1,6 +1,7 @@
 #include "FakeHost.h"
 
 #include "plugin/PluginMain.h"
+#include "plugin/SuiteHolders.h"
 
 #include <gtest/gtest.h>
 
@@ -167,4 +168,31 @@ TEST(About, MissingSuitesShowNothingAndWriteNoResult)
   host.call(0);
   EXPECT_EQ(host.result, 42);
   EXPECT_EQ(host.count("modal"), 0);
+}
+
+TEST(ModuleInstance, AccessSuiteNamesTheModule)
+{
+  const HINSTANCE loaded = reinterpret_cast<HINSTANCE>(0x4000);
+  struct Case {
+    int32_t accessResult, infoResult;
+    HostAccessInfo info;
+    uintptr_t expected;
+  };
+  const Case cases[] = {
+      {0, 0, {0x1000, 0x2000}, 0x2000},
+      {0, 0, {0x1000, 0}, 0x1000},
+      {-1, 0, {0x1000, 0x2000}, 0x4000},  // no access reference: unchanged
+      {0, -1, {0x1000, 0x2000}, 0},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    basicSuite = host.record.basicSuite;
+    moduleInstance = loaded;
+    host.accessResult = c.accessResult;
+    host.accessInfoResult = c.infoResult;
+    host.accessInfo = c.info;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(getModuleInstance(7)), c.expected);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(moduleInstance), c.expected);
+  }
+  moduleInstance = nullptr;
 }
