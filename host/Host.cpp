@@ -4,6 +4,8 @@
 #include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"
 
+#include <QFile>
+
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -139,6 +141,12 @@ int16_t Host::readFile(const std::u16string& path)
   takeSceneCopy();
   int16_t finish = call(4);
   return result != 0 ? result : finish;
+}
+
+int16_t Host::readFile(const std::string& localPath)
+{
+  const QString path = QFile::decodeName(QByteArray::fromStdString(localPath));
+  return readFile(path.toStdU16String());
 }
 
 // The host reads the layer's descriptor before read finish gives the handle back.

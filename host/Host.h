@@ -71,6 +71,8 @@ public:
   // when the host supports 3D layers, taking its copy of the scene descriptor after read
   // continue; read finish runs whenever read start succeeded. Returns the first failure, else 0.
   int16_t readFile(const std::u16string& path);
+  // The same for a path in the file system's own encoding, as a shell or file dialog gives it.
+  int16_t readFile(const std::string& localPath);
   // Selector 0.
   void showAbout() { call(0); }
 

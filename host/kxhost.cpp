@@ -30,42 +30,6 @@ static void usage(std::ostream& out)
          "  --json         print the whole scene descriptor as JSON\n";
 }
 
-// UTF-8 command-line text as UTF-16; bytes that are no UTF-8 are taken as Latin-1.
-static std::u16string toUtf16(const std::string& text)
-{
-  std::u16string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    size_t extra = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xC2 && lead <= 0xDF ? 1 : 0;
-    uint32_t code = extra == 0 ? lead : lead & (0x3Fu >> extra);
-    bool valid = lead < 0x80 || (extra > 0 && text.size() - i > extra);
-    for (size_t k = 1; valid && k <= extra; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = code << 6 | (next & 0x3F);
-    }
-    if (extra == 2)
-      valid = valid && code >= 0x800 && (code < 0xD800 || code >= 0xE000);
-    if (extra == 3)
-      valid = valid && code >= 0x10000 && code <= 0x10FFFF;
-    if (!valid) {
-      out.push_back(char16_t(lead));
-      ++i;
-      continue;
-    }
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out.push_back(char16_t(0xD800 + (code >> 10)));
-      out.push_back(char16_t(0xDC00 + (code & 0x3FF)));
-    } else {
-      out.push_back(char16_t(code));
-    }
-    i += extra + 1;
-  }
-  return out;
-}
-
 static bool parseSize(const char* text, int32_t& width, int32_t& height)
 {
   int w = 0, h = 0;
@@ -141,7 +105,7 @@ int main(int argc, char** argv)
   record.flatImageOnly = flat ? 1 : 0;
   host.supports3DLayers = !no3D;
 
-  int16_t result = host.readFile(toUtf16(target));
+  int16_t result = host.readFile(target);
   if (result != 0) {
     std::cerr << "kxhost: import of " << target << " failed: result " << result << " ("
               << resultMeaning(result) << ")\n";
