@@ -1,0 +1,61 @@
+#include "FreeScene.h"
+
+static void freeMeshArrays(Mesh3D* mesh)
+{
+    freeBlock(mesh->vertices);
+    freeBlock(mesh->normals);
+    if (mesh->faces) {
+        for (int32_t i = 0; i < mesh->faceCount; ++i) {
+            Face3D& face = mesh->faces[i];
+            freeBlock(face.vertexIndices);
+            freeBlock(face.normalIndices);
+            freeBlock(face.uvIndices);
+            freeBlock(face.auxIndices);
+        }
+        freeBlock(mesh->faces);
+    }
+    freeBlock(mesh->uvs);
+    freeBlock(mesh->vnvl);
+    freeBlock(mesh->lncl);
+    freeBlock(mesh->lnfl);
+    freeBlock(mesh->lnmt);
+}
+
+static void freeTracks(KeyTrack3D*& head)
+{
+    for (KeyTrack3D* track = head; track; track = track->next)
+        freeBlock(track->keys);
+    freeList(head);
+}
+
+void freeScene(Scene3D* scene)
+{
+    if (!scene)
+        return;
+
+    freeList(scene->lights);
+    freeList(scene->cameras);
+
+    for (Mesh3D* mesh = scene->meshes; mesh; mesh = mesh->next)
+        freeMeshArrays(mesh);
+    freeList(scene->meshes);
+
+    for (Instance3D* instance = scene->instances; instance; instance = instance->next) {
+        freeTracks(instance->positionTracks);
+        freeTracks(instance->rotationTracks);
+        freeTracks(instance->scaleTracks);
+        freeTracks(instance->rollTracks);
+        freeTracks(instance->fovTracks);
+        freeTracks(instance->hotspotTracks);
+        freeTracks(instance->colorTracks);
+        freeTracks(instance->falloffTracks);
+        freeTracks(instance->hideTracks);
+        freeTracks(instance->morphTracks);
+    }
+    freeList(scene->instances);
+
+    // A material's texture paths live inside the record.
+    freeList(scene->materials);
+
+    freeBlock(scene);
+}

@@ -1,0 +1,78 @@
+#include "MeshArrays.h"
+
+#include <cstring>
+
+// Makes room for one more element, growing the array as the hint says.
+template <class Element>
+static bool reserveOne(Element*& array, int32_t count, int32_t& hint)
+{
+    if (count == INT32_MAX)
+        return false;
+    if (count > 0 && count < hint)
+        return true;
+
+    int32_t capacity;
+    Element* grown = nullptr;
+    if (count == 0) {
+        capacity = hint > 0 ? hint : 1;
+        grown = static_cast<Element*>(checkedAllocArray(capacity, sizeof(Element)));
+    } else {
+        // A hint below the count can only be a caller's slip; grow from the count then.
+        const int32_t full = count > hint ? count : hint;
+        if (full <= INT32_MAX / 2) {
+            capacity = full * 2;
+            grown = static_cast<Element*>(checkedAllocArray(capacity, sizeof(Element)));
+        }
+        if (!grown) {
+            capacity = count <= INT32_MAX - 100 ? count + 100 : INT32_MAX;
+            grown = static_cast<Element*>(checkedAllocArray(capacity, sizeof(Element)));
+        }
+    }
+    if (!grown)
+        return false;
+
+    if (count > 0)
+        std::memcpy(grown, array, static_cast<std::size_t>(count) * sizeof(Element));
+    freeBlock(array);
+    array = grown;
+    hint = capacity;
+    return true;
+}
+
+template <class Element>
+static bool append(Element*& array, int32_t& count, int32_t& hint, const Element& element)
+{
+    if (!reserveOne(array, count, hint))
+        return false;
+    array[count] = element;
+    ++count;
+    return true;
+}
+
+bool addVertex(Mesh3D* mesh, int32_t& hint, double a, double b, double c)
+{
+    if (!mesh)
+        return false;
+    return append(mesh->vertices, mesh->vertexCount, hint, Vector3D{a, -c, b});
+}
+
+bool addNormal(Mesh3D* mesh, int32_t& hint, double a, double b, double c)
+{
+    if (!mesh)
+        return false;
+    return append(mesh->normals, mesh->normalCount, hint, Vector3D{a, -c, b});
+}
+
+bool addUV(Mesh3D* mesh, int32_t& hint, double u, double v)
+{
+    if (!mesh)
+        return false;
+    return append(mesh->uvs, mesh->uvCount, hint, TexCoord2D{u, v});
+}
+
+bool addFace(Mesh3D* mesh, int32_t& hint, const Face3D& face)
+{
+    if (!mesh)
+        return false;
+    return append(mesh->faces, mesh->faceCount, hint, face);
+}

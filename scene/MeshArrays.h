@@ -1,0 +1,20 @@
+// Appends to a mesh's growable arrays.
+//
+// The caller keeps one growth hint per array and passes it on every append to
+// that array: while the array is empty it is the room the first allocation
+// makes; afterwards it equals the array's capacity. A full array doubles; when
+// that cannot be had, one more try is made for the count plus 100. An append
+// that runs out of memory returns false and changes nothing.
+#pragma once
+
+#include "Scene3D.h"
+
+// Stores (a, b, c) as (a, -c, b).
+bool addVertex(Mesh3D* mesh, int32_t& hint, double a, double b, double c);
+bool addNormal(Mesh3D* mesh, int32_t& hint, double a, double b, double c);
+
+bool addUV(Mesh3D* mesh, int32_t& hint, double u, double v);
+
+// On success the mesh takes over the face's four index arrays; on failure
+// the caller still owns them.
+bool addFace(Mesh3D* mesh, int32_t& hint, const Face3D& face);

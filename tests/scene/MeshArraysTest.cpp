@@ -1,0 +1,194 @@
+#include "MeshArrays.h"
+#include "SceneFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MeshArrays : AllocInjectionReset {
+    void SetUp() override { mesh = newMesh(); }
+    void TearDown() override
+    {
+        AllocInjectionReset::TearDown();
+        Scene3D* scene = makeScene();
+        scene->meshes = mesh;
+        freeScene(scene);
+    }
+
+    // Appends vertices (i, 0, 0) until the mesh holds count of them.
+    void fillVertices(int32_t count)
+    {
+        while (mesh->vertexCount < count)
+            ASSERT_TRUE(addVertex(mesh, hint, mesh->vertexCount, 0, 0));
+    }
+
+    void expectVerticesKept(int32_t count)
+    {
+        ASSERT_EQ(count, mesh->vertexCount);
+        for (int32_t i = 0; i < count; ++i)
+            ASSERT_EQ(double(i), mesh->vertices[i].x) << i;
+    }
+
+    Mesh3D* mesh = nullptr;
+    int32_t hint = 8;
+};
+
+TEST_F(MeshArrays, GrowthDoublesFromEightToSixteenToThirtyTwo)
+{
+    ASSERT_TRUE(addVertex(mesh, hint, 0, 0, 0));
+    EXPECT_EQ(8, hint);
+    const Vector3D* firstBlock = mesh->vertices;
+
+    fillVertices(8);
+    EXPECT_EQ(firstBlock, mesh->vertices);  // room for 8 without growing
+    EXPECT_EQ(8, hint);
+
+    fillVertices(9);
+    EXPECT_EQ(16, hint);
+    fillVertices(16);
+    EXPECT_EQ(16, hint);
+    fillVertices(17);
+    EXPECT_EQ(32, hint);
+    expectVerticesKept(17);
+}
+
+TEST_F(MeshArrays, FallsBackToCountPlusHundredWhenDoublingFails)
+{
+    fillVertices(16);
+    const Vector3D* before = mesh->vertices;
+    injectAllocFailures(0, 1);  // the request for 32 fails
+    ASSERT_TRUE(addVertex(mesh, hint, 16, 0, 0));
+    EXPECT_EQ(116, hint);
+    EXPECT_NE(before, mesh->vertices);
+    expectVerticesKept(17);
+
+    const Vector3D* grown = mesh->vertices;
+    fillVertices(116);
+    EXPECT_EQ(grown, mesh->vertices);
+    fillVertices(117);
+    EXPECT_EQ(232, hint);
+    expectVerticesKept(117);
+}
+
+TEST_F(MeshArrays, FailedAppendChangesNothing)
+{
+    fillVertices(8);
+    const Vector3D* before = mesh->vertices;
+    injectAllocFailures(0, 2);  // doubling and the fallback both fail
+    EXPECT_FALSE(addVertex(mesh, hint, 99, 99, 99));
+    EXPECT_EQ(8, hint);
+    EXPECT_EQ(before, mesh->vertices);
+    expectVerticesKept(8);
+
+    // A later append lands at the same position.
+    ASSERT_TRUE(addVertex(mesh, hint, 8, 0, 0));
+    expectVerticesKept(9);
+}
+
+TEST_F(MeshArrays, FailedFirstAllocationLeavesTheArrayEmpty)
+{
+    injectAllocFailures(0, 1);
+    EXPECT_FALSE(addUV(mesh, hint, 0.5, 0.5));
+    EXPECT_EQ(0, mesh->uvCount);
+    EXPECT_EQ(nullptr, mesh->uvs);
+    EXPECT_EQ(8, hint);
+}
+
+TEST_F(MeshArrays, HintOfZeroOrBelowCountsAsOne)
+{
+    for (int32_t start : {0, -5}) {
+        SCOPED_TRACE(start);
+        int32_t uvHint = start;
+        freeBlock(mesh->uvs);
+        mesh->uvs = nullptr;
+        mesh->uvCount = 0;
+        ASSERT_TRUE(addUV(mesh, uvHint, 1, 2));
+        EXPECT_EQ(1, uvHint);
+        ASSERT_TRUE(addUV(mesh, uvHint, 3, 4));
+        EXPECT_EQ(2, uvHint);
+        EXPECT_EQ(3.0, mesh->uvs[1].u);
+    }
+}
+
+TEST_F(MeshArrays, HintBelowTheCountStillGrowsPastTheCount)
+{
+    fillVertices(8);
+    int32_t stale = 4;
+    ASSERT_TRUE(addVertex(mesh, stale, 8, 0, 0));
+    EXPECT_EQ(16, stale);
+    fillVertices(16);  // would overflow under the sanitizers if room were short
+    expectVerticesKept(16);
+}
+
+TEST_F(MeshArrays, NullMeshIsRefused)
+{
+    Face3D face{};
+    EXPECT_FALSE(addVertex(nullptr, hint, 1, 2, 3));
+    EXPECT_FALSE(addNormal(nullptr, hint, 1, 2, 3));
+    EXPECT_FALSE(addUV(nullptr, hint, 1, 2));
+    EXPECT_FALSE(addFace(nullptr, hint, face));
+}
+
+TEST_F(MeshArrays, ElementsAreStoredAsTheTableSays)
+{
+    struct Case {
+        const char* what;
+        double a, b, c;
+        Vector3D stored;
+    };
+    const Case cases[] = {
+        {"vertex", 1, 2, 3, {1, -3, 2}},
+        {"vertex", -4.5, 0, 7, {-4.5, -7, 0}},
+        {"normal", 1, 2, 3, {1, -3, 2}},
+        {"normal", 0, 0, -1, {0, 1, 0}},
+    };
+    int32_t normalHint = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool vertex = c.what[0] == 'v';
+        ASSERT_TRUE(vertex ? addVertex(mesh, hint, c.a, c.b, c.c)
+                           : addNormal(mesh, normalHint, c.a, c.b, c.c));
+        const Vector3D& got = vertex ? mesh->vertices[mesh->vertexCount - 1]
+                                     : mesh->normals[mesh->normalCount - 1];
+        EXPECT_EQ(c.stored.x, got.x);
+        EXPECT_EQ(c.stored.y, got.y);
+        EXPECT_EQ(c.stored.z, got.z);
+    }
+
+    ASSERT_TRUE(addUV(mesh, hint, 0.25, 0.75));
+    EXPECT_EQ(0.25, mesh->uvs[0].u);
+    EXPECT_EQ(0.75, mesh->uvs[0].v);
+}
+
+TEST_F(MeshArrays, AddFaceCopiesTheWordsAndTakesOverTheArrays)
+{
+    for (int32_t i = 0; i < 10; ++i) {
+        Face3D face = makeFace(3 + i % 2, i, i % 3);
+        face.spare = 0;
+        ASSERT_TRUE(addFace(mesh, hint, face));
+        const Face3D& stored = mesh->faces[i];
+        EXPECT_EQ(face.cornerCount, stored.cornerCount);
+        EXPECT_EQ(face.vertexIndices, stored.vertexIndices);
+        EXPECT_EQ(face.normalIndices, stored.normalIndices);
+        EXPECT_EQ(face.auxIndices, stored.auxIndices);
+        EXPECT_EQ(face.uvIndices, stored.uvIndices);
+        EXPECT_EQ(0, stored.tag0);
+        EXPECT_EQ(1, stored.tag1);
+        EXPECT_EQ(i % 3, stored.materialIndex);
+    }
+    EXPECT_EQ(10, mesh->faceCount);
+    EXPECT_EQ(16, hint);
+    EXPECT_EQ(9, mesh->faces[9].vertexIndices[0]);  // kept across growth
+}
+
+TEST_F(MeshArrays, RejectedFaceStaysWithTheCaller)
+{
+    Face3D face = makeFace(4);
+    injectAllocFailures(0, 1);
+    EXPECT_FALSE(addFace(mesh, hint, face));
+    EXPECT_EQ(0, mesh->faceCount);
+    EXPECT_EQ(nullptr, mesh->faces);
+    freeFaceArrays(face);  // still ours: no leak, no double release
+}
+
+}  // namespace
