@@ -1,0 +1,10 @@
+#include "VXOReader.h"
+
+VXOReader::VXOReader() = default;
+
+VXOReader::~VXOReader() = default;
+
+bool VXOReader::finish()
+{
+    return true;
+}

@@ -1,0 +1,171 @@
+// Fails the loader's allocations one at a time and checks that each failure leaves the loader with
+// std::bad_alloc and nothing leaked. Every form of operator new and delete is replaced in this program;
+// allocations requested by QtCore itself are never failed, since Qt is not built to survive that in
+// the middle of a file operation.
+
+#include "VXOLoad.h"
+#include "VXOReader.h"
+#include "VXOWriter.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+static bool injectionArmed = false;
+static long allocationsUntilFailure = 0;
+
+static bool requestedByQt(void *caller)
+{
+    Dl_info info;
+    return dladdr(caller, &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "libQt6");
+}
+
+static bool injectFailure(void *caller)
+{
+    if (!injectionArmed || requestedByQt(caller) || --allocationsUntilFailure > 0)
+        return false;
+    injectionArmed = false; // one failure per load
+    return true;
+}
+
+static void *allocate(std::size_t size, std::size_t alignment, void *caller, bool nothrow)
+{
+    void *p = nullptr;
+    if (!injectFailure(caller)) {
+        if (size == 0)
+            size = 1;
+        if (alignment <= alignof(std::max_align_t))
+            p = std::malloc(size);
+        else if (posix_memalign(&p, alignment, size) != 0)
+            p = nullptr;
+    }
+    if (!p && !nothrow)
+        throw std::bad_alloc();
+    return p;
+}
+
+#define KX_CALLER __builtin_return_address(0)
+static constexpr std::size_t kPlain = alignof(std::max_align_t);
+
+void *operator new(std::size_t n) { return allocate(n, kPlain, KX_CALLER, false); }
+void *operator new[](std::size_t n) { return allocate(n, kPlain, KX_CALLER, false); }
+void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return allocate(n, kPlain, KX_CALLER, true); }
+void *operator new[](std::size_t n, const std::nothrow_t &) noexcept { return allocate(n, kPlain, KX_CALLER, true); }
+void *operator new(std::size_t n, std::align_val_t a) { return allocate(n, std::size_t(a), KX_CALLER, false); }
+void *operator new[](std::size_t n, std::align_val_t a) { return allocate(n, std::size_t(a), KX_CALLER, false); }
+void *operator new(std::size_t n, std::align_val_t a, const std::nothrow_t &) noexcept
+{
+    return allocate(n, std::size_t(a), KX_CALLER, true);
+}
+void *operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t &) noexcept
+{
+    return allocate(n, std::size_t(a), KX_CALLER, true);
+}
+
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete(void *p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void *p, std::align_val_t, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, std::align_val_t, const std::nothrow_t &) noexcept { std::free(p); }
+
+// Counts calls without allocating, so that every failure hits the loader's own lists, strings and
+// records.
+class CountingReader : public VXOReader {
+public:
+    bool beginLayer() override { return ++calls, true; }
+    bool addPoints(const std::vector<float> &) override { return ++calls, true; }
+    bool addPolygon(const std::vector<int32_t> &) override { return ++calls, true; }
+    bool addSurface(const VXOSurface &s) override { return blocks += int(s.colour.blocks.size()), ++calls, true; }
+    bool addVMap(const VXOVMap &) override { return ++calls, true; }
+    bool setPolygonSurface(int32_t, int32_t) override { return ++calls, true; }
+    bool addTag(const std::string &) override { return ++calls, true; }
+    bool addClip(VXOClip &) override { return ++calls, true; }
+    bool finish() override { return ++calls, true; }
+    int calls = 0;
+    int blocks = 0;
+};
+
+// Names longer than a short-string buffer, so that strings allocate too.
+static const char *const kLong = "a name long enough to live on the heap";
+
+static VXOWriter richFile()
+{
+    VXOWriter w;
+    w.form();
+    w.chunk("LAYR").u2(0).u2(0).f4(0).f4(0).f4(0).end();
+    w.chunk("PNTS");
+    for (int i = 0; i < 40; ++i)
+        w.f4(float(i));
+    w.end();
+    w.chunk("POLS").id4("FACE").u2(3).vx(0).vx(1).vx(2).u2(4).vx(0).vx(1).vx(2).vx(3).end();
+    w.chunk("TAGS").s0(kLong).s0("short").end();
+    w.chunk("PTAG").id4("SURF").vx(0).vx(0).vx(1).vx(0).end();
+    w.chunk("SURF").s0(kLong).s0(kLong).sub("COLR").f4(1).f4(1).f4(1).vx(0).end();
+    for (int i = 0; i < 3; ++i) {
+        w.sub("BLOK").sub("IMAP").s0(kLong).sub("CHAN").id4("COLR").end().end();
+        w.sub("IMAG").vx(0).end().sub("VMAP").s0(kLong).end();
+        w.sub("TMAP").sub("OREF").s0(kLong).end().end().end();
+    }
+    w.end();
+    w.chunk("VMAD").id4("TXUV").u2(2).s0(kLong);
+    for (int i = 0; i < 20; ++i)
+        w.vx(uint32_t(i)).vx(0).f4(0.5f).f4(0.5f);
+    w.end();
+    w.chunk("CLIP").u4(1).sub("STIL").s0(kLong).end().end();
+    w.end();
+    return w;
+}
+
+TEST(VXOLoadAlloc, EachAllocationFailureLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("object.vxo");
+    ASSERT_TRUE(richFile().save(path.toStdString()));
+
+    int failedLoads = 0;
+    for (long n = 1;; ++n) {
+        CountingReader reader;
+        VXOFile file(path, &reader);
+        allocationsUntilFailure = n;
+        injectionArmed = true;
+        bool threw = false;
+        bool result = false;
+        try {
+            result = loadVXO(&file);
+        } catch (const std::bad_alloc &) {
+            threw = true;
+        }
+        injectionArmed = false;
+        if (!threw) {
+            // Every allocation point has been failed once; this load ran to the end.
+            EXPECT_TRUE(result);
+            EXPECT_EQ(reader.calls, 12);
+            EXPECT_EQ(reader.blocks, 3);
+            break;
+        }
+        ++failedLoads;
+        ASSERT_LT(n, 100000) << "the load never completes";
+    }
+    // The file has lists, strings and blocks to build, so failures must have been injected.
+    EXPECT_GT(failedLoads, 0);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
