@@ -1,0 +1,58 @@
+// The sample object of examples/ imports with every feature it is there to show.
+
+#include "ImportFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Sample, ImportsWithItsFeatures)
+{
+    const QString folder = QDir(KX_EXAMPLES_DIR).absolutePath();
+    ScenePtr scene = importFile(folder + "/sample.vxo");
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(meshCount(scene.get()), 2);
+
+    // The can's label: an image found beside the object, wrapped by a generated projection.
+    const Material3D *label = material(scene.get(), "Label");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(QFile::decodeName(label->maps[0].path), folder + "/sample_checker.tga");
+    const Mesh3D *can = meshAt(scene.get(), 0);
+    EXPECT_EQ(can->uvCount, 8 * 4 + 2 * 8);
+    const int labelIndex = findMaterialIndex(scene.get(), "Label");
+    bool labelled = false;
+    for (int f = 0; f < can->faceCount; ++f) {
+        if (can->faces[f].materialIndex == labelIndex)
+            labelled = labelled || can->faces[f].uvIndices[0] != can->faces[f].uvIndices[1];
+    }
+    EXPECT_TRUE(labelled);
+
+    // The tile: a texture through the file's per-face map.
+    const Material3D *tile = material(scene.get(), "Tile");
+    ASSERT_TRUE(tile);
+    EXPECT_STREQ(tile->maps[0].path, label->maps[0].path);
+    const Mesh3D *ball = meshAt(scene.get(), 1);
+    ASSERT_EQ(ball->faceCount, 9);
+    ASSERT_EQ(ball->uvCount, 4);
+    const Face3D &tileFace = ball->faces[8];
+    EXPECT_EQ(tileFace.materialIndex, findMaterialIndex(scene.get(), "Tile"));
+    double uSum = 0;
+    for (int j = 0; j < 4; ++j)
+        uSum += ball->uvs[tileFace.uvIndices[j]].u;
+    EXPECT_EQ(uSum, 4.0);
+
+    // The ball is smoothed: a corner's normal is not its face's own.
+    const Material3D *smooth = material(scene.get(), "Ball");
+    ASSERT_TRUE(smooth);
+    EXPECT_EQ(smooth->shading, 0);
+    const Face3D &first = ball->faces[0];
+    const Vector3D &n0 = ball->normals[first.normalIndices[0]];
+    const Vector3D &n1 = ball->normals[first.normalIndices[1]];
+    EXPECT_FALSE(n0.x == n1.x && n0.y == n1.y && n0.z == n1.z);
+}
+
+} // namespace
