@@ -86,6 +86,20 @@ TEST(SceneBuild, PolygonBecomesFaceWithReversedCornersAndPlainIndices)
     }
 }
 
+TEST(SceneBuild, PolygonWithoutCornersBecomesAFaceWithoutCorners)
+{
+    QTemporaryDir dir;
+    Fixture f;
+    f.layer().points(kTriangle).polygons({{}, {0, 1, 2}});
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    ASSERT_EQ(mesh->faceCount, 2);
+    EXPECT_EQ(mesh->faces[0].cornerCount, 0);
+    EXPECT_EQ(mesh->faces[1].cornerCount, 3);
+    EXPECT_EQ(mesh->normalCount, 3);
+}
+
 // Anything of a layer before the first layer chunk, and any polygon corner that names a point the
 // layer does not have, fails the load.
 TEST(SceneBuild, GeometryOutsideALayerOrPointsFailsTheLoad)

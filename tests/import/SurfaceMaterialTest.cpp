@@ -297,6 +297,38 @@ TEST_F(SurfaceReader, SecondSurfaceOfANameOverwritesButKeepsTheEarlierTexture)
     EXPECT_EQ(info("S").smoothing, -1.0f);
 }
 
+// Text longer than the material's fields: a long surface name is cut the same way wherever it is
+// stored or looked up, and an image path too long for its slot gives no texture.
+TEST(SurfaceImport, LongNamesAndPaths)
+{
+    QTemporaryDir dir;
+    const std::string longName(100, 'n');
+    const std::string longPath = "/" + std::string(3000, 'p') + ".png";
+    Fixture f;
+    f.tags({longName, "Tex"}).clip(1, longPath);
+    f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).polygons({{0, 1, 2}, {0, 1, 2}});
+    f.surfaceTags({{0, 0}, {1, 1}});
+    SurfaceSpec named{longName};
+    named.colour = {1, 0, 0};
+    f.surface(named);
+    SurfaceSpec tex{"Tex"};
+    tex.blocks.push_back(BlockSpec{});
+    tex.reflectionImage = 1;
+    f.surface(tex);
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(materialCount(scene.get()), 3);
+    EXPECT_EQ(std::string(scene->materials->name), longName.substr(0, 79));
+    EXPECT_EQ(scene->materials->diffuseRed, 1.0);
+    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    EXPECT_EQ(mesh->faces[0].materialIndex, 0);
+    const Material3D *t = material(scene.get(), "Tex");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->maps[0].path[0], '\0');
+    EXPECT_EQ(t->maps[1].path[0], '\0');
+    EXPECT_EQ(mesh->faces[1].uvIndices[0], 0);
+}
+
 // Surfaces that come with the file: the material values after the whole import.
 TEST(SurfaceImport, DefaultMaterialAndSurfacesFromTheFile)
 {
