@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-// The projections use a ten-decimal pi, and reciprocals of it, on purpose: the coordinates they make
-// must match those of files textured elsewhere with the same values.
+// The projections work with a ten-decimal pi and reciprocals of it; the coordinates they make depend
+// on exactly these values.
 static const double kHalfPi = 1.5707963268;
 static const double kPi = 3.1415926536;
 static const double kInvTwoPi = 0.15915494309137826; // 1 / (2 * kPi)

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +55,46 @@ TEST(Sample, ImportsWithItsFeatures)
     const Vector3D &n0 = ball->normals[first.normalIndices[0]];
     const Vector3D &n1 = ball->normals[first.normalIndices[1]];
     EXPECT_FALSE(n0.x == n1.x && n0.y == n1.y && n0.z == n1.z);
+}
+
+// Whatever part of the file arrives, the import ends, and a scene it gives hands on no index outside
+// its arrays and no normal that is not a number.
+TEST(Sample, EveryCutOfTheFileImportsSafely)
+{
+    QFile file(QDir(KX_EXAMPLES_DIR).absoluteFilePath("sample.vxo"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cut.vxo");
+    int scenes = 0;
+    for (int length = 0; length <= whole.size(); ++length) {
+        QFile cut(path);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(cut.write(whole.constData(), length), length);
+        cut.close();
+        ScenePtr scene = importFile(path);
+        if (!scene)
+            continue;
+        ++scenes;
+        const int materials = materialCount(scene.get());
+        for (const Mesh3D *m = scene->meshes; m; m = m->next) {
+            for (int i = 0; i < m->normalCount; ++i)
+                ASSERT_TRUE(std::isfinite(m->normals[i].x + m->normals[i].y + m->normals[i].z)) << length;
+            for (int f = 0; f < m->faceCount; ++f) {
+                const Face3D &face = m->faces[f];
+                ASSERT_GE(face.materialIndex, 0) << length;
+                ASSERT_LT(face.materialIndex, materials) << length;
+                for (int j = 0; j < face.cornerCount; ++j) {
+                    ASSERT_GE(face.vertexIndices[j], 0) << length;
+                    ASSERT_LT(face.vertexIndices[j], m->vertexCount) << length;
+                    ASSERT_GE(face.normalIndices[j], 0) << length;
+                    ASSERT_LT(face.normalIndices[j], m->normalCount) << length;
+                    ASSERT_TRUE(face.uvIndices[j] == 0 || face.uvIndices[j] < m->uvCount) << length;
+                }
+            }
+        }
+    }
+    EXPECT_GT(scenes, 0);
 }
 
 } // namespace
