@@ -1,0 +1,42 @@
+#include "VXOImport.h"
+
+#include "VXOLoad.h"
+#include "VXO_read.h"
+
+#include "FreeScene.h"
+#include "Scene3D.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
+#include <cstring>
+#include <exception>
+
+Scene3D *importVXOFile(const char16_t *path)
+{
+    Scene3D *scene = static_cast<Scene3D *>(checkedAlloc(sizeof(Scene3D)));
+    if (!scene)
+        return nullptr;
+    std::memset(scene, 0, sizeof(Scene3D));
+    initSceneDefaults(scene);
+
+    bool loaded = false;
+    // Nothing may leave the module into the host: running out of memory, or a container asked for more
+    // than it can hold, ends the import with no scene.
+    try {
+        // The whole UTF-16 path, so that every file the host names is the file opened.
+        const QString pathString = path ? QString::fromUtf16(path) : QString();
+        const QDir objectFolder(QFileInfo(pathString).absolutePath());
+        KXVXOReader reader(scene, objectFolder);
+        VXOFile file(pathString, &reader);
+        loaded = loadVXO(&file);
+    } catch (const std::exception &) {
+        loaded = false;
+    }
+    if (!loaded) {
+        freeScene(scene);
+        return nullptr;
+    }
+    return scene;
+}

@@ -1,0 +1,176 @@
+#include "VXO_read.h"
+
+#include "MeshArrays.h"
+#include "Scene3D.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+KXVXOReader::KXVXOReader(Scene3D *scene, const QDir &folder) : scene(scene), objectFolder(folder)
+{
+}
+
+KXVXOReader::~KXVXOReader() = default;
+
+bool KXVXOReader::beginLayer()
+{
+    Mesh3D *mesh = newMesh();
+    if (!mesh)
+        return false;
+    appendToList(scene->meshes, mesh);
+    currentMesh = mesh;
+    vertexGrowthHint = 8;
+    faceGrowthHint = 8;
+    return true;
+}
+
+bool KXVXOReader::addPoints(const std::vector<float> &points)
+{
+    if (!currentMesh)
+        return false;
+    const size_t count = points.size() / 3;
+    for (size_t i = 0; i < count; ++i) {
+        const double x = points[3 * i];
+        const double y = points[3 * i + 1];
+        const double z = points[3 * i + 2];
+        // addVertex stores (a, b, c) as (a, -c, b): the mesh keeps the file's own (x, y, z).
+        if (!addVertex(currentMesh, vertexGrowthHint, x, z, -y))
+            return false;
+    }
+    return true;
+}
+
+bool KXVXOReader::addPolygon(const std::vector<int32_t> &indices)
+{
+    if (!currentMesh)
+        return false;
+    // The projections read the points of a polygon while the file is still being read, so an index
+    // must name a point the layer already has.
+    for (int32_t index : indices) {
+        if (index < 0 || index >= currentMesh->vertexCount)
+            return false;
+    }
+
+    const size_t count = indices.size();
+    int32_t *arrays[4];
+    bool allocated = true;
+    for (int32_t *&array : arrays) {
+        array = static_cast<int32_t *>(checkedAllocArray(count, sizeof(int32_t)));
+        allocated = allocated && array;
+    }
+
+    Face3D face{};
+    if (allocated) {
+        for (size_t i = 0; i < count; ++i) {
+            arrays[0][i] = indices[i];
+            arrays[1][i] = arrays[2][i] = arrays[3][i] = 0;
+        }
+        face.cornerCount = int32_t(count);
+        face.vertexIndices = arrays[0];
+        face.tag0 = 0;
+        face.tag1 = 1;
+        face.materialIndex = 0;
+        face.normalIndices = arrays[1];
+        face.auxIndices = arrays[2];
+        face.uvIndices = arrays[3];
+        if (addFace(currentMesh, faceGrowthHint, face))
+            return true;
+    }
+    for (int32_t *array : arrays)
+        freeBlock(array);
+    return false;
+}
+
+bool KXVXOReader::addVMap(const VXOVMap &vmap)
+{
+    if (!currentMesh)
+        return false;
+    if (vmap.type != vxoID("TXUV"))
+        return true;
+    UVMapEntry entry;
+    entry.mesh = currentMesh;
+    entry.map = vmap;
+    entry.nameIndex = findOrAddUVName(vmap.name);
+    uvMaps.push_back(std::move(entry));
+    return true;
+}
+
+bool KXVXOReader::setPolygonSurface(int32_t polygon, int32_t tag)
+{
+    if (!currentMesh)
+        return false;
+    // The tag index stands in for the material until finish() looks the material up.
+    if (polygon >= 0 && polygon < currentMesh->faceCount)
+        currentMesh->faces[polygon].materialIndex = tag;
+    return true;
+}
+
+bool KXVXOReader::addTag(const std::string &name)
+{
+    tags.push_back(name);
+    return true;
+}
+
+bool KXVXOReader::addClip(VXOClip &clip)
+{
+    resolveClipPath(clip.fileName);
+    clips.push_back(clip);
+    return true;
+}
+
+int32_t KXVXOReader::findOrAddUVName(const std::string &name)
+{
+    for (size_t i = 0; i < uvMapNames.size(); ++i) {
+        if (uvMapNames[i] == name)
+            return int32_t(i);
+    }
+    uvMapNames.push_back(name);
+    return int32_t(uvMapNames.size() - 1);
+}
+
+bool KXVXOReader::resolveClipPath(std::string &name) const
+{
+    // A clip that is not a still image has no file name; it names nothing on disk.
+    if (name.empty())
+        return false;
+    const QString text = QString::fromLatin1(name.data(), qsizetype(name.size()));
+    if (!QFileInfo(text).isRelative())
+        return true;
+
+    QDir folder(objectFolder.absolutePath());
+    for (;;) {
+        const QString candidate = folder.absoluteFilePath(text);
+        if (QFileInfo::exists(candidate)) {
+            // Back to 8-bit text in the file system's own encoding, so the path opens the file found.
+            const QByteArray encoded = QFile::encodeName(QFileInfo(candidate).filePath());
+            name.assign(encoded.constData(), size_t(encoded.size()));
+            return true;
+        }
+        if (!folder.cdUp())
+            return false;
+    }
+}
+
+SurfaceInfo &KXVXOReader::surfaceInfo(uint32_t materialIndex)
+{
+    return surfaceInfos[materialIndex];
+}
+
+const VXOClip *KXVXOReader::findClip(int32_t clipIndex) const
+{
+    for (const VXOClip &clip : clips) {
+        if (int64_t(clip.index) == clipIndex)
+            return &clip;
+    }
+    return nullptr;
+}
+
+int32_t KXVXOReader::findTagIndex(const std::string &name) const
+{
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i] == name)
+            return int32_t(i);
+    }
+    return -1;
+}

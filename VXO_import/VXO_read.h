@@ -1,0 +1,85 @@
+#pragma once
+
+#include "VXOReader.h"
+#include "VXORecords.h"
+
+#include <QDir>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct Mesh3D;
+struct Scene3D;
+
+// One kept texture-coordinate map with the mesh that was current when it arrived.
+struct UVMapEntry {
+    Mesh3D *mesh = nullptr;
+    VXOVMap map;
+    int32_t nameIndex = 0; // position of the map's name in KXVXOReader::uvMapNames
+};
+
+// What the finishing step needs of a surface, kept per material position.
+struct SurfaceInfo {
+    std::string uvMapName; // map used by the colour texture; empty when none
+    float smoothing = 0.0f; // cosine of the smoothing angle when it is positive; 0 or less: flat
+    int32_t doubleSided = 0;
+};
+
+// Builds a scene from the calls of the VXO chunk loader: one mesh per layer, materials from surfaces,
+// texture paths, generated UV projections, and at the end per-corner UVs and smoothed normals.
+// The reader never owns the scene or anything in it.
+class KXVXOReader : public VXOReader {
+public:
+    KXVXOReader(Scene3D *scene, const QDir &folder);
+    ~KXVXOReader() override;
+
+    bool beginLayer() override;
+    bool addPoints(const std::vector<float> &points) override;
+    bool addPolygon(const std::vector<int32_t> &indices) override;
+    bool addSurface(const VXOSurface &surface) override;
+    bool addVMap(const VXOVMap &vmap) override;
+    bool setPolygonSurface(int32_t polygon, int32_t tag) override;
+    bool addTag(const std::string &name) override;
+    bool addClip(VXOClip &clip) override;
+    bool finish() override;
+
+    // Position of name in uvMapNames, appended when absent.
+    int32_t findOrAddUVName(const std::string &name);
+    // Makes a relative clip file name absolute by looking for it beside the object file and then in each
+    // enclosing folder. False when it is empty or found nowhere; the name is then left as it is.
+    bool resolveClipPath(std::string &name) const;
+    // The surface record of a material position, created empty when absent.
+    SurfaceInfo &surfaceInfo(uint32_t materialIndex);
+    // The first kept clip of that index, or null.
+    const VXOClip *findClip(int32_t clipIndex) const;
+    // Position of the first tag of that name, or -1.
+    int32_t findTagIndex(const std::string &name) const;
+
+    // The reader's state; the projection and finishing steps work on it directly.
+    Scene3D *scene;
+    Mesh3D *currentMesh = nullptr;
+    int32_t vertexGrowthHint = 8;
+    int32_t faceGrowthHint = 8;
+    std::vector<UVMapEntry> uvMaps;
+    std::vector<std::string> uvMapNames;
+    std::vector<std::string> tags;
+    std::vector<VXOClip> clips;
+    std::map<uint32_t, SurfaceInfo> surfaceInfos;
+    QDir objectFolder;
+
+private:
+    struct PointUVRef;
+    using PointUVLists = std::vector<std::vector<PointUVRef>>;
+
+    bool addLayerUVs(Mesh3D *mesh, PointUVLists &pointUVs, const std::vector<UVMapEntry *> &entries);
+    std::vector<UVMapEntry *> collectLayerVMaps(const Mesh3D *mesh);
+    void buildPolygonUVIndices(Mesh3D *mesh, int32_t face, const PointUVLists &pointUVs);
+    std::string collectMaterialUVName(uint32_t materialIndex);
+    bool finishMesh(Mesh3D *mesh, int32_t defaultMaterial);
+};
+
+// Picks the colour texture of a surface: the last block of opacity type 0, else the last block; null
+// when there is none.
+const VXOTextureBlock *pickTextureBlock(const std::vector<VXOTextureBlock> &blocks);

@@ -1,0 +1,362 @@
+// Surfaces to materials: colours, lighting, smoothing, sidedness, the colour texture and the
+// reflection image.
+
+#include "ImportFixtures.h"
+
+#include "VXO_read.h"
+
+#include "FreeScene.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A scene and a reader with one triangle layer whose polygon carries tag 0 ("S").
+struct SurfaceReader : ::testing::Test {
+    void SetUp() override
+    {
+        scene = static_cast<Scene3D *>(checkedAlloc(sizeof(Scene3D)));
+        ASSERT_TRUE(scene);
+        std::memset(scene, 0, sizeof *scene);
+        initSceneDefaults(scene);
+        reader.reset(new KXVXOReader(scene, QDir("/")));
+        ASSERT_TRUE(reader->addTag("S"));
+        ASSERT_TRUE(reader->beginLayer());
+        ASSERT_TRUE(reader->addPoints({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+        ASSERT_TRUE(reader->addPolygon({0, 1, 2}));
+        ASSERT_TRUE(reader->setPolygonSurface(0, 0));
+        VXOClip clip;
+        clip.index = 1;
+        clip.fileName = "/images/colour.png";
+        ASSERT_TRUE(reader->addClip(clip));
+        clip.index = 2;
+        clip.fileName = "/images/reflection.png";
+        ASSERT_TRUE(reader->addClip(clip));
+    }
+    void TearDown() override
+    {
+        reader.reset();
+        freeScene(scene);
+    }
+
+    // A surface as the loader hands it over when the chunk names nothing but the name.
+    static VXOSurface bare(const char *name)
+    {
+        VXOSurface s;
+        s.name = name;
+        s.luminosity.value = s.diffuse.value = s.specular.value = s.glossiness.value = 0.0f;
+        s.smoothingAngle = -1.0f;
+        return s;
+    }
+
+    static VXOTextureBlock block(uint16_t projection, int32_t image = 1, uint16_t opacityType = 0)
+    {
+        VXOTextureBlock b;
+        b.header.opacityType = opacityType;
+        b.imageMap.projection = projection;
+        b.imageMap.image = image;
+        b.imageMap.axis = 2;
+        b.textureMap.size[0] = b.textureMap.size[1] = b.textureMap.size[2] = 1.0f;
+        return b;
+    }
+
+    const SurfaceInfo &info(const char *name) { return reader->surfaceInfo(uint32_t(findMaterialIndex(scene, name))); }
+
+    Scene3D *scene = nullptr;
+    std::unique_ptr<KXVXOReader> reader;
+};
+
+TEST_F(SurfaceReader, ColoursAndLightingValues)
+{
+    VXOSurface s = bare("S");
+    s.colour.red = 1.0f;
+    s.colour.green = 0.5f;
+    s.colour.blue = 0.25f;
+    s.diffuse.value = 0.5f;
+    s.luminosity.value = 0.5f;
+    s.glossiness.value = 0.5f;
+    s.specular.value = 0.3f;
+    s.transparency.value = 0.125f;
+    s.reflection.value = 0.7f;
+    ASSERT_TRUE(reader->addSurface(s));
+    const Material3D *m = findByName(scene->materials, "S");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->diffuseRed, 0.5);
+    EXPECT_EQ(m->diffuseGreen, 0.25);
+    EXPECT_EQ(m->diffuseBlue, 0.125);
+    EXPECT_EQ(m->emissiveRed, 0.5);
+    EXPECT_EQ(m->emissiveGreen, 0.25);
+    EXPECT_EQ(m->emissiveBlue, 0.125);
+    EXPECT_EQ(m->ambientRed, 0.0);
+    EXPECT_EQ(m->ambientGreen, 0.0);
+    EXPECT_EQ(m->ambientBlue, 0.0);
+    EXPECT_EQ(m->specularRed, 1.0);
+    EXPECT_EQ(m->specularGreen, 1.0);
+    EXPECT_EQ(m->specularBlue, 1.0);
+    EXPECT_EQ(m->shininess, 50.0);
+    EXPECT_EQ(m->shininess2, double(0.3f));
+    EXPECT_EQ(m->transparency, 0.125);
+    EXPECT_EQ(m->reflection, double(0.7f));
+    // Untouched fields keep a new material's values.
+    EXPECT_EQ(m->maps[0].path[0], '\0');
+    EXPECT_EQ(m->maps[0].flag, 16);
+    EXPECT_EQ(m->selfIllumination, 0);
+}
+
+TEST_F(SurfaceReader, SmoothingAngleAndSidedness)
+{
+    struct Case {
+        const char *name;
+        float angle;
+        uint16_t side;
+        int32_t shading;
+        float smoothing;
+        bool twoSided;
+    };
+    const Case cases[] = {
+        {"none", -1.0f, 1, 2, -1.0f, false},
+        {"zero", 0.0f, 1, 2, 0.0f, false},
+        {"one radian", 1.0f, 1, 0, float(std::cos(1.0)), false},
+        {"double-sided", 0.5f, 3, 0, float(std::cos(0.5)), true},
+        {"side 2", -1.0f, 2, 2, -1.0f, false},
+    };
+    for (const Case &c : cases) {
+        VXOSurface s = bare(c.name);
+        s.smoothingAngle = c.angle;
+        s.sidedness = c.side;
+        ASSERT_TRUE(reader->addSurface(s));
+        const Material3D *m = findByName(scene->materials, c.name);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->shading, c.shading) << c.name;
+        EXPECT_EQ(m->twoSided, c.twoSided) << c.name;
+        EXPECT_EQ(info(c.name).smoothing, c.smoothing) << c.name;
+        EXPECT_EQ(info(c.name).doubleSided, c.twoSided ? 1 : 0) << c.name;
+        EXPECT_TRUE(info(c.name).uvMapName.empty()) << c.name;
+    }
+}
+
+TEST(PickTextureBlock, LastBlockOfOpacityTypeZeroElseTheLast)
+{
+    struct Case {
+        std::vector<uint16_t> opacityTypes;
+        int expected; // -1: none
+    };
+    const Case cases[] = {
+        {{0, 3, 0, 7}, 2},
+        {{7, 3}, 1},
+        {{0}, 0},
+        {{5, 0, 5}, 1},
+        {{}, -1},
+    };
+    for (const Case &c : cases) {
+        std::vector<VXOTextureBlock> blocks(c.opacityTypes.size());
+        for (size_t i = 0; i < blocks.size(); ++i)
+            blocks[i].header.opacityType = c.opacityTypes[i];
+        const VXOTextureBlock *picked = pickTextureBlock(blocks);
+        const VXOTextureBlock *expected = c.expected < 0 ? nullptr : &blocks[size_t(c.expected)];
+        EXPECT_EQ(picked, expected) << c.expected;
+    }
+}
+
+// Which projections give a texture, and under which map name.
+TEST_F(SurfaceReader, ColourTextureByProjection)
+{
+    struct Case {
+        uint16_t projection;
+        bool taken;
+        const char *uvMapName;
+    };
+    const Case cases[] = {
+        {0, true, "VX_planar"},   {4, true, "VX_planarx"},   {1, true, "VX_planarxx"},
+        {2, true, "VX_planarxxx"}, {3, true, "VX_planarxxxx"}, {5, true, ""},
+        {6, false, ""},           {9, false, ""},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        const std::string name = "S" + std::to_string(i++);
+        VXOSurface s = bare(name.c_str());
+        ASSERT_TRUE(reader->addTag(name));
+        ASSERT_TRUE(reader->setPolygonSurface(0, reader->findTagIndex(name)));
+        s.colour.blocks.push_back(block(c.projection));
+        ASSERT_TRUE(reader->addSurface(s));
+        const Material3D *m = findByName(scene->materials, name.c_str());
+        ASSERT_TRUE(m);
+        EXPECT_EQ(std::string(m->maps[0].path), c.taken ? "/images/colour.png" : "") << c.projection;
+        EXPECT_EQ(m->maps[0].flag, c.taken ? 0 : 16) << c.projection;
+        EXPECT_EQ(m->maps[0].strength, 1.0) << c.projection;
+        EXPECT_EQ(info(name.c_str()).uvMapName, c.uvMapName) << c.projection;
+    }
+}
+
+TEST_F(SurfaceReader, ProjectionFourMakesTheSameMapAsProjectionZero)
+{
+    VXOSurface s = bare("S");
+    s.colour.blocks.push_back(block(0));
+    s.colour.blocks[0].imageMap.axis = 1;
+    s.colour.blocks[0].textureMap.centre[0] = 0.25f;
+    ASSERT_TRUE(reader->addSurface(s));
+    s.colour.blocks[0].imageMap.projection = 4;
+    ASSERT_TRUE(reader->addSurface(s));
+    ASSERT_EQ(reader->uvMaps.size(), 2u);
+    EXPECT_EQ(reader->uvMaps[0].map.values, reader->uvMaps[1].map.values);
+    EXPECT_EQ(reader->uvMaps[0].map.points, reader->uvMaps[1].map.points);
+}
+
+TEST_F(SurfaceReader, NoTextureWithoutBlockClipOrCarryingPolygon)
+{
+    // A surface no polygon carries: no map is made, so no texture.
+    VXOSurface unused = bare("Unused");
+    unused.colour.blocks.push_back(block(0));
+    ASSERT_TRUE(reader->addSurface(unused));
+    // A block naming no clip.
+    VXOSurface noClip = bare("S");
+    noClip.colour.blocks.push_back(block(5, 9));
+    ASSERT_TRUE(reader->addSurface(noClip));
+    EXPECT_TRUE(reader->uvMaps.empty());
+    for (const char *name : {"Unused", "S"}) {
+        const Material3D *m = findByName(scene->materials, name);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->maps[0].path[0], '\0') << name;
+        EXPECT_TRUE(info(name).uvMapName.empty()) << name;
+    }
+}
+
+TEST_F(SurfaceReader, ClipWithoutFileNameGivesNoTexture)
+{
+    VXOClip sequence;
+    sequence.index = 3;
+    ASSERT_TRUE(reader->addClip(sequence));
+    EXPECT_TRUE(sequence.fileName.empty());
+    VXOSurface s = bare("S");
+    s.colour.blocks.push_back(block(0, 3));
+    s.reflection.image = 3;
+    ASSERT_TRUE(reader->addSurface(s));
+    const Material3D *m = findByName(scene->materials, "S");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->maps[0].path[0], '\0');
+    EXPECT_EQ(m->maps[1].path[0], '\0');
+    EXPECT_TRUE(reader->uvMaps.empty());
+}
+
+TEST_F(SurfaceReader, ProjectionFiveUsesTheBlocksMapNameEvenWhenEmpty)
+{
+    VXOSurface s = bare("S");
+    s.colour.blocks.push_back(block(5));
+    ASSERT_TRUE(reader->addSurface(s));
+    EXPECT_STREQ(findByName(scene->materials, "S")->maps[0].path, "/images/colour.png");
+    EXPECT_TRUE(info("S").uvMapName.empty());
+
+    s.colour.blocks[0].imageMap.vmapName = "Texture";
+    ASSERT_TRUE(reader->addSurface(s));
+    EXPECT_EQ(info("S").uvMapName, "Texture");
+    EXPECT_TRUE(reader->uvMaps.empty());
+}
+
+TEST_F(SurfaceReader, ReflectionImage)
+{
+    VXOSurface s = bare("S");
+    s.reflection.value = 0.25f;
+    s.reflection.image = 2;
+    ASSERT_TRUE(reader->addSurface(s));
+    const Material3D *m = findByName(scene->materials, "S");
+    EXPECT_STREQ(m->maps[1].path, "/images/reflection.png");
+    EXPECT_EQ(m->maps[1].strength, 0.25);
+    EXPECT_EQ(m->maps[1].flag, 0);
+
+    VXOSurface missing = bare("T");
+    missing.reflection.image = 8;
+    ASSERT_TRUE(reader->addSurface(missing));
+    const Material3D *t = findByName(scene->materials, "T");
+    EXPECT_EQ(t->maps[1].path[0], '\0');
+    EXPECT_EQ(t->maps[1].flag, 16);
+}
+
+TEST_F(SurfaceReader, SecondSurfaceOfANameOverwritesButKeepsTheEarlierTexture)
+{
+    VXOSurface first = bare("S");
+    first.colour.red = 1.0f;
+    first.diffuse.value = 1.0f;
+    first.smoothingAngle = 1.0f;
+    first.colour.blocks.push_back(block(0));
+    ASSERT_TRUE(reader->addSurface(first));
+    EXPECT_EQ(info("S").uvMapName, "VX_planar");
+
+    VXOSurface second = bare("S");
+    second.colour.red = 0.5f;
+    second.diffuse.value = 1.0f;
+    ASSERT_TRUE(reader->addSurface(second));
+
+    EXPECT_EQ(materialCount(scene), 1);
+    const Material3D *m = findByName(scene->materials, "S");
+    EXPECT_EQ(m->diffuseRed, 0.5);
+    EXPECT_EQ(m->shading, 2);
+    EXPECT_STREQ(m->maps[0].path, "/images/colour.png");
+    EXPECT_TRUE(info("S").uvMapName.empty());
+    EXPECT_EQ(info("S").smoothing, -1.0f);
+}
+
+// Text longer than the material's fields: a long surface name is cut the same way wherever it is
+// stored or looked up, and an image path too long for its slot gives no texture.
+TEST(SurfaceImport, LongNamesAndPaths)
+{
+    QTemporaryDir dir;
+    const std::string longName(100, 'n');
+    const std::string longPath = "/" + std::string(3000, 'p') + ".png";
+    Fixture f;
+    f.tags({longName, "Tex"}).clip(1, longPath);
+    f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).polygons({{0, 1, 2}, {0, 1, 2}});
+    f.surfaceTags({{0, 0}, {1, 1}});
+    SurfaceSpec named{longName};
+    named.colour = {1, 0, 0};
+    f.surface(named);
+    SurfaceSpec tex{"Tex"};
+    tex.blocks.push_back(BlockSpec{});
+    tex.reflectionImage = 1;
+    f.surface(tex);
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(materialCount(scene.get()), 3);
+    EXPECT_EQ(std::string(scene->materials->name), longName.substr(0, 79));
+    EXPECT_EQ(scene->materials->diffuseRed, 1.0);
+    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    EXPECT_EQ(mesh->faces[0].materialIndex, 0);
+    const Material3D *t = material(scene.get(), "Tex");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->maps[0].path[0], '\0');
+    EXPECT_EQ(t->maps[1].path[0], '\0');
+    EXPECT_EQ(mesh->faces[1].uvIndices[0], 0);
+}
+
+// Surfaces that come with the file: the material values after the whole import.
+TEST(SurfaceImport, DefaultMaterialAndSurfacesFromTheFile)
+{
+    QTemporaryDir dir;
+    Fixture f;
+    f.tags({"Red", "Nothing", "__KX__Default_missing"});
+    f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).polygons({{0, 1, 2}, {0, 1, 2}, {0, 1, 2}});
+    f.surfaceTags({{0, 0}, {1, 1}, {2, 2}});
+    SurfaceSpec red{"Red"};
+    red.colour = {1, 0, 0};
+    f.surface(red);
+    SurfaceSpec fallback{"__KX__Default_missing"};
+    fallback.hasSmoothing = true;
+    fallback.smoothing = 1.0f;
+    f.surface(fallback);
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(materialCount(scene.get()), 2);
+    const Material3D *def = material(scene.get(), "__KX__Default_missing");
+    ASSERT_TRUE(def);
+    EXPECT_EQ(def->diffuseRed, 0.5);
+    EXPECT_EQ(def->diffuseGreen, 0.5);
+    EXPECT_EQ(def->diffuseBlue, 0.5);
+    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    EXPECT_EQ(mesh->faces[0].materialIndex, 0);
+    // A tag naming no surface falls back to the default material.
+    EXPECT_EQ(mesh->faces[1].materialIndex, 1);
+    EXPECT_EQ(mesh->faces[2].materialIndex, 1);
+}
+
+} // namespace

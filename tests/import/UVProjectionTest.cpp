@@ -1,0 +1,426 @@
+// Generated UV projections: matrix helpers, coordinates of each kind, seam fix, cubic axis choice,
+// map names and the guarded cases.
+
+#include "ImportFixtures.h"
+
+#include "UVProjection.h"
+#include "VXO_read.h"
+
+#include "FreeScene.h"
+#include "MeshArrays.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const double kHalfPi = 1.5707963268;
+const double kPi = 3.1415926536;
+
+TEST(Matrix3, RotationsPerAxisAndIdentityForOthers)
+{
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    struct Case {
+        int16_t axis;
+        double expected[3][3];
+    };
+    const Case cases[] = {
+        {0, {{1, 0, 0}, {0, c, s}, {0, -s, c}}},
+        {1, {{c, 0, -s}, {0, 1, 0}, {s, 0, c}}},
+        {2, {{c, s, 0}, {-s, c, 0}, {0, 0, 1}}},
+        {3, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+        {-1, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+    };
+    for (const Case &k : cases) {
+        const Matrix3 m = matrix3Rotation(0.5, k.axis);
+        for (int r = 0; r < 3; ++r) {
+            for (int col = 0; col < 3; ++col)
+                EXPECT_EQ(m.m[r][col], k.expected[r][col]) << k.axis << " " << r << col;
+        }
+    }
+}
+
+TEST(Matrix3, MultiplyTransformScaleAndTextureMatrix)
+{
+    const Matrix3 a{{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
+    const Matrix3 b{{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}};
+    const Matrix3 ab = matrix3Multiply(a, b);
+    const double expected[3][3] = {{3, 1, 2}, {6, 4, 5}, {9, 7, 8}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(ab.m[r][c], expected[r][c]);
+    }
+    const Vector3 v = matrix3TransformVector(a, Vector3{{1, 0, -1}});
+    EXPECT_EQ(v.v[0], -2);
+    EXPECT_EQ(v.v[1], -2);
+    EXPECT_EQ(v.v[2], -2);
+
+    Matrix3 scale;
+    const Matrix3 m = buildTextureMatrix(Vector3{{0.1, 0.2, 0.3}}, Vector3{{2, 3, 4}}, scale);
+    const Matrix3 expectedM =
+        matrix3Multiply(matrix3Multiply(matrix3Rotation(-0.1, 0), matrix3Rotation(-0.2, 1)), matrix3Rotation(-0.3, 2));
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(m.m[r][c], expectedM.m[r][c]);
+            EXPECT_EQ(scale.m[r][c], r == c ? double(r + 2) : 0.0);
+        }
+    }
+    Matrix3 identity;
+    matrix3Identity(identity);
+    EXPECT_EQ(identity.m[1][1], 1.0);
+    EXPECT_EQ(identity.m[1][2], 0.0);
+}
+
+TEST(PolarAngle, QuadrantsAndAxes)
+{
+    struct Case {
+        double a, b, expected;
+    };
+    const Case cases[] = {
+        {0, 1, kHalfPi},          {0, 0, -kHalfPi},          {0, -2, -kHalfPi},
+        {1, 0, 0},                {-1, 0, kPi},              {-1, -1, std::atan(1.0) - kPi},
+        {1, 1, std::atan(1.0)},   {-1, 1, std::atan(-1.0) + kPi},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(polarAngle(c.a, c.b), c.expected) << c.a << "," << c.b;
+}
+
+// A reader with one layer holding the given points and polygons, all carrying the surface "S".
+struct Projection : ::testing::Test {
+    void SetUp() override
+    {
+        scene = static_cast<Scene3D *>(checkedAlloc(sizeof(Scene3D)));
+        ASSERT_TRUE(scene);
+        std::memset(scene, 0, sizeof *scene);
+        reader.reset(new KXVXOReader(scene, QDir("/")));
+        ASSERT_TRUE(reader->addTag("S"));
+        surface.name = "S";
+    }
+    void TearDown() override
+    {
+        reader.reset();
+        freeScene(scene);
+    }
+
+    void layer(const std::vector<Point> &points, const std::vector<std::vector<int32_t>> &polygons)
+    {
+        ASSERT_TRUE(reader->beginLayer());
+        std::vector<float> coords;
+        for (const Point &p : points) {
+            coords.push_back(p.x);
+            coords.push_back(p.y);
+            coords.push_back(p.z);
+        }
+        ASSERT_TRUE(reader->addPoints(coords));
+        for (size_t i = 0; i < polygons.size(); ++i) {
+            ASSERT_TRUE(reader->addPolygon(polygons[i]));
+            ASSERT_TRUE(reader->setPolygonSurface(int32_t(i), 0));
+        }
+    }
+
+    static VXOTextureBlock block(uint16_t axis)
+    {
+        VXOTextureBlock b;
+        b.imageMap.axis = axis;
+        b.imageMap.wrapWidth = b.imageMap.wrapHeight = 1.0f;
+        b.textureMap.size[0] = b.textureMap.size[1] = b.textureMap.size[2] = 1.0f;
+        return b;
+    }
+
+    // Projects single points, one per one-corner polygon, and returns their (u, v).
+    std::vector<std::pair<float, float>> projectPoints(const std::vector<Point> &points, const VXOTextureBlock &b,
+                                                       ProjectionKind kind)
+    {
+        std::vector<std::vector<int32_t>> polygons;
+        for (size_t i = 0; i < points.size(); ++i)
+            polygons.push_back({int32_t(i)});
+        layer(points, polygons);
+        return projectAll(b, kind);
+    }
+
+    std::vector<std::pair<float, float>> projectAll(const VXOTextureBlock &b, ProjectionKind kind)
+    {
+        std::vector<std::pair<float, float>> uvs;
+        if (projectUVs(surface, *reader, b, kind).empty())
+            return uvs;
+        const VXOVMap &map = reader->uvMaps.back().map;
+        for (size_t i = 0; i < map.points.size(); ++i)
+            uvs.push_back({map.values[2 * i], map.values[2 * i + 1]});
+        return uvs;
+    }
+
+    Scene3D *scene = nullptr;
+    std::unique_ptr<KXVXOReader> reader;
+    VXOSurface surface;
+};
+
+TEST_F(Projection, PlanarAlongZ)
+{
+    VXOTextureBlock b = block(2);
+    const auto uvs = projectPoints({{0.25f, -0.5f, 3}, {0, 0, 0}, {-0.5f, 0.5f, 1}}, b, ProjectionPlanar);
+    ASSERT_EQ(uvs.size(), 3u);
+    EXPECT_EQ(uvs[0], std::make_pair(0.75f, 0.0f));
+    EXPECT_EQ(uvs[1], std::make_pair(0.5f, 0.5f));
+    EXPECT_EQ(uvs[2], std::make_pair(0.0f, 1.0f));
+
+    const VXOVMap &map = reader->uvMaps.back().map;
+    EXPECT_EQ(map.name, "VX_planar");
+    EXPECT_EQ(map.type, vxoID("TXUV"));
+    EXPECT_EQ(map.dimension, 2);
+    EXPECT_TRUE(map.isVMAD);
+    EXPECT_EQ(map.points, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(map.polygons, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(reader->uvMaps.back().mesh, scene->meshes);
+}
+
+TEST_F(Projection, PlanarAxesCentreSizeAndRotation)
+{
+    struct Case {
+        uint16_t axis;
+        std::array<float, 3> centre, size, rotation;
+        Point point;
+        float u, v;
+    };
+    const float quarter = float(kHalfPi);
+    const Case cases[] = {
+        {0, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {9, 0.25f, -0.25f}, 0.25f, 0.75f},
+        {1, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0.25f, 9, -0.25f}, 0.75f, 0.25f},
+        {2, {1, 1, 0}, {2, 4, 1}, {0, 0, 0}, {2, 3, 0}, 1.0f, 1.0f},
+        // ROTA heading (component 2 of the texture matrix's Rz): a quarter turn about Z.
+        {2, {0, 0, 0}, {1, 1, 1}, {0, 0, quarter}, {0.25f, 0, 0}, 0.5f, 0.25f},
+        // ROTA[0] turns about Y the other way round.
+        {2, {0, 0, 0}, {1, 1, 1}, {quarter, 0, 0}, {0, 0, 0.25f}, 0.75f, 0.5f},
+    };
+    for (const Case &c : cases) {
+        TearDown();
+        SetUp();
+        VXOTextureBlock b = block(c.axis);
+        for (int i = 0; i < 3; ++i) {
+            b.textureMap.centre[i] = c.centre[i];
+            b.textureMap.size[i] = c.size[i];
+            b.textureMap.rotation[i] = c.rotation[i];
+        }
+        const auto uvs = projectPoints({c.point}, b, ProjectionPlanar);
+        ASSERT_EQ(uvs.size(), 1u);
+        EXPECT_FLOAT_EQ(uvs[0].first, c.u) << c.axis;
+        EXPECT_FLOAT_EQ(uvs[0].second, c.v) << c.axis;
+    }
+}
+
+TEST_F(Projection, CylindricalAroundY)
+{
+    VXOTextureBlock b = block(1);
+    const auto uvs = projectPoints({{1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 5, 0}, {0, 0, 1}, {1, 0.25f, 0}}, b,
+                                   ProjectionCylindrical);
+    const std::vector<std::pair<float, float>> expected = {
+        {0.75f, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.5f}, {0.5f, 5.5f}, {0.0f, 0.5f}, {0.75f, 0.75f}};
+    EXPECT_EQ(uvs, expected);
+}
+
+TEST_F(Projection, CylindricalWrapCount)
+{
+    VXOTextureBlock b = block(1);
+    b.imageMap.wrapWidth = 2.0f;
+    // U = -0.5 and 0.5: both wrap to 0.5.
+    const auto uvs = projectPoints({{1, 0, 0}, {-1, 0, 0}}, b, ProjectionCylindrical);
+    ASSERT_EQ(uvs.size(), 2u);
+    EXPECT_EQ(uvs[0].first, 0.5f);
+    EXPECT_EQ(uvs[1].first, 0.5f);
+}
+
+TEST_F(Projection, SphericalAroundY)
+{
+    VXOTextureBlock b = block(1);
+    const auto uvs = projectPoints({{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, -1, 0}}, b, ProjectionSpherical);
+    const std::vector<std::pair<float, float>> expected = {{0.5f, 0.0f}, {0.75f, 0.75f}, {0.75f, 0.5f}, {0.5f, 0.0f}};
+    EXPECT_EQ(uvs, expected);
+}
+
+// Round a face, last corner with first first: a pair more than 0.6 apart has its smaller u raised by
+// one, and later comparisons see the raised value.
+TEST_F(Projection, SeamFix)
+{
+    // Cylindrical about Y: (1,0,0) has u 0.75, (-1,0,0) 0.25, (0,0,-1) 0.5, (0,0,1) 0.0.
+    const Point p75{1, 0, 0}, p25{-1, 0, 0}, p50{0, 0, -1}, p00{0, 0, 1};
+    struct Case {
+        std::vector<Point> corners;
+        std::vector<float> u;
+    };
+    const Case cases[] = {
+        {{p75, p00, p50}, {0.75f, 1.0f, 0.5f}},
+        {{p75, p25, p00}, {0.75f, 1.25f, 1.0f}},
+        {{p00, p75, p25}, {1.0f, 0.75f, 0.25f}},
+        {{p75, p25, p50}, {0.75f, 0.25f, 0.5f}},
+    };
+    for (const Case &c : cases) {
+        TearDown();
+        SetUp();
+        layer(c.corners, {{0, 1, 2}});
+        for (ProjectionKind kind : {ProjectionCylindrical, ProjectionSpherical}) {
+            const auto uvs = projectAll(block(1), kind);
+            ASSERT_EQ(uvs.size(), 3u);
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(uvs[i].first, c.u[i]) << kind << " corner " << i;
+        }
+    }
+    // A face of two corners gets no seam fix.
+    TearDown();
+    SetUp();
+    layer({p75, p00}, {{0, 1}});
+    const auto uvs = projectAll(block(1), ProjectionCylindrical);
+    ASSERT_EQ(uvs.size(), 2u);
+    EXPECT_EQ(uvs[0].first, 0.75f);
+    EXPECT_EQ(uvs[1].first, 0.0f);
+}
+
+TEST_F(Projection, CubicAxisPerFace)
+{
+    // Faces: normal along X; a point; normal with |x| = |y| > |z| (ties to Y); along Z; an edge.
+    layer({{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.25f, 0.5f, 0.75f}, {1, -1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+          {{0, 1, 2}, {3}, {0, 4, 5}, {3}, {0, 6, 7}, {3, 0}});
+    VXOTextureBlock b = block(2);
+    const auto uvs = projectAll(b, ProjectionCubic);
+    ASSERT_EQ(uvs.size(), 13u);
+    // X: u from z, v from y.
+    EXPECT_EQ(uvs[1], std::make_pair(0.5f, 1.5f));
+    EXPECT_EQ(uvs[2], std::make_pair(1.5f, 0.5f));
+    // The point keeps the X axis of the face before it.
+    EXPECT_EQ(uvs[3], std::make_pair(1.25f, 1.0f));
+    // Y: u from x, v from z.
+    EXPECT_EQ(uvs[5], std::make_pair(1.5f, 0.5f));
+    EXPECT_EQ(uvs[6], std::make_pair(0.5f, 1.5f));
+    EXPECT_EQ(uvs[7], std::make_pair(0.75f, 1.25f));
+    // Z: u from x, v from y; the edge keeps it.
+    EXPECT_EQ(uvs[9], std::make_pair(1.5f, 0.5f));
+    EXPECT_EQ(uvs[11], std::make_pair(0.75f, 1.0f));
+}
+
+TEST_F(Projection, CubicStartsWithTheBlocksAxis)
+{
+    layer({{0.25f, 0.5f, 0.75f}}, {{0}});
+    EXPECT_EQ(projectAll(block(0), ProjectionCubic), (std::vector<std::pair<float, float>>{{1.25f, 1.0f}}));
+    EXPECT_EQ(projectAll(block(1), ProjectionCubic), (std::vector<std::pair<float, float>>{{0.75f, 1.25f}}));
+}
+
+TEST_F(Projection, MapNamesAreMadeUnique)
+{
+    layer({{0, 0, 0}}, {{0}});
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "VX_planar");
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionCylindrical), "VX_planarx");
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionCubic), "VX_planarxx");
+    EXPECT_EQ(makeUniqueVMapName(*reader, "other"), "other");
+    std::string name = "a";
+    appendNameSuffix(name);
+    EXPECT_EQ(name, "ax");
+}
+
+TEST_F(Projection, AMapFromTheFileTakesTheBaseName)
+{
+    layer({{0, 0, 0}}, {{0}});
+    VXOVMap map;
+    map.type = vxoID("TXUV");
+    map.dimension = 2;
+    map.name = "VX_planar";
+    ASSERT_TRUE(reader->addVMap(map));
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "VX_planarx");
+}
+
+TEST_F(Projection, NothingForASurfaceNoPolygonCarries)
+{
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "");
+    layer({{0, 0, 0}}, {});
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "");
+    VXOSurface other;
+    other.name = "unknown";
+    EXPECT_EQ(projectUVs(other, *reader, block(2), ProjectionPlanar), "");
+    EXPECT_TRUE(reader->uvMaps.empty());
+}
+
+TEST_F(Projection, EveryMeshCarryingTheSurfaceGetsAMapAndTheCurrentMeshIsKept)
+{
+    layer({{0, 0, 0}}, {{0}});
+    Mesh3D *first = reader->currentMesh;
+    ASSERT_TRUE(reader->beginLayer());
+    Mesh3D *bare = reader->currentMesh;
+    layer({{1, 1, 1}}, {{0}});
+    Mesh3D *third = reader->currentMesh;
+    ASSERT_TRUE(reader->beginLayer());
+    Mesh3D *last = reader->currentMesh;
+
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "VX_planar");
+    ASSERT_EQ(reader->uvMaps.size(), 2u);
+    EXPECT_EQ(reader->uvMaps[0].mesh, first);
+    EXPECT_EQ(reader->uvMaps[1].mesh, third);
+    EXPECT_EQ(reader->uvMaps[0].map.name, reader->uvMaps[1].map.name);
+    EXPECT_NE(reader->uvMaps[0].mesh, bare);
+    EXPECT_EQ(reader->currentMesh, last);
+}
+
+// A zero size and an axis beyond Z get defined values; nothing is NaN or infinite.
+TEST_F(Projection, ZeroSizeAndLargeAxisGiveFiniteCoordinates)
+{
+    layer({{0.25f, -0.5f, 3}, {1, 1, 1}, {-2, 0, 0.5f}, {0, 0, 0}}, {{0, 1, 2}, {3}});
+    for (ProjectionKind kind : {ProjectionPlanar, ProjectionCylindrical, ProjectionSpherical, ProjectionCubic}) {
+        VXOTextureBlock zero = block(2);
+        zero.textureMap.size[0] = zero.textureMap.size[1] = zero.textureMap.size[2] = 0.0f;
+        const auto uvs = projectAll(zero, kind);
+        ASSERT_EQ(uvs.size(), 4u);
+        for (const auto &uv : uvs) {
+            EXPECT_TRUE(std::isfinite(uv.first)) << kind;
+            EXPECT_TRUE(std::isfinite(uv.second)) << kind;
+        }
+        if (kind == ProjectionPlanar || kind == ProjectionCubic) {
+            for (const auto &uv : uvs)
+                EXPECT_EQ(uv, std::make_pair(0.5f, 0.5f)) << kind;
+        } else if (kind == ProjectionCylindrical) {
+            for (const auto &uv : uvs)
+                EXPECT_EQ(uv.second, 0.5f) << kind;
+        }
+
+        // Axis 7 is taken as Z: the same map as axis 2.
+        const auto asZ = projectAll(block(2), kind);
+        const auto large = projectAll(block(7), kind);
+        EXPECT_EQ(large, asZ) << kind;
+    }
+}
+
+// Coordinates beyond single precision's range are held at its largest value.
+TEST_F(Projection, HugeQuotientsStayFinite)
+{
+    layer({{3e38f, -3e38f, 0}}, {{0}});
+    VXOTextureBlock b = block(2);
+    b.textureMap.size[0] = b.textureMap.size[1] = 1e-30f;
+    const auto uvs = projectAll(b, ProjectionPlanar);
+    ASSERT_EQ(uvs.size(), 1u);
+    EXPECT_EQ(uvs[0].first, FLT_MAX);
+    EXPECT_EQ(uvs[0].second, -FLT_MAX);
+}
+
+// The whole way from a file: the generated coordinates become the mesh's UVs and the face's indices.
+TEST(ProjectionImport, GeneratedCoordinatesReachTheMesh)
+{
+    QTemporaryDir dir;
+    Fixture f;
+    f.tags({"S"}).clip(1, "/abs/tex.png");
+    f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).polygons({{0, 1, 2}}).surfaceTags({{0, 0}});
+    SurfaceSpec s{"S"};
+    s.blocks.push_back(BlockSpec{});
+    f.surface(s);
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    ASSERT_EQ(mesh->uvCount, 3);
+    const double expected[3][2] = {{0.5, 0.5}, {1.5, 0.5}, {0.5, 1.5}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(mesh->uvs[i].u, expected[i][0]);
+        EXPECT_EQ(mesh->uvs[i].v, expected[i][1]);
+    }
+    // Corners reversed: the first corner is the file's last point.
+    EXPECT_EQ(mesh->faces[0].uvIndices[0], 2);
+    EXPECT_EQ(mesh->faces[0].uvIndices[1], 1);
+    EXPECT_EQ(mesh->faces[0].uvIndices[2], 0);
+}
+
+} // namespace
