@@ -101,6 +101,8 @@ public:
   void offerNullSuite(const std::string& name) { nullSuites_.insert(name); }
   std::vector<SuiteEvent> suiteEvents;
   std::vector<HandleEvent> handleEvents;
+  // Handles given back through the handle callbacks of the parameter block.
+  std::vector<HostHandle> callbackDisposals;
   // Suites acquired and not yet released, by name.
   std::map<std::string, int> heldSuites;
 

@@ -31,7 +31,9 @@ bool PluginModule::load(const std::string& path, std::string& error)
   resourceBytes_.clear();
   entries_.clear();
   properties_ = res::PropertyList{};
-  image_ = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  // Every import is bound at once, as the image editor's loader does: a module that needs what
+  // the process cannot give fails here rather than in the middle of a step.
+  image_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!image_) {
     const char* reason = dlerror();
     error = reason ? reason : path + ": cannot be opened";

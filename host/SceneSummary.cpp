@@ -99,9 +99,14 @@ void printSceneSummary(const SceneSummary& summary, std::ostream& out)
 {
   out << "Scene: " << summary.meshes.size() << " meshes, " << summary.materials.size() << " materials, "
       << summary.faceTotal << " faces\n";
-  for (const MeshSummary& mesh : summary.meshes)
-    out << "Mesh \"" << mesh.name << "\": " << mesh.vertices << " vertices, " << mesh.normals << " normals, "
+  int number = 0;
+  for (const MeshSummary& mesh : summary.meshes) {
+    out << "Mesh " << ++number;
+    if (!mesh.name.empty())
+      out << " \"" << mesh.name << '"';
+    out << ": " << mesh.vertices << " vertices, " << mesh.normals << " normals, "
         << mesh.uvs << " UVs, " << mesh.faces << " faces, " << mesh.corners << " corners\n";
+  }
   for (const MaterialSummary& material : summary.materials) {
     out << "Material \"" << material.name << "\": ";
     printColour(out, "diffuse", material.diffuse);

@@ -59,6 +59,8 @@ static HostHandle handleNew(int32_t size)
 
 static void handleDispose(HostHandle handle)
 {
+  if (Host* host = Host::current())
+    host->callbackDisposals.push_back(handle);
   HandleStore::instance().dispose(handle);
 }
 

@@ -266,7 +266,7 @@ TEST(SceneSummaryTest, CountsMeshesMaterialsAndTextures)
   printSceneSummary(summary, out);
   EXPECT_EQ(out.str(),
             "Scene: 1 meshes, 1 materials, 1 faces\n"
-            "Mesh \"Layer 1\": 3 vertices, 0 normals, 3 UVs, 1 faces, 3 corners\n"
+            "Mesh 1 \"Layer 1\": 3 vertices, 0 normals, 3 UVs, 1 faces, 3 corners\n"
             "Material \"Red\": diffuse 0.75 0 0, ambient 0 0 0, specular 0 0 0.5\n"
             "  colour texture (slot 0): /images/red.png\n");
   d->free(scene);
