@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include <cassert>
-#include <cstring>
 #include <new>
 
 static Host* currentHost = nullptr;

@@ -8,7 +8,6 @@
 #include "host/descriptor/DescriptorJson.h"
 
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <unistd.h>

@@ -75,3 +75,16 @@ TEST_F(HostTest, ReloadedModuleStartsAfresh)
   EXPECT_EQ(acquisitions(kDialogSuite), 1);
   ASSERT_EQ(h().call(4), 0);
 }
+
+TEST_F(HostTest, SuitesHeldAtAStepsEndAreReleasedInHolderOrder)
+{
+  // The about box, opened while a read sequence holds the handle suite, opens an address too.
+  h().record().requestedWidth = 64;
+  h().record().requestedHeight = 64;
+  ASSERT_EQ(prepareAndStart(), 0);
+  h().dialogs().setUser([](ModalDialog& dialog) { dialog.press(1008); });
+  h().suiteEvents.clear();
+  h().showAbout();
+  EXPECT_EQ(suites(SuiteEvent::Release), (std::vector<std::string>{kHandleSuite, kFileListSuite}));
+  EXPECT_EQ(h().call(4), 0);
+}

@@ -337,3 +337,25 @@ TEST_F(HostTest, TerminalUserShowsTheAboutBoxAndPressesItsButtons)
   EXPECT_EQ(h().dialogs().runs.back().result, -1);
   EXPECT_NE(shown.str().find("[Veltrix Object Importer]"), std::string::npos);
 }
+
+TEST_F(HostTest, AccessSuiteNamesTheModulesImage)
+{
+  const void* table = nullptr;
+  ASSERT_EQ(h().basicSuite().acquire(kAccessSuite, 3, &table), 0);
+  const auto* access = static_cast<const HostAccessSuite*>(table);
+  HostAccess reference = nullptr;
+  EXPECT_NE(access->getPluginAccess(h().pluginRef() + 1, &reference), 0);
+  EXPECT_EQ(reference, nullptr);
+  ASSERT_EQ(access->getPluginAccess(h().pluginRef(), &reference), 0);
+  HostAccessInfo info{7, 7};
+  ASSERT_EQ(access->getAccessInfo(reference, &info), 0);
+  EXPECT_EQ(info.defaultModule, h().module().instance());
+  EXPECT_EQ(info.resourceModule, 0u);
+  EXPECT_NE(access->getAccessInfo(nullptr, &info), 0);
+  h().basicSuite().release(kAccessSuite, 3);
+
+  // Another version, or a suite the host does not have, is not given.
+  EXPECT_EQ(h().basicSuite().acquire(kAccessSuite, 2, &table), kSuiteUnavailable);
+  EXPECT_EQ(h().basicSuite().acquire("No Such Suite", 1, &table), kSuiteUnavailable);
+  EXPECT_TRUE(h().heldSuites.empty());
+}
