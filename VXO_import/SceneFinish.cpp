@@ -37,7 +37,7 @@ struct SmoothingTables {
 } // namespace
 
 // Unit normal of a face from its first, second and last corner; zero when the face has fewer than three
-// corners or those corners lie on one line.
+// corners, those corners lie on one line or their coordinates are not finite.
 static void faceNormal(const Mesh3D *mesh, const Face3D &face, float *normal)
 {
     if (face.cornerCount < 3)
@@ -51,7 +51,8 @@ static void faceNormal(const Mesh3D *mesh, const Face3D &face, float *normal)
     const double ny = az * bx - ax * bz;
     const double nz = ax * by - ay * bx;
     const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (length == 0.0)
+    // Corners read as NaN or infinity from the file give no direction either.
+    if (!(length > 0.0) || !std::isfinite(length))
         return;
     const double scale = 1.0 / length;
     normal[0] = float(nx * scale);

@@ -137,10 +137,6 @@ DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
   return DWORD(entry.data.size);
 }
 
-BOOL WINAPI FreeResource(HGLOBAL) {
-  return FALSE;
-}
-
 // UTF-16 text reaches 8-bit callers as Latin-1, characters beyond it as '?'.
 int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
   if (!buffer || bufferMax <= 0) {

@@ -65,7 +65,6 @@ typedef struct KxWindowTag* HWND;
 
 #define LOWORD(value) ((WORD)(((DWORD_PTR)(value)) & 0xFFFF))
 #define HIWORD(value) ((WORD)((((DWORD_PTR)(value)) >> 16) & 0xFFFF))
-#define MAKELONG(low, high) ((LONG)(((WORD)(low)) | (((DWORD)((WORD)(high))) << 16)))
 
 // Resource names and types are either text or a 16-bit number carried in the pointer.
 #define MAKEINTRESOURCEA(number) ((LPSTR)((ULONG_PTR)((WORD)(number))))
@@ -119,7 +118,6 @@ HRSRC WINAPI FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD lang
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);
 LPVOID WINAPI LockResource(HGLOBAL loaded);
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
-BOOL WINAPI FreeResource(HGLOBAL loaded);
 
 // Copies string `id` of the module's string table, narrowed to 8 bits, into `buffer` (at most
 // `bufferMax` - 1 characters and a terminator); returns the characters copied, 0 when missing.

@@ -4,6 +4,7 @@
 #include "ImportFixtures.h"
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,35 @@ TEST(Finish, DegenerateFacesGiveFiniteNormals)
                 expectNormal(cornerNormal(mesh, face, j), {0, 0, 0}, "degenerate face " + std::to_string(face));
         }
         expectNormal(cornerNormal(mesh, 1, 0), {0, 0, 1}, "proper face");
+    }
+}
+
+// Coordinates read as NaN or infinity pass through as read, but the normals worked out from them
+// stay finite: such a face has no direction of its own, and its smoothed neighbours ignore it.
+TEST(Finish, NonFiniteCoordinatesGiveFiniteNormals)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (bool smooth : {false, true}) {
+        for (float bad : {nan, inf}) {
+            QTemporaryDir dir;
+            Fixture f;
+            f.tags({"S"});
+            f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {bad, 0, 1}});
+            f.polygons({{0, 1, 2}, {0, 2, 3}}).surfaceTags({{0, 0}, {1, 0}});
+            f.surface(smooth ? smoothed("S", 60) : SurfaceSpec{"S"});
+            ScenePtr scene = importFixture(f, dir);
+            ASSERT_TRUE(scene);
+            const Mesh3D *mesh = meshAt(scene.get(), 0);
+            ASSERT_EQ(mesh->normalCount, 6);
+            for (int i = 0; i < mesh->normalCount; ++i) {
+                EXPECT_TRUE(std::isfinite(mesh->normals[i].x) && std::isfinite(mesh->normals[i].y)
+                            && std::isfinite(mesh->normals[i].z))
+                    << i << (smooth ? " smoothed" : " flat");
+            }
+            for (int j = 0; j < 3; ++j)
+                expectNormal(cornerNormal(mesh, 1, j), {0, 0, 0}, "face with a non-finite corner");
+            expectNormal(cornerNormal(mesh, 0, 0), {0, 0, 1}, "proper face");
+        }
     }
 }
 

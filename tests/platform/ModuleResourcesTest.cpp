@@ -424,3 +424,38 @@ TEST_F(ModuleResources, EmptyManifest) {
   EXPECT_EQ(manifest.find("dependency"), std::string::npos);
   EXPECT_EQ(manifest.find("requestedExecutionLevel"), std::string::npos);
 }
+
+// Every reader on copies of the real resources with one byte inverted: each either reads or
+// refuses, and nothing is read outside the copy (the sanitizers watch).
+TEST(ModuleResourcesDamaged, EveryReaderStaysInsideTheBytes) {
+  std::uint32_t size = 0;
+  const unsigned char* bytes = kxModuleResources(&size);
+  ASSERT_TRUE(bytes);
+  std::size_t refused = 0;
+  for (std::size_t at = 0; at < size; ++at) {
+    std::vector<unsigned char> copy(bytes, bytes + size);
+    copy[at] ^= 0xFF;
+    // The copy is allocated at its exact size, so a read past its end is caught.
+    std::vector<res::Entry> entries;
+    if (!res::parseResFile(res::Bytes{copy.data(), copy.size()}, entries)) {
+      ++refused;
+      continue;
+    }
+    // Each entry through the reader of its kind.
+    for (const res::Entry& entry : entries) {
+      res::Dialog dialog;
+      res::PropertyList list;
+      res::VersionNode version;
+      std::u16string text;
+      if (entry.type == res::Id::ofNumber(res::typeDialog))
+        res::parseDialog(entry.data, dialog);
+      else if (entry.type == res::Id::ofText(u"PIPL"))
+        res::parsePropertyList(entry.data, list);
+      else if (entry.type == res::Id::ofNumber(res::typeVersion))
+        res::parseVersionInfo(entry.data, version);
+      else if (entry.type == res::Id::ofNumber(res::typeString))
+        res::readTableString(entry.data, 15, text);
+    }
+  }
+  EXPECT_GT(refused, 0u);
+}
