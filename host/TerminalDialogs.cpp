@@ -1,11 +1,22 @@
 #include "host/TerminalDialogs.h"
 
+#include "platform/ResourceParser.h"
+
 #include <exception>
 #include <string>
 
 // Tracker action with which the host reports that the user closes a dialog.
 static constexpr int32_t kCloseAction = 2;
 static constexpr int32_t kCancelItem = 2;
+
+// Dialog texts are 8-bit Latin-1; the terminal takes UTF-8.
+static std::string shown(const std::string& text)
+{
+  std::u16string wide;
+  for (unsigned char c : text)
+    wide.push_back(char16_t(c));
+  return res::toUtf8(wide);
+}
 
 // The static text left of a field on the same line, which labels it.
 static std::string labelOf(const ModalDialog& dialog, const DialogControl& field)
@@ -29,12 +40,12 @@ static const DialogControl* defaultButton(const ModalDialog& dialog)
 
 static void show(const ModalDialog& dialog, std::ostream& out)
 {
-  out << "[" << dialog.caption() << "]\n";
+  out << "[" << shown(dialog.caption()) << "]\n";
   for (const DialogControl& control : dialog.controls()) {
     if (control.isStatic())
-      out << "  " << control.text << '\n';
-    else if (control.isButton() && !control.isDefaultButton() && control.id != kCancelItem)
-      out << "  [" << control.id << "] " << control.text << '\n';
+      out << "  " << shown(control.text) << '\n';
+    else if (control.isButton())
+      out << "  [" << control.id << "] " << shown(control.text) << '\n';
   }
 }
 
@@ -43,7 +54,7 @@ static void askFields(ModalDialog& dialog, std::istream& in, std::ostream& out)
   for (const DialogControl& field : dialog.controls()) {
     if (!field.isEdit())
       continue;
-    out << labelOf(dialog, field) << " [" << field.text << "]: " << std::flush;
+    out << shown(labelOf(dialog, field)) << " [" << shown(field.text) << "]: " << std::flush;
     std::string line;
     if (!std::getline(in, line)) {
       out << '\n';
@@ -80,14 +91,14 @@ void runDialogOnTerminal(ModalDialog& dialog, std::istream& in, std::ostream& ou
     hasFields = hasFields || control.isEdit();
 
   if (hasFields) {
-    out << "[" << dialog.caption() << "]\n";
+    out << "[" << shown(dialog.caption()) << "]\n";
     if (interactive) {
       askFields(dialog, in, out);
       return;
     }
     for (const DialogControl& field : dialog.controls())
       if (field.isEdit())
-        out << labelOf(dialog, field) << ": " << field.text << '\n';
+        out << shown(labelOf(dialog, field)) << ": " << shown(field.text) << '\n';
     if (const DialogControl* confirm = defaultButton(dialog))
       dialog.press(confirm->id);
     return;

@@ -9,7 +9,11 @@ TEST(CommandLineHost, AboutShowsTheAboutBox)
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "[Veltrix Object Importer]")) << run.output;
   EXPECT_TRUE(contains(run.output, "Veltrix Object Loader")) << run.output;
-  EXPECT_TRUE(contains(run.output, "[1008] ")) << run.output;
+  // Both address buttons are offered by number.
+  EXPECT_TRUE(contains(run.output, "[1008] www.")) << run.output;
+  EXPECT_TRUE(contains(run.output, "[2] www.")) << run.output;
+  // The copyright sign of the 8-bit dialog text reaches the terminal as UTF-8.
+  EXPECT_TRUE(contains(run.output, "Copyright \xC2\xA9")) << run.output;
 }
 
 TEST(CommandLineHost, WrongUseIsRefusedWithItsUsage)
