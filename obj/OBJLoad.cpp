@@ -6,7 +6,6 @@
 #include "TextHelpers.h"
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,8 @@
 
 static const char kDefaultMaterialName[] = "__KX_EX7_3D_Default";
 
+namespace {
+
 // The working buffers of one file: the line and the pieces taken from it.
 struct LineBuffers {
     char line[kOBJLineSize];
@@ -26,6 +27,8 @@ struct LineBuffers {
     char piece[kOBJLineSize];
     char name[kOBJLineSize];
 };
+
+}  // namespace
 
 // The run-time's buffered text stream on a UTF-16 path, opened for reading
 // in text mode; null when it cannot be opened.
@@ -70,6 +73,7 @@ static bool readInt(const char* token, int32_t& value)
     return true;
 }
 
+// Moves the next token, up to white space, out of the line.
 static bool nextToken(char* line, char* token)
 {
     return splitToken(line, token, kOBJLineSize, true, 0);
@@ -112,6 +116,8 @@ bool readLine(char* line, std::size_t lineSize, std::FILE* stream)
 
 // ---- Material libraries ----
 
+namespace {
+
 struct ColourKeyword {
     const char* keyword;
     double Material3D::*red;
@@ -119,16 +125,18 @@ struct ColourKeyword {
     double Material3D::*blue;
 };
 
-static const ColourKeyword kColourKeywords[] = {
-    {"Kd", &Material3D::diffuseRed, &Material3D::diffuseGreen, &Material3D::diffuseBlue},
-    {"Ka", &Material3D::ambientRed, &Material3D::ambientGreen, &Material3D::ambientBlue},
-    {"Ks", &Material3D::specularRed, &Material3D::specularGreen, &Material3D::specularBlue},
-};
-
 struct MapKeyword {
     const char* keyword;
     int slot;
     bool marksFilled;  // strength 1 and flag 0 along with the path
+};
+
+}  // namespace
+
+static const ColourKeyword kColourKeywords[] = {
+    {"Kd", &Material3D::diffuseRed, &Material3D::diffuseGreen, &Material3D::diffuseBlue},
+    {"Ka", &Material3D::ambientRed, &Material3D::ambientGreen, &Material3D::ambientBlue},
+    {"Ks", &Material3D::specularRed, &Material3D::specularGreen, &Material3D::specularBlue},
 };
 
 static const MapKeyword kMapKeywords[] = {
