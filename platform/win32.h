@@ -128,4 +128,6 @@ void WINAPI SetLastError(DWORD error);
 
 }  // extern "C"
 
+#include "platform/win32_ui.h"
+
 #endif
