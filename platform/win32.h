@@ -128,4 +128,7 @@ void WINAPI SetLastError(DWORD error);
 
 }  // extern "C"
 
+#include "platform/win32_messagebox.h"
+#include "platform/win32_system.h"
+
 #endif
