@@ -118,9 +118,6 @@ typedef struct tagPOINT {
 #define SW_HIDE 0
 #define SW_SHOW 5
 
-#define IDOK 1
-#define IDCANCEL 2
-
 #define ERROR_INVALID_WINDOW_HANDLE 1400
 #define ERROR_CONTROL_ID_NOT_FOUND 1421
 
