@@ -27,8 +27,9 @@ public:
     (void)lParam;
   }
   // Shows dialog template `dialogNumber` (its low 16 bits) modally, owned by the active window,
-  // from the module instance of `pluginRef` (getModuleInstance; moduleInstance for 0). Returns the value the dialog was ended with, or -1 when
-  // it could not be shown.
+  // from the module instance of `pluginRef` (getModuleInstance; moduleInstance for 0). Returns
+  // the value the dialog was ended with, or -1 when it could not be shown. Raises
+  // SuiteAcquireError when the host's access suite for a non-zero reference cannot be had.
   virtual int32_t runModal(HostPluginRef pluginRef, int32_t dialogNumber);
 
   HWND getWindow() const { return window; }

@@ -205,6 +205,16 @@ TEST_F(PIDialogTest, PluginReferenceChoosesTheModuleInstance)
   EXPECT_TRUE(elsewhere.calls.empty());
 }
 
+TEST_F(PIDialogTest, ReferenceWithoutAccessSuiteRaisesBeforeAnyDialog)
+{
+  host.refusedSuites = {"QN Access Suite"};
+  RecordingDialog dialog;
+  EXPECT_THROW(dialog.runModal(42, listDialog), SuiteAcquireError);
+  EXPECT_TRUE(dialog.calls.empty());
+  // Without a reference the module's own instance serves.
+  EXPECT_EQ(dialog.runModal(0, listDialog), IDCANCEL);
+}
+
 // Where centerDialog puts dialogs 16050 (450 x 247 pixels, system menu: shift 18) and 16000
 // (289 x 220 pixels, no system menu: shift 18 - 18 / 3 = 12) over owners of various places.
 TEST_F(PIDialogTest, CenterDialogPlacesOverTheOwnersClientArea)
