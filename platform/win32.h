@@ -128,4 +128,8 @@ void WINAPI SetLastError(DWORD error);
 
 }  // extern "C"
 
+#include "platform/win32_messagebox.h"
+#include "platform/win32_system.h"
+#include "platform/win32_ui.h"
+
 #endif

@@ -90,14 +90,18 @@ struct HostWriteDescriptorProcs {
   uint16_t count;
   HostWriteToken (*open)();
   int16_t (*close)(HostWriteToken token, HostHandle* descriptor);
-  void* reserved[14];
+  void* reserved3[9];
+  // Puts a nested descriptor handle under key.
+  int16_t (*putObject)(HostWriteToken token, uint32_t key, uint32_t type, HostHandle object);
+  void* reserved13[4];
 };
 
 // The host's scripting parameters.
 struct HostDescriptorParameters {
   int16_t version;
   int16_t playMode;
-  uint8_t reserved4[4];
+  int16_t hostWord4;  // cleared when a written descriptor is handed back
+  uint8_t reserved6[2];
   HostHandle descriptor;
   HostWriteDescriptorProcs* writeProcs;
   HostReadDescriptorProcs* readProcs;
@@ -211,9 +215,11 @@ KX_HOST_OFFSET(HostReadDescriptorProcs, close, 8);
 KX_HOST_OFFSET(HostReadDescriptorProcs, next, 12);
 KX_HOST_OFFSET(HostWriteDescriptorProcs, open, 4);
 KX_HOST_OFFSET(HostWriteDescriptorProcs, close, 8);
+KX_HOST_OFFSET(HostWriteDescriptorProcs, putObject, 48);
 
 KX_HOST_OFFSET(HostDescriptorParameters, version, 0);
 KX_HOST_OFFSET(HostDescriptorParameters, playMode, 2);
+KX_HOST_OFFSET(HostDescriptorParameters, hostWord4, 4);
 KX_HOST_OFFSET(HostDescriptorParameters, descriptor, 8);
 KX_HOST_OFFSET(HostDescriptorParameters, writeProcs, 12);
 KX_HOST_OFFSET(HostDescriptorParameters, readProcs, 16);
