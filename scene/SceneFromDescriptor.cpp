@@ -289,40 +289,50 @@ static bool readLines(const ObjectReader& in, Mesh3D& mesh)
 // A 'facl' element: nine little-endian 32-bit words, the index-array addresses among them.
 static const int32_t kFaceElementSize = 36;
 
+// The faces of 'facl', their index arrays null for now; a list that cannot be read gives no
+// faces. The faces are the mesh's as soon as they exist, so a scene released half-way frees
+// only what was made. False when memory runs out.
+static bool readFaceList(const ObjectReader& in, Mesh3D& mesh)
+{
+    const int32_t length = in.dataLength("facl");
+    const int32_t faceCount = length > 0 ? length / kFaceElementSize : 0;
+    if (faceCount == 0)
+        return true;
+    int32_t* words = static_cast<int32_t*>(checkedAlloc(size_t(length)));
+    if (!words)
+        return false;
+    if (!in.data("facl", words)) {
+        freeBlock(words);
+        return true;
+    }
+    mesh.faces = static_cast<Face3D*>(checkedAllocArray(size_t(faceCount), sizeof(Face3D)));
+    if (!mesh.faces) {
+        freeBlock(words);
+        return false;
+    }
+    mesh.faceCount = faceCount;
+    for (int32_t f = 0; f < faceCount; ++f) {
+        const int32_t* w = words + size_t(f) * 9;
+        Face3D& face = mesh.faces[f];
+        std::memset(&face, 0, sizeof face);
+        face.cornerCount = w[0];
+        face.tag0 = w[2];
+        face.tag1 = w[3];
+        face.materialIndex = w[4];
+        face.spare = w[8];
+    }
+    freeBlock(words);
+    return true;
+}
+
 // The faces of 'facl' with their corner indices rebuilt from 'faci' (four integers per corner:
-// vertex, normal, UV, auxiliary). The faces are the mesh's as soon as they exist, their index
-// arrays null until made, so a scene released half-way frees only what was made.
+// vertex, normal, UV, auxiliary).
 static bool readFaces(const ObjectReader& in, Mesh3D& mesh)
 {
     if (!in.has("facl"))
         return true;
-    const int32_t length = in.dataLength("facl");
-    const int32_t faceCount = length > 0 ? length / kFaceElementSize : 0;
-    if (faceCount > 0) {
-        int32_t* words = static_cast<int32_t*>(checkedAlloc(size_t(length)));
-        if (!words)
-            return false;
-        bool read = in.data("facl", words);
-        mesh.faces = read ? static_cast<Face3D*>(checkedAllocArray(size_t(faceCount), sizeof(Face3D))) : nullptr;
-        if (read && !mesh.faces) {
-            freeBlock(words);
-            return false;
-        }
-        if (read) {
-            mesh.faceCount = faceCount;
-            for (int32_t f = 0; f < faceCount; ++f) {
-                const int32_t* w = words + size_t(f) * 9;
-                Face3D& face = mesh.faces[f];
-                std::memset(&face, 0, sizeof face);
-                face.cornerCount = w[0];
-                face.tag0 = w[2];
-                face.tag1 = w[3];
-                face.materialIndex = w[4];
-                face.spare = w[8];
-            }
-        }
-        freeBlock(words);
-    }
+    if (!readFaceList(in, mesh))
+        return false;
 
     // Every corner takes four integers of 'faci'; a face list asking for more is refused.
     int64_t corners = 0;
