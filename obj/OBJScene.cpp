@@ -1,0 +1,30 @@
+#include "OBJScene.h"
+
+#include "FreeScene.h"
+#include "OBJLoad.h"
+#include "Scene3D.h"
+
+#include <cstring>
+
+Scene3D* newOBJScene()
+{
+    OBJLoadContext* context = static_cast<OBJLoadContext*>(checkedAlloc(sizeof(OBJLoadContext)));
+    if (!context)
+        return nullptr;
+    context->objectPath = nullptr;
+    context->scene = static_cast<Scene3D*>(checkedAlloc(sizeof(Scene3D)));
+    if (!context->scene) {
+        freeBlock(context);
+        return nullptr;
+    }
+    std::memset(context->scene, 0, sizeof(Scene3D));
+    initSceneDefaults(context->scene);
+
+    Scene3D* scene = nullptr;
+    if (loadOBJ(context) == 1)
+        scene = context->scene;
+    else
+        freeScene(context->scene); // null when the reader released it itself
+    freeBlock(context);
+    return scene;
+}
