@@ -1,5 +1,7 @@
 #include "Scene3D.h"
 
+#include "Matrix4.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -60,12 +62,6 @@ static Record* allocZeroed()
         return nullptr;
     std::memset(block, 0, sizeof(Record));
     return static_cast<Record*>(block);
-}
-
-static void setIdentity(double* m)
-{
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? 1.0 : 0.0;
 }
 
 void storeName(char* dest, const char* text)

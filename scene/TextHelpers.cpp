@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-// The "C" locale's white space; bytes from 0x80 up never are.
-static bool isWhiteSpace(char c)
+bool isWhiteSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }

@@ -33,7 +33,10 @@ bool narrowToWide(const char* src, char16_t* dest, std::size_t destSize);
 bool splitToken(char* line, char* token, std::size_t tokenSize, bool alsoWhiteSpace,
                 char delimiter);
 
-// Remove leading or trailing white space (space, tab, line feed, vertical
-// tab, form feed, carriage return) in place.
+// The "C" locale's white space: space, tab, line feed, vertical tab, form
+// feed, carriage return; bytes from 0x80 up never are.
+bool isWhiteSpace(char c);
+
+// Remove leading or trailing white space in place.
 void trimLeading(char* text);
 void trimTrailing(char* text);
