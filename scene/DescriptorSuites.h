@@ -109,3 +109,39 @@ KX_SUITE_POSITION(HostListSuite, putObject, 10);
 KX_SUITE_POSITION(HostListSuite, getFloat, 18);
 KX_SUITE_POSITION(HostListSuite, getObject, 24);
 #undef KX_SUITE_POSITION
+
+// The host's key-identifier suite: turns the string keys of the 3D-layer descriptor ("origin",
+// "key3DScene" ...) into the 32-bit identifiers that descriptors are keyed by.
+constexpr const char* kHostKeyIdSuiteName = "4b7e2a93-3d5c-4f08-a6e3-9c1d7b2e5f60";
+constexpr int32_t kHostKeyIdSuiteVersion = 3;
+
+struct HostKeyIdSuite {
+    SuiteSlot reserved0[1];                                                                // 0
+    SuiteResult (*stringToKey)(const char* text, DescriptorKey* key);                      // 1
+};
+
+// The host's string suite: reference-counted host strings carrying UTF-16 text.
+constexpr const char* kHostZStringSuiteName = "QR ZString Suite";
+constexpr int32_t kHostZStringSuiteVersion = 1;
+
+struct HostZStringSuite {
+    // A new host string holding `length` units of `text` (no terminator needed), released by the caller.
+    SuiteResult (*makeFromUTF16)(const char16_t* text, uint32_t length, HostString* string); // 0
+    SuiteResult (*release)(HostString string);                                             // 1
+    // Units of text, without a terminator.
+    SuiteResult (*lengthAsUTF16)(HostString string, uint32_t* length);                     // 2
+    // Copies the text with its terminator into `buffer` of `bufferSize` units; longer text is cut.
+    SuiteResult (*asUTF16)(HostString string, char16_t* buffer, uint32_t bufferSize);      // 3
+};
+
+// The host's handle suite as the 3D-layer reader uses it: position 2 disposes of a handle that
+// the descriptor suite's "to handle" made.
+struct HostHandleDisposeSuite {
+    SuiteSlot reserved0[2];                                                                // 0-1
+    void (*disposeRegularHandle)(HostHandle handle);                                       // 2
+};
+
+static_assert(offsetof(HostKeyIdSuite, stringToKey) == 1 * sizeof(SuiteSlot), "stringToKey position");
+static_assert(offsetof(HostZStringSuite, asUTF16) == 3 * sizeof(SuiteSlot), "asUTF16 position");
+static_assert(offsetof(HostHandleDisposeSuite, disposeRegularHandle) == 2 * sizeof(SuiteSlot),
+              "disposeRegularHandle position");

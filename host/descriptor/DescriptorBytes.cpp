@@ -41,6 +41,13 @@ static bool flattenValue(const DescValue& value, std::vector<uint8_t>& out, int 
     case DescKind::Data:
         putBytes(out, value.bytes);
         return true;
+    case DescKind::HostString:
+        putU32(out, uint32_t(value.wide.size()));
+        for (char16_t unit : value.wide) {
+            out.push_back(uint8_t(unit));
+            out.push_back(uint8_t(unit >> 8));
+        }
+        return true;
     case DescKind::Object:
         putU32(out, value.classKey);
         [[fallthrough]];
@@ -98,6 +105,18 @@ struct ByteReader {
         value = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
         at += 4;
         left -= 4;
+        return true;
+    }
+    bool units(std::u16string& value)
+    {
+        uint32_t count;
+        if (!u32(count) || count > left / 2)
+            return false;
+        value.resize(count);
+        for (uint32_t i = 0; i < count; ++i)
+            value[i] = char16_t(at[2 * i] | at[2 * i + 1] << 8);
+        at += 2 * size_t(count);
+        left -= 2 * size_t(count);
         return true;
     }
     bool bytes(std::string& value)
@@ -162,6 +181,10 @@ static bool parseNode(ByteReader& in, uint32_t id, int depth)
             break;
         case DescKind::Data:
             if (!in.bytes(value.bytes))
+                return false;
+            break;
+        case DescKind::HostString:
+            if (!in.units(value.wide))
                 return false;
             break;
         case DescKind::Object:

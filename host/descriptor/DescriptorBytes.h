@@ -4,7 +4,8 @@
 // A descriptor is a uint32 entry count and per entry a uint32 key and a value; a list is a uint32
 // element count and its values. A value is a kind byte (DescKind) and: integer int32, float 8
 // bytes of IEEE double, boolean one byte 0 or 1, string and data a uint32 length and the bytes,
-// list a list, object a uint32 class key and a descriptor.
+// list a list, object a uint32 class key and a descriptor, host string a uint32 unit count and
+// the UTF-16 units, two bytes each.
 
 #include "host/descriptor/DescriptorStore.h"
 

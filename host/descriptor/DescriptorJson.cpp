@@ -1,24 +1,30 @@
 #include "host/descriptor/DescriptorJson.h"
 
 #include "host/descriptor/DescriptorStore.h"
+#include "host/descriptor/HostStrings.h"
 
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
-static void appendQuoted(std::string& out, const std::string& text)
+// Text as a JSON string: 8-bit text read as Latin-1, or UTF-16 units, every character outside
+// printable ASCII escaped.
+template <class Text>
+static void appendQuoted(std::string& out, const Text& text)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
+    for (auto c : text) {
+        unsigned unit = std::make_unsigned_t<typename Text::value_type>(c);
+        if (unit == '"' || unit == '\\') {
             out += '\\';
-            out += char(c);
-        } else if (c >= 0x20 && c < 0x7f) {
-            out += char(c);
+            out += char(unit);
+        } else if (unit >= 0x20 && unit < 0x7f) {
+            out += char(unit);
         } else {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += hex[(unit >> shift) & 15];
         }
     }
     out += '"';
@@ -26,6 +32,8 @@ static void appendQuoted(std::string& out, const std::string& text)
 
 static std::string keyText(DescriptorKey key)
 {
+    if (const std::string* name = KeyIdTable::instance().textOf(key))
+        return *name;
     std::string text;
     for (int shift = 24; shift >= 0; shift -= 8) {
         char c = char((key >> shift) & 0xff);
@@ -80,6 +88,9 @@ static bool appendValue(std::string& out, const DescValue& value, int depth)
         out += "\"}";
         return true;
     }
+    case DescKind::HostString:
+        appendQuoted(out, value.wide);
+        return true;
     case DescKind::List:
         return appendNode(out, value.node, nullptr, depth);
     case DescKind::Object:

@@ -2,6 +2,7 @@
 
 #include "host/descriptor/DescriptorBytes.h"
 #include "host/descriptor/HandleStore.h"
+#include "host/descriptor/HostStrings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -403,14 +404,32 @@ static SuiteResult descFromHandle(HostHandle handle, DescriptorRef* descriptor)
     return guarded([&] { return parseDescriptor(handles.bytes(handle), size_t(handles.size(handle)), descriptor); });
 }
 
-static SuiteResult descPutHostString(DescriptorRef, DescriptorKey, HostString)
+// Host strings go in as copies of their text and come out as new strings the caller releases.
+static SuiteResult descPutHostString(DescriptorRef descriptor, DescriptorKey key, HostString text)
 {
-    return kDescUnsupported;
+    const std::u16string* found = HostStringStore::instance().find(text);
+    if (!found)
+        return kDescBadParameter;
+    return guarded([&] {
+        DescValue v;
+        v.wide = *found;
+        return putValue(descriptor, false, key, DescKind::HostString, std::move(v));
+    });
 }
 
-static SuiteResult descGetHostString(DescriptorRef, DescriptorKey, HostString*)
+static SuiteResult descGetHostString(DescriptorRef descriptor, DescriptorKey key, HostString* text)
 {
-    return kDescUnsupported;
+    const DescValue* found = nullptr;
+    SuiteResult result = text ? lookUp(descriptor, key, DescKind::HostString, &found) : kDescBadParameter;
+    if (result != 0)
+        return result;
+    return guarded([&]() -> SuiteResult {
+        HostString made = HostStringStore::instance().create(found->wide);
+        if (!made)
+            return kDescOutOfMemory;
+        *text = made;
+        return 0;
+    });
 }
 
 static SuiteResult descPutData(DescriptorRef descriptor, DescriptorKey key, int32_t length, const void* bytes)

@@ -17,18 +17,18 @@ constexpr SuiteResult kDescBadParameter = -50; // unknown reference, wrong kind,
 constexpr SuiteResult kDescOutOfMemory = -108;
 constexpr SuiteResult kDescNoHandle = -109;    // unknown handle
 constexpr SuiteResult kDescKeyMissing = -1715; // key or element not present
-constexpr SuiteResult kDescUnsupported = -1717; // host strings: the stand-in has no string suite
 
 // Deepest nesting that copies, flattening, parsing and dumps follow; deeper trees are refused.
 constexpr int kMaxDescriptorDepth = 256;
 
-enum class DescKind : uint8_t { Integer = 1, Float, String, Boolean, List, Object, Data };
+enum class DescKind : uint8_t { Integer = 1, Float, String, Boolean, List, Object, Data, HostString };
 
 struct DescValue {
     DescKind kind = DescKind::Integer;
     int32_t integer = 0;        // Integer; Boolean as 0 or 1
     double number = 0;          // Float
     std::string bytes;          // String text (without terminator) or Data bytes
+    std::u16string wide;        // HostString text (without terminator)
     DescriptorKey classKey = 0; // Object
     uint32_t node = 0;          // List or Object: the nested node, owned by the holder of this value
 };

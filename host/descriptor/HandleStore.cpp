@@ -129,3 +129,18 @@ void HandleStore::clear()
     disposes_.clear();
     createBudget_ = -1;
 }
+
+static void disposeRegularHandle(HostHandle handle)
+{
+    HandleStore::instance().dispose(handle);
+}
+
+const HostHandleDisposeSuite* hostHandleDisposeSuite()
+{
+    static const HostHandleDisposeSuite suite = [] {
+        HostHandleDisposeSuite s{};
+        s.disposeRegularHandle = disposeRegularHandle;
+        return s;
+    }();
+    return &suite;
+}

@@ -60,3 +60,6 @@ private:
 // The identifier inside a handle, and back.
 uint32_t handleId(HostHandle handle);
 HostHandle handleFromId(uint32_t id);
+
+// The handle suite as the 3D-layer reader uses it: disposes of handles made by "to handle".
+const HostHandleDisposeSuite* hostHandleDisposeSuite();

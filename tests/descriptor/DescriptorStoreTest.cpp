@@ -189,7 +189,7 @@ TEST_F(DescriptorStoreTest, RefusesCyclesWrongKindsAndUnknownReferences)
     EXPECT_EQ(ds->putData(top, fourCC("data"), 4, nullptr), kDescBadParameter);
     EXPECT_EQ(ds->free(999999), kDescBadParameter);
     EXPECT_EQ(ds->free(list), kDescBadParameter);
-    EXPECT_EQ(ds->putHostString(top, fourCC("hstr"), nullptr), kDescUnsupported);
+    EXPECT_EQ(ds->putHostString(top, fourCC("hstr"), nullptr), kDescBadParameter);
     ls->free(list);
     ds->free(top);
     EXPECT_TRUE(nothingLive());

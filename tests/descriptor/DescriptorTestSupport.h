@@ -3,6 +3,7 @@
 
 #include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"
+#include "host/descriptor/HostStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,24 @@ struct StandInTest : ::testing::Test {
     const HostListSuite* ls = hostListSuite();
     DescriptorStore& nodes = DescriptorStore::instance();
     HandleStore& handles = HandleStore::instance();
+    HostStringStore& strings = HostStringStore::instance();
 
     void SetUp() override
     {
         nodes.clear();
         handles.clear();
+        strings.clear();
     }
     void TearDown() override
     {
         nodes.clear();
         handles.clear();
+        strings.clear();
     }
     bool nothingLive() const
     {
-        return nodes.liveDescriptors() == 0 && nodes.liveLists() == 0 && handles.liveCount() == 0;
+        return nodes.liveDescriptors() == 0 && nodes.liveLists() == 0 && handles.liveCount() == 0 &&
+               strings.liveCount() == 0;
     }
 };
 
