@@ -10,6 +10,7 @@
 #include "Scene3D.h"
 #include "checkReport.h"
 
+#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -133,7 +134,7 @@ static void checkScene(const Scene3D *scene, const NonFiniteInFile &fromFile)
 // One object file per process, in a folder of its own that goes when the process ends.
 static const char16_t *objectPath(QByteArray &localPath)
 {
-    static QTemporaryDir folder;
+    static QTemporaryDir folder(QDir::tempPath() + "/vxo-fuzz-XXXXXX");
     static const QString path = folder.filePath("object.vxo");
     REQUIRE(folder.isValid());
     localPath = path.toLocal8Bit();
