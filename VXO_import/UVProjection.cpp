@@ -113,9 +113,12 @@ std::string makeUniqueVMapName(const KXVXOReader &reader, const std::string &nam
     return candidate;
 }
 
-// Rounds to single precision, holding values beyond its range at its largest finite value.
+// Rounds to single precision, holding values beyond its range at its largest finite value. A value that
+// cannot be worked out (a point or texture frame read as NaN or infinity) gives 0.
 static float toFloat(double value)
 {
+    if (std::isnan(value))
+        return 0.0f;
     if (value > FLT_MAX)
         return FLT_MAX;
     if (value < -FLT_MAX)

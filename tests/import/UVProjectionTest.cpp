@@ -11,6 +11,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -421,6 +422,55 @@ TEST(ProjectionImport, GeneratedCoordinatesReachTheMesh)
     EXPECT_EQ(mesh->faces[0].uvIndices[0], 2);
     EXPECT_EQ(mesh->faces[0].uvIndices[1], 1);
     EXPECT_EQ(mesh->faces[0].uvIndices[2], 0);
+}
+
+// Points and texture frames read as NaN or infinity still give finite coordinates: what cannot be
+// worked out is 0, and a face whose corners are all finite keeps its coordinates.
+TEST(ProjectionImport, NonFiniteInputsGiveFiniteCoordinates)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    enum Where { InPoint, InCentre, InSize, InRotation, InWrap };
+    const auto import = [](uint16_t projection, Where where, float bad) {
+        QTemporaryDir dir;
+        Fixture f;
+        f.tags({"S"}).clip(1, "/abs/tex.png");
+        f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {where == InPoint ? bad : 1, 1, 1}});
+        f.polygons({{0, 1, 2}, {1, 2, 3}}).surfaceTags({{0, 0}, {1, 0}});
+        BlockSpec b;
+        b.projection = projection;
+        b.axis = 1;
+        b.centre[0] = where == InCentre ? bad : 0.25f;
+        b.size[1] = where == InSize ? bad : 2.0f;
+        b.rotation[2] = where == InRotation ? bad : 0.5f;
+        b.wrapWidth = b.wrapHeight = where == InWrap ? bad : 1.0f;
+        SurfaceSpec s{"S"};
+        s.blocks.push_back(b);
+        f.surface(s);
+        return importFixture(f, dir);
+    };
+    for (uint16_t projection : {0, 1, 2, 3}) {
+        const ScenePtr sound = import(projection, InPoint, 1.0f);
+        ASSERT_TRUE(sound);
+        const Mesh3D *soundMesh = meshAt(sound.get(), 0);
+        for (Where where : {InPoint, InCentre, InSize, InRotation, InWrap}) {
+            for (float bad : {nan, inf, -inf}) {
+                const ScenePtr scene = import(projection, where, bad);
+                ASSERT_TRUE(scene);
+                const Mesh3D *mesh = meshAt(scene.get(), 0);
+                ASSERT_EQ(mesh->uvCount, 6);
+                for (int i = 0; i < mesh->uvCount; ++i) {
+                    EXPECT_TRUE(std::isfinite(mesh->uvs[i].u) && std::isfinite(mesh->uvs[i].v))
+                        << "projection " << projection << ", case " << where << ", value " << bad << ", uv " << i;
+                }
+                if (where == InPoint) {
+                    for (int i = 0; i < 3; ++i) {
+                        EXPECT_EQ(mesh->uvs[i].u, soundMesh->uvs[i].u) << projection << " " << bad << " " << i;
+                        EXPECT_EQ(mesh->uvs[i].v, soundMesh->uvs[i].v) << projection << " " << bad << " " << i;
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace

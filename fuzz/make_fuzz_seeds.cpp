@@ -1,0 +1,230 @@
+// Writes the seed corpus of the import fuzzer: small VXO files that between them hold every chunk kind,
+// every sub-chunk a surface, texture block, image map and texture map can hold, and each projection kind.
+//
+// Usage: make_fuzz_seeds folder
+
+#include "VXOWriter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+// A unit cube: eight points, six quads.
+static void writeCube(VXOWriter &w)
+{
+    w.chunk("PNTS");
+    for (int i = 0; i < 8; ++i)
+        w.f4(float(i & 1)).f4(float((i >> 1) & 1)).f4(float((i >> 2) & 1));
+    w.end();
+    static const uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    w.chunk("POLS").id4("FACE");
+    for (const auto &quad : quads) {
+        w.u2(4);
+        for (uint32_t index : quad)
+            w.vx(index);
+    }
+    w.end();
+}
+
+// Polygons first..last (inclusive) carry the tag.
+static void writeSurfaceTags(VXOWriter &w, uint32_t first, uint32_t last, uint32_t tag)
+{
+    w.chunk("PTAG").id4("SURF");
+    for (uint32_t polygon = first; polygon <= last; ++polygon)
+        w.vx(polygon).vx(tag);
+    w.end();
+}
+
+// A colour image block of clip 1 with the given projection; projection 5 names a UV map of the file.
+static void writeColourBlock(VXOWriter &w, uint16_t projection, uint16_t axis)
+{
+    w.sub("BLOK");
+    w.sub("IMAP").s0("\x80");
+    w.sub("CHAN").id4("COLR").end();
+    w.sub("OPAC").u2(0).f4(1).vx(0).end();
+    w.sub("ENAB").u2(1).end();
+    w.end();
+    w.sub("TMAP");
+    w.sub("CNTR").f4(0.5f).f4(0.5f).f4(0.5f).vx(0).end();
+    w.sub("SIZE").f4(1).f4(2).f4(1).vx(0).end();
+    w.sub("ROTA").f4(0.3f).f4(0).f4(0.1f).vx(0).end();
+    w.end();
+    w.sub("PROJ").u2(projection).end();
+    w.sub("AXIS").u2(axis).end();
+    w.sub("IMAG").vx(1).end();
+    w.sub("WRPW").f4(2).vx(0).end();
+    w.sub("WRPH").f4(1).vx(0).end();
+    if (projection == 5)
+        w.sub("VMAP").s0("UV").end();
+    w.end();
+}
+
+// One textured cube: the top and bottom take the plain smoothed surface, the sides the textured one.
+static std::string projectionSeed(uint16_t projection)
+{
+    VXOWriter w;
+    w.form();
+    w.chunk("TAGS").s0("Plain").s0("Textured").end();
+    w.chunk("CLIP").u4(1).sub("STIL").s0("image.tga").end().end();
+    w.chunk("LAYR").u2(0).u2(0).f4(0).f4(0).f4(0).s0("Cube").end();
+    writeCube(w);
+    writeSurfaceTags(w, 0, 1, 0);
+    writeSurfaceTags(w, 2, 5, 1);
+    if (projection == 5) {
+        w.chunk("VMAP").id4("TXUV").u2(2).s0("UV");
+        for (uint32_t point = 0; point < 8; ++point)
+            w.vx(point).f4(float(point & 1)).f4(float((point >> 1) & 1));
+        w.end();
+        w.chunk("VMAD").id4("TXUV").u2(2).s0("UV");
+        w.vx(0).vx(2).f4(0.25f).f4(0.75f);
+        w.vx(5).vx(2).f4(0.5f).f4(0.5f);
+        w.end();
+    }
+    w.chunk("SURF").s0("Plain").s0("");
+    w.sub("COLR").f4(0.5f).f4(0.6f).f4(0.7f).vx(0).end();
+    w.sub("DIFF").f4(1).vx(0).end();
+    w.sub("SMAN").f4(1.2f).end();
+    w.end();
+    w.chunk("SURF").s0("Textured").s0("");
+    w.sub("DIFF").f4(0.8f).vx(0).end();
+    writeColourBlock(w, projection, uint16_t(projection % 3));
+    w.end();
+    w.end();
+    return w.data();
+}
+
+// A surface holding every sub-chunk the loader reads, with two image blocks, one not of the colour
+// channel, and a block of another kind.
+static std::string surfaceSeed()
+{
+    VXOWriter w;
+    w.form();
+    w.chunk("TAGS").s0("All").end();
+    w.chunk("CLIP").u4(1).sub("STIL").s0("colour.tga").end().end();
+    w.chunk("CLIP").u4(2).sub("STIL").s0("sky.tga").end().end();
+    w.chunk("LAYR").u2(0).u2(0).f4(0).f4(0).f4(0).end();
+    w.chunk("PNTS").f4(0).f4(0).f4(0).f4(1).f4(0).f4(0).f4(0).f4(1).f4(0).end();
+    w.chunk("POLS").id4("FACE").u2(3).vx(0).vx(1).vx(2).end();
+    writeSurfaceTags(w, 0, 0, 0);
+
+    w.chunk("SURF").s0("All").s0("Source");
+    w.sub("COLR").f4(1).f4(0.5f).f4(0.25f).vx4(3).end();
+    w.sub("DIFF").f4(0.9f).vx(0).end();
+    w.sub("LUMI").f4(0.1f).vx(0).end();
+    w.sub("SPEC").f4(0.3f).vx(0).end();
+    w.sub("GLOS").f4(0.5f).vx(0).end();
+    w.sub("REFL").f4(0.2f).vx(0).end();
+    w.sub("TRAN").f4(0.1f).vx(0).end();
+    w.sub("RIMG").vx(2).end();
+    w.sub("RFOP").u2(1).end();
+    w.sub("RSAN").f4(0.5f).vx(0).end();
+    w.sub("SMAN").f4(0.7f).end();
+    w.sub("SIDE").u2(3).end();
+
+    w.sub("BLOK");
+    w.sub("IMAP").s0("\x80");
+    w.sub("CHAN").id4("COLR").end();
+    w.sub("ENAB").u2(1).end();
+    w.sub("NEGA").u2(0).end();
+    w.sub("OPAC").u2(0).f4(0.5f).vx(0).end();
+    w.sub("AXIS").u2(1).end();
+    w.end();
+    w.sub("TMAP");
+    w.sub("CNTR").f4(0).f4(0).f4(0).vx(0).end();
+    w.sub("SIZE").f4(1).f4(1).f4(1).vx(0).end();
+    w.sub("ROTA").f4(0).f4(0).f4(0).vx(0).end();
+    w.sub("FALL").u2(0).f4(0).f4(0).f4(0).vx(0).end();
+    w.sub("OREF").s0("(none)").end();
+    w.sub("CSYS").u2(0).end();
+    w.end();
+    w.sub("PROJ").u2(0).end();
+    w.sub("AXIS").u2(2).end();
+    w.sub("IMAG").vx(1).end();
+    w.sub("WRAP").u2(1).u2(1).end();
+    w.sub("WRPW").f4(1).vx(0).end();
+    w.sub("WRPH").f4(1).vx(0).end();
+    w.sub("VMAP").s0("Base").end();
+    w.sub("AAST").u2(1).f4(1).end();
+    w.sub("PIXB").u2(1).end();
+    w.sub("STCK").f4(0).vx(0).end();
+    w.sub("TAMP").f4(1).vx(0).end();
+    w.end();
+
+    w.sub("BLOK");
+    w.sub("IMAP").s0("\x81");
+    w.sub("CHAN").id4("DIFF").end();
+    w.end();
+    w.sub("PROJ").u2(1).end();
+    w.sub("IMAG").vx(1).end();
+    w.end();
+
+    w.sub("BLOK");
+    w.sub("PROC").s0("\x82").sub("CHAN").id4("COLR").end().end();
+    w.end();
+    w.end();
+
+    w.end();
+    return w.data();
+}
+
+// Chunks the reader passes over or meets rarely: two layers, polygons of 0 to 2 corners and a count
+// word with flags, four-byte indices, tag types other than surfaces, an empty tag name, a map that is not
+// a UV map, a clip that is not a still image, an unknown chunk and one of odd size.
+static std::string otherChunksSeed()
+{
+    VXOWriter w;
+    w.form();
+    w.chunk("TAGS").s0("A").s0("").s0("B").end();
+    w.chunk("CLIP").u4(3).sub("ISEQ").u1(0).u1(0).s0("frames").end().end();
+    w.chunk("LAYR").u2(1).u2(0).f4(1).f4(2).f4(3).s0("First").u2(0xFFFF).end();
+    w.chunk("PNTS").f4(0).f4(0).f4(0).f4(1).f4(0).f4(0).f4(1).f4(1).f4(0).f4(0).f4(1).f4(0).end();
+    w.chunk("POLS").id4("FACE");
+    w.u2(0x8404).vx4(0).vx4(1).vx(2).vx(3);
+    w.u2(2).vx(0).vx(2);
+    w.u2(1).vx(1);
+    w.u2(0);
+    w.end();
+    w.chunk("PTAG").id4("SURF").vx4(0).vx(1).vx(1).vx(0).end();
+    w.chunk("PTAG").id4("PART").vx(0).vx(0).end();
+    w.chunk("PTAG").id4("SMGP").vx(1).vx(0).end();
+    w.chunk("PTAG").id4("COLR").vx(0).vx(0).end();
+    w.chunk("VMAP").id4("WGHT").u2(1).s0("Weight").vx(0).f4(1).end();
+    w.chunk("VMAP").id4("TXUV").u2(3).s0("Wide").vx(1).f4(0).f4(1).f4(2).end();
+    w.chunk("XTRA").u1(1).u1(2).u1(3).end();
+    w.chunk("LAYR").u2(2).u2(0).f4(0).f4(0).f4(0).end();
+    w.chunk("PNTS").f4(5).f4(5).f4(5).end();
+    w.chunk("VMAD").id4("TXUV").u2(2).s0("Lone").vx(0).vx(0).f4(0.5f).f4(0.5f).end();
+    w.chunk("SURF").s0("A").s0("").sub("COLR").f4(1).f4(0).f4(0).vx(0).end().end();
+    w.chunk("SURF").s0("B").s0("").end();
+    w.end();
+    return w.data();
+}
+
+static bool writeFile(const std::string &path, const std::string &data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), std::streamsize(data.size()));
+    return bool(out.flush());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds folder\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    bool written = true;
+    for (uint16_t projection = 0; projection <= 5; ++projection)
+        written = writeFile(folder + "/projection" + std::to_string(projection) + ".vxo", projectionSeed(projection))
+            && written;
+    written = writeFile(folder + "/surface.vxo", surfaceSeed()) && written;
+    written = writeFile(folder + "/other_chunks.vxo", otherChunksSeed()) && written;
+    if (!written) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write into %s\n", folder.c_str());
+        return 1;
+    }
+    return 0;
+}
