@@ -130,5 +130,6 @@ void WINAPI SetLastError(DWORD error);
 
 #include "platform/win32_messagebox.h"
 #include "platform/win32_system.h"
+#include "platform/win32_ui.h"
 
 #endif

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds the release tree and runs the main job.
-# Until the host stand-in exists, the main job is vxodump: it loads a VXO file (a sample it writes itself
-# when no path is given) with the chunk loader and prints what the reader received.
+# Sets up, builds the release tree and runs the main job: the command-line host imports a VXO file
+# (the sample in examples/ when no path is given) through the plug-in module and prints what the
+# host received. Arguments are passed to kxhost (see README.md).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -10,4 +10,7 @@ build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF
 cmake --build "$build"
 
-"$build/tools/vxodump" "$@"
+if (($# == 0)); then
+  set -- "$root/examples/sample.vxo"
+fi
+"$build/host/kxhost" "$@"

@@ -1,0 +1,35 @@
+// The command-line host, run as a user runs it (no terminal on its input).
+
+#include "CommandLine.h"
+
+
+TEST(CommandLineHost, AboutShowsTheAboutBox)
+{
+  ProgramRun run = kxhost("about");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(contains(run.output, "[Veltrix Object Importer]")) << run.output;
+  EXPECT_TRUE(contains(run.output, "Veltrix Object Loader")) << run.output;
+  // Both address buttons are offered by number.
+  EXPECT_TRUE(contains(run.output, "[1008] www.")) << run.output;
+  EXPECT_TRUE(contains(run.output, "[2] www.")) << run.output;
+  // The copyright sign of the 8-bit dialog text reaches the terminal as UTF-8.
+  EXPECT_TRUE(contains(run.output, "Copyright \xC2\xA9")) << run.output;
+}
+
+TEST(CommandLineHost, WrongUseIsRefusedWithItsUsage)
+{
+  const char* const wrong[] = {"", "--size 0x5 a.vxo", "--size 800 a.vxo", "--frobnicate a.vxo", "a.vxo b.vxo"};
+  for (const char* arguments : wrong) {
+    SCOPED_TRACE(arguments);
+    ProgramRun run = kxhost(arguments);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_TRUE(contains(run.output, "kxhost")) << run.output;
+  }
+}
+
+TEST(CommandLineHost, AModuleThatCannotBeLoadedIsReported)
+{
+  ProgramRun run = kxhost("--module /nonexistent/vxo.k7x about");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(contains(run.output, "cannot load the plug-in")) << run.output;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// A host stand-in with the plug-in module loaded, for scenarios driven through PluginMain. When a
+// test ends the host is torn down and nothing of what it lent the module may be left.
+
+#include "host/Host.h"
+#include "host/descriptor/DescriptorStore.h"
+#include "host/descriptor/HandleStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr const char* kHandleSuite = "Kalvex Handle Suite for Plug-ins";
+constexpr const char* kDialogSuite = "ZDM Dialog Suite";
+constexpr const char* kItemSuite = "ZDM Item Suite";
+constexpr const char* kTrackerSuite = "ZDM Tracker Suite";
+constexpr const char* kFileListSuite = "Kalvex GetFileList Suite for Plug-ins";
+constexpr const char* kAccessSuite = "QN Access Suite";
+
+constexpr int16_t kCallbacksMissing = -30900;
+constexpr int16_t kNoSceneDescriptor = -30501;
+constexpr int16_t kOutOfMemory = -108;
+constexpr int16_t kUserCancelled = -128;
+
+class HostTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    host = std::make_unique<Host>();
+    std::string error;
+    ASSERT_TRUE(host->loadModule(VXO_MODULE_PATH, error)) << error;
+  }
+
+  void TearDown() override
+  {
+    host.reset();
+    HandleStore::instance().setCreateBudget(-1);
+    EXPECT_EQ(HandleStore::instance().liveCount(), 0u) << "host handles left";
+    EXPECT_EQ(DescriptorStore::instance().liveDescriptors(), 0u) << "descriptors left";
+    EXPECT_EQ(DescriptorStore::instance().liveLists(), 0u) << "lists left";
+  }
+
+  Host& h() { return *host; }
+
+  // Names of the suites acquired (or released), in call order.
+  std::vector<std::string> suites(SuiteEvent::Kind kind) const
+  {
+    std::vector<std::string> names;
+    for (const SuiteEvent& event : host->suiteEvents)
+      if (event.kind == kind)
+        names.push_back(event.name);
+    return names;
+  }
+  int acquisitions(const std::string& name) const { return countOf(suites(SuiteEvent::Acquire), name); }
+  int releases(const std::string& name) const { return countOf(suites(SuiteEvent::Release), name); }
+
+  std::vector<HandleEvent::Kind> handleKinds() const
+  {
+    std::vector<HandleEvent::Kind> kinds;
+    for (const HandleEvent& event : host->handleEvents)
+      kinds.push_back(event.kind);
+    return kinds;
+  }
+
+  // Runs selectors 1 and 2, offering the 3D-layer record as a 3D-capable host does.
+  int16_t prepareAndStart()
+  {
+    h().record().layer3D = 0;
+    int16_t result = h().call(1);
+    if (result != 0)
+      return result;
+    result = h().call(2);
+    if (result == 0 && h().supports3DLayers && h().record().layer3D == 1)
+      h().record().layer3D = reinterpret_cast<intptr_t>(&h().layerRecord());
+    return result;
+  }
+
+  std::unique_ptr<Host> host;
+
+private:
+  static int countOf(const std::vector<std::string>& names, const std::string& name)
+  {
+    return int(std::count(names.begin(), names.end(), name));
+  }
+};

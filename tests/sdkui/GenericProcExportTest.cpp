@@ -1,0 +1,20 @@
+// The module exports its dialog procedure under the name the host looks up.
+#include "platform/win32.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+TEST(GenericProcExport, ModuleExportsTheDialogProcedure)
+{
+  void* module = dlopen(VXO_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto proc = reinterpret_cast<DLGPROC>(dlsym(module, "GenericProc"));
+  ASSERT_NE(proc, nullptr);
+  // With no dialog of the module's own window model running, an initialisation without an
+  // object is answered FALSE and a message for an unknown window goes nowhere.
+  EXPECT_EQ(proc(nullptr, WM_INITDIALOG, 0, 0), FALSE);
+  EXPECT_EQ(proc(nullptr, WM_CHAR, 'a', 0), FALSE);
+  EXPECT_EQ(proc(nullptr, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0), TRUE);
+  EXPECT_EQ(dlclose(module), 0);
+}
