@@ -1,6 +1,7 @@
 // Rectangles, ticks, random numbers and fixed-point ratios.
 #include <gtest/gtest.h>
 
+#include "plugin/sdk/PIDialog.h"
 #include "plugin/sdk/RectTimingMath.h"
 #include "platform/win32.h"
 
@@ -102,4 +103,21 @@ TEST(Arithmetic, FixedRatio)
                         {-1, 3, -21845},       {-32768, -1, 2147483647}, {-32768, 1, INT32_MIN}};
   for (const Case& c : cases)
     EXPECT_EQ(fixedRatio(c.a, c.b), c.expected) << c.a << "/" << c.b;
+}
+
+TEST(DialogAccessors, CurrentDialogWindowAndDialogId)
+{
+  PIDialog dialog;
+  dialog.dialogId = 16050;
+  EXPECT_EQ(getDialogId(&dialog), 16050);
+
+  static int someWindow;
+  HWND window = reinterpret_cast<HWND>(&someWindow);
+  currentDialog = nullptr;
+  setCurrentDialogWindow(window);  // no dialog being served: nothing to set
+  EXPECT_EQ(dialog.window, nullptr);
+  currentDialog = &dialog;
+  setCurrentDialogWindow(window);
+  EXPECT_EQ(dialog.window, window);
+  currentDialog = nullptr;
 }
