@@ -29,6 +29,16 @@ TEST(NumberText, NumberToText)
   }
 }
 
+TEST(NumberText, NumberToTextOfHugeValuesStaysWithinTheString)
+{
+  CountedString text;
+  numberToText(-1e300, 2, text);
+  EXPECT_EQ(text.length(), 254);
+  EXPECT_EQ(text.bytes[1], '-');
+  EXPECT_EQ(text.bytes[2], '1');
+  EXPECT_EQ(text.bytes[255], 0);
+}
+
 TEST(NumberText, NumberToTextOfNonFiniteValuesIsEmpty)
 {
   for (double value : {std::nan(""), std::numeric_limits<double>::infinity(),
