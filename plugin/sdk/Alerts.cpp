@@ -71,5 +71,8 @@ int16_t writeToFile(HANDLE file, const void* buffer, int32_t& count)
 int16_t setFilePosition(HANDLE file, int16_t origin, int32_t offset)
 {
   const DWORD position = SetFilePointer(file, offset, nullptr, DWORD(uint16_t(origin)));
+  // The failure answer is never a position, even when the offset is -1.
+  if (position == INVALID_SET_FILE_POINTER)
+    return resultWriteError;
   return position == DWORD(offset) ? 0 : resultWriteError;
 }

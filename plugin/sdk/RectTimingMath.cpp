@@ -1,5 +1,6 @@
 #include "plugin/sdk/RectTimingMath.h"
 
+#include "plugin/sdk/PIDialog.h"
 #include "platform/win32.h"
 
 #include <cstdlib>
@@ -68,4 +69,15 @@ int32_t fixedRatio(int16_t numerator, int16_t denominator)
   if (quotient > INT32_MAX)
     return INT32_MAX;
   return int32_t(quotient);
+}
+
+void setCurrentDialogWindow(HWND window)
+{
+  if (currentDialog)
+    currentDialog->window = window;
+}
+
+int32_t getDialogId(const PIDialog* dialog)
+{
+  return dialog->dialogId;
 }

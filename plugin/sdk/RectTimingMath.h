@@ -3,6 +3,7 @@
 // ratio, and two accessors of the dialog objects.
 
 #include "plugin/HostRecords.h"
+#include "platform/win32.h"
 
 #include <cstdint>
 
@@ -24,3 +25,9 @@ int randomNumber();
 // numerator / denominator in 16.16 fixed point, truncated toward zero; a zero denominator gives
 // 2147483647 for numerator >= 0 and -2147483647 otherwise; a quotient beyond 32 bits saturates.
 int32_t fixedRatio(int16_t numerator, int16_t denominator);
+
+class PIDialog;
+
+// Stores window in the dialog object GenericProc is serving; nothing without one.
+void setCurrentDialogWindow(HWND window);
+int32_t getDialogId(const PIDialog* dialog);
