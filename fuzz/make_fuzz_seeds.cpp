@@ -3,7 +3,7 @@
 //
 // Usage: make_fuzz_seeds folder
 
-#include "VXOWriter.h"
+#include "VXOBlocks.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -37,30 +37,6 @@ static void writeSurfaceTags(VXOWriter &w, uint32_t first, uint32_t last, uint32
     w.end();
 }
 
-// A colour image block of clip 1 with the given projection; projection 5 names a UV map of the file.
-static void writeColourBlock(VXOWriter &w, uint16_t projection, uint16_t axis)
-{
-    w.sub("BLOK");
-    w.sub("IMAP").s0("\x80");
-    w.sub("CHAN").id4("COLR").end();
-    w.sub("OPAC").u2(0).f4(1).vx(0).end();
-    w.sub("ENAB").u2(1).end();
-    w.end();
-    w.sub("TMAP");
-    w.sub("CNTR").f4(0.5f).f4(0.5f).f4(0.5f).vx(0).end();
-    w.sub("SIZE").f4(1).f4(2).f4(1).vx(0).end();
-    w.sub("ROTA").f4(0.3f).f4(0).f4(0.1f).vx(0).end();
-    w.end();
-    w.sub("PROJ").u2(projection).end();
-    w.sub("AXIS").u2(axis).end();
-    w.sub("IMAG").vx(1).end();
-    w.sub("WRPW").f4(2).vx(0).end();
-    w.sub("WRPH").f4(1).vx(0).end();
-    if (projection == 5)
-        w.sub("VMAP").s0("UV").end();
-    w.end();
-}
-
 // One textured cube: the top and bottom take the plain smoothed surface, the sides the textured one.
 static std::string projectionSeed(uint16_t projection)
 {
@@ -89,7 +65,16 @@ static std::string projectionSeed(uint16_t projection)
     w.end();
     w.chunk("SURF").s0("Textured").s0("");
     w.sub("DIFF").f4(0.8f).vx(0).end();
-    writeColourBlock(w, projection, uint16_t(projection % 3));
+    ImageBlockSpec block;
+    block.projection = projection;
+    block.axis = uint16_t(projection % 3);
+    block.centre = {0.5f, 0.5f, 0.5f};
+    block.size = {1, 2, 1};
+    block.rotation = {0.3f, 0, 0.1f};
+    block.wrapWidth = 2;
+    if (projection == 5)
+        block.vmapName = "UV";
+    writeImageBlock(w, block);
     w.end();
     w.end();
     return w.data();

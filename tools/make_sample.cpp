@@ -6,7 +6,7 @@
 //
 // Usage: make_sample [folder]   (the current folder by default)
 
-#include "VXOWriter.h"
+#include "VXOBlocks.h"
 
 #include <cmath>
 #include <cstdint>
@@ -52,31 +52,6 @@ static void writeLayer(VXOWriter &w, uint16_t number, const char *name)
     w.chunk("LAYR").u2(number).u2(0).f4(0).f4(0).f4(0).s0(name).end();
 }
 
-// A colour texture block of the image clip; projection 5 takes its coordinates from the named map.
-static void writeColourBlock(VXOWriter &w, uint16_t projection, uint16_t axis, const std::string &vmapName)
-{
-    w.sub("BLOK");
-    w.sub("IMAP").s0("\x80");
-    w.sub("CHAN").id4("COLR").end();
-    w.sub("OPAC").u2(0).f4(1).vx(0).end();
-    w.sub("ENAB").u2(1).end();
-    w.end();
-    w.sub("TMAP");
-    w.sub("CNTR").f4(0).f4(0.5f).f4(0).vx(0).end();
-    w.sub("SIZE").f4(1).f4(1).f4(1).vx(0).end();
-    w.sub("ROTA").f4(0).f4(0).f4(0).vx(0).end();
-    w.end();
-    w.sub("PROJ").u2(projection).end();
-    w.sub("AXIS").u2(axis).end();
-    w.sub("IMAG").vx(1).end();
-    w.sub("WRAP").u2(1).u2(1).end();
-    w.sub("WRPW").f4(2).vx(0).end();
-    w.sub("WRPH").f4(1).vx(0).end();
-    if (!vmapName.empty())
-        w.sub("VMAP").s0(vmapName).end();
-    w.end();
-}
-
 static void writeSurface(VXOWriter &w, const char *name, float r, float g, float b, float smoothing, bool textured,
                          uint16_t projection, const std::string &vmapName)
 {
@@ -87,8 +62,15 @@ static void writeSurface(VXOWriter &w, const char *name, float r, float g, float
     w.sub("GLOS").f4(0.4f).vx(0).end();
     if (smoothing > 0)
         w.sub("SMAN").f4(smoothing).end();
-    if (textured)
-        writeColourBlock(w, projection, 1, vmapName);
+    if (textured) {
+        ImageBlockSpec block;
+        block.projection = projection;
+        block.axis = 1;
+        block.vmapName = vmapName;
+        block.centre = {0, 0.5f, 0};
+        block.wrapWidth = 2;
+        writeImageBlock(w, block);
+    }
     w.end();
 }
 

@@ -110,7 +110,7 @@ TEST_F(ClipFolders, MaterialTexturePaths)
         SurfaceSpec s{"S"};
         s.reflectionImage = 1;
         s.reflection = 0.25f;
-        BlockSpec block;
+        ImageBlockSpec block;
         block.projection = 5;
         block.vmapName = "uv";
         s.blocks.push_back(block);
@@ -141,7 +141,7 @@ TEST(ClipPaths, ObjectAndTextureInAFolderNamedInOtherScripts)
     f.tags({"S"}).clip(1, "texture.png");
     f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).polygons({{0, 1, 2}}).surfaceTags({{0, 0}});
     SurfaceSpec s{"S"};
-    s.blocks.push_back(BlockSpec{});
+    s.blocks.push_back(ImageBlockSpec{});
     f.surface(s);
     ScenePtr scene = importFixture(f, root, folderName + QString::fromUtf8("/Ж.vxo"));
     ASSERT_TRUE(scene);

@@ -298,7 +298,7 @@ TEST(Finish, UVIndicesPerCorner)
     f.vmad("uv", {{1, 0, 0.5f, 0.5f}});
     f.vmap("uv", {{0, 0.3f, 0.3f}});
     SurfaceSpec tex{"Tex"};
-    BlockSpec block;
+    ImageBlockSpec block;
     block.projection = 5;
     block.vmapName = "uv";
     tex.blocks.push_back(block);
@@ -347,7 +347,7 @@ TEST(Finish, MapEntriesBeyondTheLayersPointsAreSkipped)
     f.vmap("uv", {{0, 0.0f, 0.5f}, {3, 7, 7}, {70000, 8, 8}, {1, 0.25f, 0.5f}, {2, 0.75f, 0.5f}});
     f.vmad("uv", {{9, 0, 6, 6}});
     SurfaceSpec tex{"Tex"};
-    BlockSpec block;
+    ImageBlockSpec block;
     block.projection = 5;
     block.vmapName = "uv";
     tex.blocks.push_back(block);

@@ -185,7 +185,7 @@ QString writeObject(const QTemporaryDir &dir)
     f.polygons({{0, 1, 2}, {1, 3, 2}}).surfaceTags({{0, 2}, {1, 0}});
     f.vmap("uv", {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}});
     SurfaceSpec textured{"Textured"};
-    BlockSpec cylinder;
+    ImageBlockSpec cylinder;
     cylinder.projection = 1;
     cylinder.axis = 1;
     textured.blocks.push_back(cylinder);
@@ -197,7 +197,7 @@ QString writeObject(const QTemporaryDir &dir)
     smooth.smoothing = 1.2f;
     f.surface(smooth);
     SurfaceSpec mapped{"Mapped"};
-    BlockSpec byMap;
+    ImageBlockSpec byMap;
     byMap.projection = 5;
     byMap.vmapName = "uv";
     mapped.blocks.push_back(byMap);

@@ -140,7 +140,7 @@ TEST(ImportEntry, RelativePathFindsTexturesBesideTheObject)
     f.tags({"S"}).clip(1, "tex.png");
     f.layer().points(kTriangle).polygons({{0, 1, 2}}).surfaceTags({{0, 0}});
     SurfaceSpec s{"S"};
-    s.blocks.push_back(BlockSpec{});
+    s.blocks.push_back(ImageBlockSpec{});
     f.surface(s);
     ASSERT_TRUE(f.save(dir.filePath("object.vxo")));
 

@@ -3,7 +3,7 @@
 // Small VXO files for the import tests, stated chunk by chunk, and helpers to import them and look
 // at the scene.
 
-#include "VXOWriter.h"
+#include "VXOBlocks.h"
 
 #include "Scene3D.h"
 #include "checkReport.h"
@@ -21,20 +21,6 @@ struct Point {
     float x, y, z;
 };
 
-// A colour texture block. Fields left alone take the values a modeller writes by default.
-struct BlockSpec {
-    uint16_t projection = 0;
-    uint16_t axis = 2;
-    int32_t image = 1;
-    uint16_t opacityType = 0;
-    std::string vmapName;
-    std::array<float, 3> centre{0, 0, 0};
-    std::array<float, 3> size{1, 1, 1};
-    std::array<float, 3> rotation{0, 0, 0};
-    float wrapWidth = 1;
-    float wrapHeight = 1;
-};
-
 struct SurfaceSpec {
     SurfaceSpec(std::string surfaceName = std::string()) : name(std::move(surfaceName)) {}
 
@@ -50,7 +36,7 @@ struct SurfaceSpec {
     bool hasSmoothing = false;
     float smoothing = 0; // radians
     uint16_t sidedness = 1;
-    std::vector<BlockSpec> blocks;
+    std::vector<ImageBlockSpec> blocks;
 };
 
 // Builds one VXO2 FORM: call the chunk methods in file order, then data() or save().

@@ -191,7 +191,7 @@ TEST(SceneBuild, GeometryAfterAProjectedSurfaceStaysInItsLayer)
     f.layer().points(kTriangle).polygons({{0, 1, 2}}).surfaceTags({{0, 0}});
     f.layer();
     SurfaceSpec tex{"Tex"};
-    tex.blocks.push_back(BlockSpec{});
+    tex.blocks.push_back(ImageBlockSpec{});
     f.surface(tex);
     f.points(kTriangle).polygons({{0, 1, 2}});
     ScenePtr scene = importFixture(f, dir);

@@ -312,7 +312,7 @@ TEST(SurfaceImport, LongNamesAndPaths)
     named.colour = {1, 0, 0};
     f.surface(named);
     SurfaceSpec tex{"Tex"};
-    tex.blocks.push_back(BlockSpec{});
+    tex.blocks.push_back(ImageBlockSpec{});
     tex.reflectionImage = 1;
     f.surface(tex);
     ScenePtr scene = importFixture(f, dir);

@@ -407,7 +407,7 @@ TEST(ProjectionImport, GeneratedCoordinatesReachTheMesh)
     f.tags({"S"}).clip(1, "/abs/tex.png");
     f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).polygons({{0, 1, 2}}).surfaceTags({{0, 0}});
     SurfaceSpec s{"S"};
-    s.blocks.push_back(BlockSpec{});
+    s.blocks.push_back(ImageBlockSpec{});
     f.surface(s);
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
@@ -436,7 +436,7 @@ TEST(ProjectionImport, NonFiniteInputsGiveFiniteCoordinates)
         f.tags({"S"}).clip(1, "/abs/tex.png");
         f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {where == InPoint ? bad : 1, 1, 1}});
         f.polygons({{0, 1, 2}, {1, 2, 3}}).surfaceTags({{0, 0}, {1, 0}});
-        BlockSpec b;
+        ImageBlockSpec b;
         b.projection = projection;
         b.axis = 1;
         b.centre[0] = where == InCentre ? bad : 0.25f;
