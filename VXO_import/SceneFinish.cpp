@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 static const char kModule[] = "VXO_read";
 static const char kDefaultMaterialName[] = "__KX__Default_missing";
@@ -32,7 +33,17 @@ struct SmoothingTables {
     std::vector<int32_t> pointFaces;
     std::vector<size_t> pointStarts;
     std::vector<uint32_t> cornerCounts;
+    // At a point shared by many corners every corner visits all the others. Round such a point the
+    // smoothed normal depends only on the face's own normal, so the last one worked out is kept and
+    // reused by the next face with the same normal (a flat fan gets all of them from one sum).
+    struct LastSmoothed {
+        Normal own;
+        Normal result;
+    };
+    std::unordered_map<int32_t, LastSmoothed> lastAtBusyPoint;
 };
+
+constexpr uint32_t kBusyPointCorners = 32;
 
 } // namespace
 
@@ -66,18 +77,12 @@ static Normal storedNormal(const std::vector<float> &faceNormals, int32_t face)
     return {n[0], n[1], n[2]};
 }
 
-// The normal of one corner: the face's own normal on a flat surface; otherwise the normalised sum of the
-// normals of the faces round the point that lie within their own surface's smoothing threshold of this
-// face (a double-sided neighbour facing away counts reversed). A sum of zero length gives the face's
-// own normal.
-static Normal smoothVertexNormal(KXVXOReader &reader, const Mesh3D *mesh, int32_t face, int32_t point,
-                                 const SmoothingTables &tables)
+// The normalised sum of the normals of the faces round the point that lie within their own surface's
+// smoothing threshold of `own` (a double-sided neighbour facing away counts reversed); `own` itself when
+// the sum has no length.
+static Normal sumOfNeighbours(KXVXOReader &reader, const Mesh3D *mesh, int32_t point, const Normal &own,
+                              const SmoothingTables &tables)
 {
-    const Normal own = storedNormal(tables.faceNormals, face);
-    const float threshold = reader.surfaceInfo(uint32_t(mesh->faces[face].materialIndex)).smoothing;
-    if (threshold <= 0.0f)
-        return own;
-
     Normal sum{0.0, 0.0, 0.0};
     const size_t start = tables.pointStarts[size_t(point)];
     for (size_t k = 0; k < tables.cornerCounts[size_t(point)]; ++k) {
@@ -101,6 +106,30 @@ static Normal smoothVertexNormal(KXVXOReader &reader, const Mesh3D *mesh, int32_
         return own;
     const double scale = 1.0 / length;
     return {sum.x * scale, sum.y * scale, sum.z * scale};
+}
+
+// The normal of one corner: the face's own normal on a flat surface, else the smoothed sum round the point.
+static Normal smoothVertexNormal(KXVXOReader &reader, const Mesh3D *mesh, int32_t face, int32_t point,
+                                 SmoothingTables &tables)
+{
+    const Normal own = storedNormal(tables.faceNormals, face);
+    const float threshold = reader.surfaceInfo(uint32_t(mesh->faces[face].materialIndex)).smoothing;
+    if (threshold <= 0.0f)
+        return own;
+
+    const bool busy = tables.cornerCounts[size_t(point)] >= kBusyPointCorners;
+    if (busy) {
+        const auto found = tables.lastAtBusyPoint.find(point);
+        if (found != tables.lastAtBusyPoint.end()) {
+            const Normal &kept = found->second.own;
+            if (kept.x == own.x && kept.y == own.y && kept.z == own.z)
+                return found->second.result;
+        }
+    }
+    const Normal result = sumOfNeighbours(reader, mesh, point, own, tables);
+    if (busy)
+        tables.lastAtBusyPoint[point] = {own, result};
+    return result;
 }
 
 // Stable: per-face maps first, so that a point's per-face coordinates come before its per-point ones.

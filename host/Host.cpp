@@ -24,7 +24,8 @@ static uint32_t typeOfKind(DescKind kind)
   switch (kind) {
   case DescKind::Integer: return fourCC("long");
   case DescKind::Float: return fourCC("doub");
-  case DescKind::String: return fourCC("TEXT");
+  case DescKind::String:
+  case DescKind::HostString: return fourCC("TEXT");
   case DescKind::Boolean: return fourCC("bool");
   case DescKind::List: return fourCC("VlLs");
   case DescKind::Object: return fourCC("Objc");

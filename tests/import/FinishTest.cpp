@@ -257,6 +257,65 @@ TEST(Finish, NonFiniteCoordinatesGiveFiniteNormals)
     }
 }
 
+// A point shared by many corners: a disc folded along a line through its centre, one half flat and the
+// other tilted by 80 degrees, with the faces of the two halves listed in runs (flat, tilted, flat again).
+// Beyond the 60-degree angle the halves do not smooth together, so every corner of a face keeps that
+// face's direction, at the centre as everywhere else.
+TEST(Finish, FacesRoundABusyPointSmoothWithTheirOwnHalf)
+{
+    const double pi = 3.14159265358979323846;
+    const double fold = 80 * pi / 180;
+    std::vector<Point> points{{0, 0, 0}};
+    for (int i = 0; i <= 25; ++i) // flat half: points 1 to 26
+        points.push_back({float(std::cos(pi * i / 25)), float(std::sin(pi * i / 25)), 0});
+    for (int j = 1; j < 20; ++j) { // tilted half: points 27 to 45
+        const double t = pi + pi * j / 20;
+        points.push_back({float(std::cos(t)), float(std::sin(t) * std::cos(fold)), float(-std::sin(t) * std::sin(fold))});
+    }
+    auto flat = [](uint32_t i) { return std::vector<uint32_t>{0, 1 + i, 2 + i}; };
+    auto tilted = [](uint32_t j) {
+        const uint32_t from = j == 0 ? 26 : 26 + j, to = j == 19 ? 1 : 27 + j;
+        return std::vector<uint32_t>{0, from, to};
+    };
+    std::vector<std::vector<uint32_t>> polygons;
+    for (uint32_t i = 0; i < 20; ++i)
+        polygons.push_back(flat(i));
+    for (uint32_t j = 0; j < 20; ++j)
+        polygons.push_back(tilted(j));
+    for (uint32_t i = 20; i < 25; ++i)
+        polygons.push_back(flat(i));
+    std::vector<std::pair<uint32_t, uint32_t>> surfaceTags;
+    for (uint32_t f = 0; f < polygons.size(); ++f)
+        surfaceTags.push_back({f, 0});
+
+    QTemporaryDir dir;
+    Fixture f;
+    f.tags({"S"});
+    f.layer().points(points);
+    f.polygons(polygons).surfaceTags(surfaceTags);
+    f.surface(smoothed("S", 60));
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    ASSERT_EQ(mesh->faceCount, 45);
+    const N flatDirection = cornerNormal(mesh, 0, cornerOf(mesh, 0, 1));
+    const N tiltedDirection = cornerNormal(mesh, 20, cornerOf(mesh, 20, 27));
+    EXPECT_NEAR(std::fabs(flatDirection.z), 1.0, 1e-12);
+    EXPECT_NEAR(std::fabs(flatDirection.x * tiltedDirection.x + flatDirection.y * tiltedDirection.y
+                          + flatDirection.z * tiltedDirection.z),
+                std::cos(fold), 1e-6);
+    // The tilted points are rounded to single precision, so its faces differ in their last bits.
+    for (int face = 0; face < 45; ++face) {
+        const N expected = face >= 20 && face < 40 ? tiltedDirection : flatDirection;
+        for (int j = 0; j < 3; ++j) {
+            const N actual = cornerNormal(mesh, face, j);
+            EXPECT_NEAR(actual.x, expected.x, 1e-6) << "face " << face;
+            EXPECT_NEAR(actual.y, expected.y, 1e-6) << "face " << face;
+            EXPECT_NEAR(actual.z, expected.z, 1e-6) << "face " << face;
+        }
+    }
+}
+
 // A point used by more corners than 16 bits can count.
 TEST(Finish, PointSharedByMoreThan65535Corners)
 {
