@@ -27,8 +27,13 @@ constexpr int16_t kUserCancelled = -128;
 
 class HostTest : public ::testing::Test {
 protected:
-  void SetUp() override
+  void SetUp() override { startHost(); }
+
+  // A fresh host with the module loaded, in place of the current one; table cases that each need
+  // their own host call it through ASSERT_NO_FATAL_FAILURE.
+  void startHost()
   {
+    host.reset();
     host = std::make_unique<Host>();
     std::string error;
     ASSERT_TRUE(host->loadModule(VXO_MODULE_PATH, error)) << error;

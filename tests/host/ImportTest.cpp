@@ -211,10 +211,7 @@ TEST_F(Import, WithoutTheDescriptorSuitesNoSceneIsMade)
 {
   for (const char* name : {kHostDescriptorSuiteName, kHostListSuiteName}) {
     SCOPED_TRACE(name);
-    host.reset();
-    host = std::make_unique<Host>();
-    std::string error;
-    ASSERT_TRUE(host->loadModule(VXO_MODULE_PATH, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(startHost());
     h().record().requestedWidth = 64;
     h().record().requestedHeight = 64;
     h().refuseSuite(name);

@@ -219,10 +219,7 @@ TEST_F(AboutBox, WithoutADialogSuiteNothingIsShown)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    host.reset();
-    host = std::make_unique<Host>();
-    std::string error;
-    ASSERT_TRUE(host->loadModule(VXO_MODULE_PATH, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(startHost());
     c.arrange(h());
     h().resultOnEntry = 55;
     h().showAbout();

@@ -34,10 +34,7 @@ TEST_F(HostTest, MissingHostCallbacksAreRefusedBeforeAnythingElse)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    host.reset();
-    host = std::make_unique<Host>();
-    std::string error;
-    ASSERT_TRUE(host->loadModule(VXO_MODULE_PATH, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(startHost());
     c.remove(h());
     for (int16_t selector : {1, 2, 4, 20}) {
       EXPECT_EQ(h().call(selector), kCallbacksMissing);
@@ -136,10 +133,7 @@ TEST_F(HostTest, AHandleSuiteTheHostCannotGiveEndsTheCallWithAResult)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    host.reset();
-    host = std::make_unique<Host>();
-    std::string error;
-    ASSERT_TRUE(host->loadModule(VXO_MODULE_PATH, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(startHost());
     c.arrange(h());
     EXPECT_EQ(h().call(1), kCallbacksMissing);
     EXPECT_EQ(h().globalsSlot(), 0);

@@ -66,10 +66,7 @@ TEST_F(HostTest, FlatImagePathWithoutUsableBufferCallbacks)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    host.reset();
-    host = std::make_unique<Host>();
-    std::string error;
-    ASSERT_TRUE(host->loadModule(VXO_MODULE_PATH, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(startHost());
     c.arrange(h());
     h().record().flatImageOnly = 1;
     ASSERT_EQ(h().call(1), 0);
