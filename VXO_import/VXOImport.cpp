@@ -10,16 +10,13 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <cstring>
 #include <exception>
 
 Scene3D *importVXOFile(const char16_t *path)
 {
-    Scene3D *scene = static_cast<Scene3D *>(checkedAlloc(sizeof(Scene3D)));
+    Scene3D *scene = newScene();
     if (!scene)
         return nullptr;
-    std::memset(scene, 0, sizeof(Scene3D));
-    initSceneDefaults(scene);
 
     bool loaded = false;
     // Nothing may leave the module into the host: running out of memory, or a container asked for more

@@ -4,7 +4,6 @@
 #include "OBJLoad.h"
 #include "Scene3D.h"
 
-#include <cstring>
 
 Scene3D* newOBJScene()
 {
@@ -12,13 +11,11 @@ Scene3D* newOBJScene()
     if (!context)
         return nullptr;
     context->objectPath = nullptr;
-    context->scene = static_cast<Scene3D*>(checkedAlloc(sizeof(Scene3D)));
+    context->scene = newScene();
     if (!context->scene) {
         freeBlock(context);
         return nullptr;
     }
-    std::memset(context->scene, 0, sizeof(Scene3D));
-    initSceneDefaults(context->scene);
 
     Scene3D* scene = nullptr;
     if (loadOBJ(context) == 1)

@@ -53,17 +53,6 @@ void freeBlock(void* block)
     std::free(block);
 }
 
-// A zero-filled record: null links and arrays, zero numbers, empty texts.
-template <class Record>
-static Record* allocZeroed()
-{
-    void* block = checkedAlloc(sizeof(Record));
-    if (!block)
-        return nullptr;
-    std::memset(block, 0, sizeof(Record));
-    return static_cast<Record*>(block);
-}
-
 void storeName(char* dest, const char* text)
 {
     if (!dest)
@@ -197,6 +186,13 @@ void initSceneDefaults(Scene3D* scene)
     scene->animationStart = 0;
     scene->animationFrame = 0;
     scene->framesPerSecond = 30.0;
+}
+
+Scene3D* newScene()
+{
+    Scene3D* scene = allocZeroed<Scene3D>();
+    initSceneDefaults(scene);
+    return scene;
 }
 
 void* findAnyByName(Scene3D* scene, const char* text)

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Buffer sizes, terminator included.
 constexpr std::size_t kNameSize = 80;
@@ -207,6 +208,18 @@ void injectAllocFailures(int passCount, int failCount);
 
 void freeBlock(void* block);
 
+// A zero-filled block for one record (null links and arrays, zero numbers,
+// empty texts), or null.
+template <class Record>
+Record* allocZeroed()
+{
+    void* block = checkedAlloc(sizeof(Record));
+    if (!block)
+        return nullptr;
+    std::memset(block, 0, sizeof(Record));
+    return static_cast<Record*>(block);
+}
+
 // Copies a name into a record's name buffer, cut at kNameSize - 1 bytes.
 // Null text gives the empty name.
 void storeName(char* dest, const char* text);
@@ -229,6 +242,8 @@ KeyTrack3D* newKeyTrack(int32_t keyCount, int32_t flag);
 
 // Gives an existing scene its defaults, leaving the list heads alone.
 void initSceneDefaults(Scene3D* scene);
+// A new empty scene with its defaults; null when memory runs out.
+Scene3D* newScene();
 
 // Lists keep creation order: records are appended at the tail.
 template <class Record>

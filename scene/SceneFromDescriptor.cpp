@@ -144,17 +144,6 @@ private:
 
 } // namespace
 
-// A zero-filled block for one record, or null.
-template <class Record>
-static Record* allocZeroed()
-{
-    void* block = checkedAlloc(sizeof(Record));
-    if (!block)
-        return nullptr;
-    std::memset(block, 0, sizeof(Record));
-    return static_cast<Record*>(block);
-}
-
 // Reads list `key` of `in`: one record per element the list gives, made by `make`, appended to
 // `head` and then filled by `fill(ObjectReader&, Record&)`. Elements the list does not give are
 // skipped. False when memory runs out.

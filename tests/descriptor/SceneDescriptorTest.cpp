@@ -39,7 +39,7 @@ struct SceneDescriptorTest : StandInTest {
     void SetUp() override
     {
         StandInTest::SetUp();
-        scene = makeScene();
+        scene = newScene();
         ASSERT_NE(scene, nullptr);
     }
     void TearDown() override

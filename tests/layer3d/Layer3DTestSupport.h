@@ -136,7 +136,7 @@ struct Layer3DTest : StandInTest {
     // A scene of one mesh with one triangle, owned by the record.
     void giveScene()
     {
-        Scene3D* scene = makeScene();
+        Scene3D* scene = newScene();
         Mesh3D* mesh = newMesh();
         storeName(mesh->name, "tri");
         appendToList(scene->meshes, mesh);

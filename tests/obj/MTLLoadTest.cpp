@@ -17,7 +17,7 @@ LoadedMTL loadLibrary(const TextFolder& folder, const std::string& text)
 {
     folder.write("lib.mtl", text);
     const std::u16string path = folder.path16("lib.mtl");
-    OBJLoadContext context{makeScene(), nullptr};
+    OBJLoadContext context{newScene(), nullptr};
     loadMTL(path.c_str(), &context);
     return {ScenePtr(context.scene)};
 }
@@ -154,7 +154,7 @@ TEST(LoadMTL, CurrentMaterial)
 TEST(LoadMTL, LibraryThatCannotBeRead)
 {
     TextFolder folder;
-    OBJLoadContext context{makeScene(), nullptr};
+    OBJLoadContext context{newScene(), nullptr};
     ScenePtr owned(context.scene);
     const std::u16string missing = folder.path16("missing.mtl");
     const std::u16string directory = folder.path16(".");
@@ -179,7 +179,7 @@ TEST_F(LoadMTLMemory, MaterialThatCannotBeMadeLosesItsLines)
     TextFolder folder;
     folder.write("lib.mtl", "newmtl a\nKd 0.1 0.1 0.1\nKa 0.2 0.2 0.2\nnewmtl b\nKd 0.3 0.3 0.3\n");
     const std::u16string path = folder.path16("lib.mtl");
-    OBJLoadContext context{makeScene(), nullptr};
+    OBJLoadContext context{newScene(), nullptr};
     ScenePtr owned(context.scene);
     injectAllocFailures(0, 1);
     loadMTL(path.c_str(), &context);

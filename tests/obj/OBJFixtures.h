@@ -46,7 +46,7 @@ struct LoadedOBJ {
 // loadOBJ on a fresh scene with its defaults.
 inline LoadedOBJ loadOBJPath(const char16_t* path)
 {
-    OBJLoadContext context{makeScene(), path};
+    OBJLoadContext context{newScene(), path};
     const int32_t result = loadOBJ(&context);
     return {result, ScenePtr(context.scene)};
 }

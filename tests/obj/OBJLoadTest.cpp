@@ -401,7 +401,7 @@ struct LoadOBJMemory : AllocInjectionReset {
     // loadOBJ with allocations after the first passCount failing failCount times.
     LoadedOBJ loadFailing(const std::u16string& path, int passCount, int failCount)
     {
-        Scene3D* scene = makeScene();
+        Scene3D* scene = newScene();
         EXPECT_NE(scene, nullptr);
         OBJLoadContext context{scene, path.c_str()};
         injectAllocFailures(passCount, failCount);

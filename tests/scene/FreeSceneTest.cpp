@@ -44,14 +44,14 @@ TEST(FreeScene, NullDoesNothing)
 
 TEST(FreeScene, EmptySceneReleasesOnlyItself)
 {
-    Scene3D* scene = makeScene();
+    Scene3D* scene = newScene();
     ASSERT_NE(nullptr, scene);
     freeScene(scene);
 }
 
 TEST(FreeScene, FullyPopulatedSceneIsReleasedWhole)
 {
-    Scene3D* scene = makeScene();
+    Scene3D* scene = newScene();
     appendToList(scene->meshes, fullMesh(20));
     appendToList(scene->meshes, fullMesh(1));
     for (const char* name : {"a", "b", "c"})
@@ -80,13 +80,13 @@ TEST(FreeScene, FullyPopulatedSceneIsReleasedWhole)
 TEST(FreeScene, HalfBuiltScenesAreReleased)
 {
     // A mesh whose arrays were never allocated.
-    Scene3D* scene = makeScene();
+    Scene3D* scene = newScene();
     appendToList(scene->meshes, newMesh());
     freeScene(scene);
 
     // A load stopped half-way: faces but no normals or texture coordinates,
     // a face of zero corners, and an array whose growth was refused.
-    scene = makeScene();
+    scene = newScene();
     Mesh3D* mesh = newMesh();
     appendToList(scene->meshes, mesh);
     int32_t vertexHint = 8, faceHint = 8;
@@ -101,7 +101,7 @@ TEST(FreeScene, HalfBuiltScenesAreReleased)
     freeScene(scene);
 
     // An instance with an empty track and a track without keys.
-    scene = makeScene();
+    scene = newScene();
     Instance3D* instance = newInstance();
     appendToList(instance->hideTracks, newKeyTrack(0, 0));
     appendToList(scene->instances, instance);

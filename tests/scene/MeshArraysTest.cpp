@@ -10,7 +10,7 @@ struct MeshArrays : AllocInjectionReset {
     void TearDown() override
     {
         AllocInjectionReset::TearDown();
-        Scene3D* scene = makeScene();
+        Scene3D* scene = newScene();
         scene->meshes = mesh;
         freeScene(scene);
     }

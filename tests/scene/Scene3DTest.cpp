@@ -28,7 +28,7 @@ bool isIdentity(const double* m)
 
 TEST(SceneDefaults, SceneDefaultsAreTheWidenedSinglePrecisionValues)
 {
-    Scene3D* scene = makeScene();
+    Scene3D* scene = newScene();
     EXPECT_BITS(0.10000000149011612, scene->ambientRed);
     EXPECT_BITS(0.10000000149011612, scene->ambientGreen);
     EXPECT_BITS(0.10000000149011612, scene->ambientBlue);
@@ -48,7 +48,7 @@ TEST(SceneDefaults, SceneDefaultsAreTheWidenedSinglePrecisionValues)
 
 TEST(SceneDefaults, InitSceneDefaultsKeepsTheListHeads)
 {
-    Scene3D* scene = makeScene();
+    Scene3D* scene = newScene();
     Material3D* material = findOrCreateMaterial("m", scene);
     scene->units = 7.0;
     scene->animationFrame = 12;
@@ -233,7 +233,7 @@ TEST_F(Allocation, KeyTrackWithoutRoomForItsKeysIsReleased)
 
 TEST_F(Allocation, FailedMaterialCreationLeavesTheListUnchanged)
 {
-    Scene3D* scene = makeScene();
+    Scene3D* scene = newScene();
     Material3D* first = findOrCreateMaterial("a", scene);
     injectAllocFailures(0, 1);
     EXPECT_EQ(nullptr, findOrCreateMaterial("b", scene));
@@ -244,7 +244,7 @@ TEST_F(Allocation, FailedMaterialCreationLeavesTheListUnchanged)
 
 TEST(SceneLists, MaterialIndexOnEmptyListIsMinusOne)
 {
-    Scene3D* scene = makeScene();
+    Scene3D* scene = newScene();
     EXPECT_EQ(-1, findMaterialIndex(scene, "x"));
     EXPECT_EQ(nullptr, materialAtIndex(scene, 0));
     freeScene(scene);
@@ -252,7 +252,7 @@ TEST(SceneLists, MaterialIndexOnEmptyListIsMinusOne)
 
 TEST(SceneLists, FindOrCreateMaterialKeepsOneRecordPerName)
 {
-    Scene3D* scene = makeScene();
+    Scene3D* scene = newScene();
     Material3D* a = findOrCreateMaterial("Skin", scene);
     ASSERT_NE(nullptr, a);
     EXPECT_STREQ("Skin", a->name);
@@ -299,7 +299,7 @@ TEST(SceneLists, AppendKeepsCreationOrderAndDuplicatesFindTheEarliest)
 
 TEST(SceneLists, FindAnyByNameSearchesCamerasInstancesLightsMaterialsMeshes)
 {
-    Scene3D* scene = makeScene();
+    Scene3D* scene = newScene();
     Mesh3D* mesh = newMesh();
     storeName(mesh->name, "shared");
     appendToList(scene->meshes, mesh);
@@ -330,7 +330,7 @@ TEST(SceneLists, FindAnyByNameSearchesCamerasInstancesLightsMaterialsMeshes)
 
 TEST(SceneNames, LongNamesAreCutAlikeWhenStoredFoundAndIndexed)
 {
-    Scene3D* scene = makeScene();
+    Scene3D* scene = newScene();
     const std::string longName(100, 'n');
     const std::string cut(kNameSize - 1, 'n');
     Material3D* m = findOrCreateMaterial(longName.c_str(), scene);
@@ -346,7 +346,7 @@ TEST(SceneNames, LongNamesAreCutAlikeWhenStoredFoundAndIndexed)
 
 TEST(SceneNames, NullNameIsRefused)
 {
-    Scene3D* scene = makeScene();
+    Scene3D* scene = newScene();
     EXPECT_EQ(nullptr, findOrCreateMaterial(nullptr, scene));
     EXPECT_EQ(nullptr, scene->materials);
     EXPECT_EQ(-1, findMaterialIndex(scene, nullptr));

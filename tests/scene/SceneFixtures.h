@@ -8,18 +8,6 @@
 
 #include <cstring>
 
-// A scene as the import entry makes it: zero-filled, then the defaults.
-inline Scene3D* makeScene()
-{
-    void* block = checkedAlloc(sizeof(Scene3D));
-    if (!block)
-        return nullptr;
-    std::memset(block, 0, sizeof(Scene3D));
-    Scene3D* scene = static_cast<Scene3D*>(block);
-    initSceneDefaults(scene);
-    return scene;
-}
-
 // A face of n corners whose vertex indices run first, first + 1, ...; the
 // other index arrays hold zeros, as the readers build them.
 inline Face3D makeFace(int32_t n, int32_t first = 0, int32_t materialIndex = 0)

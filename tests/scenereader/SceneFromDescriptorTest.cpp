@@ -27,7 +27,7 @@ struct SceneReaderTest : StandInTest {
     void SetUp() override
     {
         StandInTest::SetUp();
-        written = makeScene();
+        written = newScene();
         ASSERT_NE(written, nullptr);
     }
     void TearDown() override
