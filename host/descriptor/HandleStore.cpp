@@ -41,15 +41,15 @@ HostHandle HandleStore::createUnfilled(int32_t size)
     return add(size, false);
 }
 
-HostHandle HandleStore::add(int32_t size, bool zeroed)
+HostHandle HandleStore::add(int32_t size, bool filled)
 {
     if (size < 0 || createBudget_ == 0 || nextId_ == 0)
         return nullptr;
     try {
         Block block;
         block.bytes.resize(std::max<size_t>(size_t(size), 1));
-        if (zeroed || size == 0)
-            std::fill(block.bytes.begin(), block.bytes.end(), 0);
+        if (filled || size == 0)
+            std::fill(block.bytes.begin(), block.bytes.end(), newHandleFill_);
         block.size = size;
         uint32_t id = nextId_;
         handles_.emplace(id, std::move(block));
@@ -143,6 +143,7 @@ void HandleStore::clear()
     handles_.clear();
     disposes_.clear();
     createBudget_ = -1;
+    newHandleFill_ = 0;
 }
 
 static void disposeRegularHandle(HostHandle handle)
