@@ -1,25 +1,48 @@
 #include "host/descriptor/DescriptorBytes.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_set>
+#include <utility>
 
 static const char kTag[4] = {'K', 'X', 'D', 'S'};
 static const uint32_t kVersion = 1;
 
 namespace {
 
+// Data values from this size on move into the handle a descriptor is made into.
+constexpr size_t kKeptDataSize = 64 * 1024;
+
 // Counts the bytes of the flattened form.
 struct SizeSink {
     size_t size = 0;
+
+    void data(const DescValue& value) { size += 4 + valueSize(value); }
 
     void u8(uint8_t) { ++size; }
     void u32(uint32_t) { size += 4; }
     void raw(const void*, size_t length) { size += length; }
 };
 
-// Writes the flattened form into memory that holds the counted size.
+// Writes the flattened form into memory that holds the counted size. With a keeper (the owner of
+// that memory), large Data values are then kept there instead of in their own bytes.
 struct MemorySink {
     uint8_t* at;
+    std::shared_ptr<const void> keeper;
+
+    void data(DescValue& value)
+    {
+        const size_t length = valueSize(value);
+        u32(uint32_t(length));
+        const char* written = reinterpret_cast<const char*>(at);
+        raw(valueBytes(value), length);
+        if (keeper && value.kind == DescKind::Data && length >= kKeptDataSize) {
+            value.keeper = keeper;
+            value.kept = written;
+            value.keptSize = length;
+            std::string().swap(value.bytes);
+        }
+    }
 
     void u8(uint8_t value) { *at++ = value; }
     void u32(uint32_t value)
@@ -38,10 +61,10 @@ struct MemorySink {
 } // namespace
 
 template <class Sink>
-static bool flattenNode(const DescNode& node, Sink& out, int depth);
+static bool flattenNode(DescNode& node, Sink& out, int depth);
 
 template <class Sink>
-static bool flattenValue(const DescValue& value, Sink& out, int depth)
+static bool flattenValue(DescValue& value, Sink& out, int depth)
 {
     out.u8(uint8_t(value.kind));
     switch (value.kind) {
@@ -60,8 +83,7 @@ static bool flattenValue(const DescValue& value, Sink& out, int depth)
         return true;
     case DescKind::String:
     case DescKind::Data:
-        out.u32(uint32_t(value.bytes.size()));
-        out.raw(value.bytes.data(), value.bytes.size());
+        out.data(value);
         return true;
     case DescKind::HostString:
         out.u32(uint32_t(value.wide.size()));
@@ -74,7 +96,7 @@ static bool flattenValue(const DescValue& value, Sink& out, int depth)
         out.u32(value.classKey);
         [[fallthrough]];
     case DescKind::List: {
-        const DescNode* nested = DescriptorStore::instance().find(value.node);
+        DescNode* nested = DescriptorStore::instance().find(value.node);
         return nested && flattenNode(*nested, out, depth + 1);
     }
     }
@@ -82,12 +104,12 @@ static bool flattenValue(const DescValue& value, Sink& out, int depth)
 }
 
 template <class Sink>
-static bool flattenNode(const DescNode& node, Sink& out, int depth)
+static bool flattenNode(DescNode& node, Sink& out, int depth)
 {
     if (depth > kMaxDescriptorDepth)
         return false;
     out.u32(uint32_t(node.entries.size()));
-    for (const DescEntry& entry : node.entries) {
+    for (DescEntry& entry : node.entries) {
         if (!node.isList)
             out.u32(entry.key);
         if (!flattenValue(entry.value, out, depth))
@@ -97,16 +119,23 @@ static bool flattenNode(const DescNode& node, Sink& out, int depth)
 }
 
 template <class Sink>
-static bool flattenTop(const DescNode& node, Sink& out)
+static bool flattenTop(DescNode& node, Sink& out)
 {
     out.raw(kTag, 4);
     out.u32(kVersion);
     return flattenNode(node, out, 0);
 }
 
+// The descriptor node itself, for the walk.
+static DescNode* descriptorNode(DescriptorRef descriptor)
+{
+    DescriptorStore& store = DescriptorStore::instance();
+    return store.findDescriptor(descriptor) ? store.find(descriptor) : nullptr;
+}
+
 bool flattenedSize(DescriptorRef descriptor, size_t& size)
 {
-    const DescNode* node = DescriptorStore::instance().findDescriptor(descriptor);
+    DescNode* node = descriptorNode(descriptor);
     SizeSink counter;
     if (!node || !flattenTop(*node, counter))
         return false;
@@ -114,10 +143,10 @@ bool flattenedSize(DescriptorRef descriptor, size_t& size)
     return true;
 }
 
-void writeFlattened(DescriptorRef descriptor, uint8_t* out)
+void writeFlattened(DescriptorRef descriptor, uint8_t* out, std::shared_ptr<const void> keeper)
 {
-    const DescNode* node = DescriptorStore::instance().findDescriptor(descriptor);
-    MemorySink writer{out};
+    DescNode* node = descriptorNode(descriptor);
+    MemorySink writer{out, std::move(keeper)};
     if (node)
         flattenTop(*node, writer);
 }
