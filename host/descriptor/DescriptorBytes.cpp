@@ -1,17 +1,41 @@
 #include "host/descriptor/DescriptorBytes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_set>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 static const char kTag[4] = {'K', 'X', 'D', 'S'};
 static const uint32_t kVersion = 1;
 
 namespace {
 
-// Data values from this size on move into the handle a descriptor is made into.
+// Data values from this size on move into the handle a descriptor is made into, in pieces of
+// kMovePiece bytes.
 constexpr size_t kKeptDataSize = 64 * 1024;
+constexpr size_t kMovePiece = 4 << 20;
+
+// Hands the whole pages inside [bytes, bytes + length) back to the system; they read as zero
+// afterwards, so this is only for bytes that are no longer needed.
+static void releasePages(const char* bytes, size_t length)
+{
+#if defined(__linux__)
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + length) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+#else
+    (void)bytes;
+    (void)length;
+#endif
+}
 
 // Counts the bytes of the flattened form.
 struct SizeSink {
@@ -35,13 +59,25 @@ struct MemorySink {
         const size_t length = valueSize(value);
         u32(uint32_t(length));
         const char* written = reinterpret_cast<const char*>(at);
-        raw(valueBytes(value), length);
-        if (keeper && value.kind == DescKind::Data && length >= kKeptDataSize) {
-            value.keeper = keeper;
-            value.kept = written;
-            value.keptSize = length;
+        if (!keeper || value.kind != DescKind::Data || length < kKeptDataSize) {
+            raw(valueBytes(value), length);
+            return;
+        }
+        if (value.kept) {
+            raw(value.kept, length);
+        } else {
+            // The value's own bytes are dropped piece by piece as they are moved, so that a large
+            // block is not held twice on the way.
+            for (size_t done = 0; done < length; done += kMovePiece) {
+                const size_t piece = std::min(kMovePiece, length - done);
+                raw(value.bytes.data() + done, piece);
+                releasePages(value.bytes.data() + done, piece);
+            }
             std::string().swap(value.bytes);
         }
+        value.keeper = keeper;
+        value.kept = written;
+        value.keptSize = length;
     }
 
     void u8(uint8_t value) { *at++ = value; }
