@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev                 # test suites
   binutils-mingw-w64-i686      # windres: the module's resource script
   g++-mingw-w64-i686           # 32-bit Windows compile check
-  clang-14 libclang-rt-14-dev  # libFuzzer run of the import fuzzer
+  clang-14 libclang-rt-14-dev  # libFuzzer runs of the fuzzers
 )
 
 missing=()
