@@ -57,12 +57,6 @@ struct FakeHost {
   HostFileSpec fileSpec{};
   intptr_t globalsSlot = 0;
   int16_t result = 0;
-
-  // The path the fake import entry received, and how often it ran. With importTriangle set
-  // it returns a scene of one triangle, else nothing.
-  static std::u16string importedPath;
-  static int importCalls;
-  static bool importTriangle;
 };
 
 // The fake whose suites answer the module's calls.
