@@ -209,6 +209,11 @@ static int32_t fakeAcquire(const char* name, int32_t, const void** suite)
     *suite = nullptr;
     return 0;
   }
+  const auto replaced = currentHost->replacedSuites.find(name);
+  if (replaced != currentHost->replacedSuites.end()) {
+    *suite = replaced->second;
+    return 0;
+  }
   const std::map<std::string, const void*> tables = {
       {"ZDM Dialog Suite", &dialogTable},
       {"ZDM Item Suite", &itemTable},

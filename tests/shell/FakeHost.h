@@ -28,6 +28,7 @@ struct FakeHost {
   // Switches.
   std::set<std::string> refusedSuites;  // acquisition answers an error
   std::set<std::string> nullSuites;  // acquisition answers success without a suite
+  std::map<std::string, const void*> replacedSuites;  // served instead of the fake's own
   std::map<int32_t, std::string> typedTexts;  // what the user types into the size prompt
   bool pressCancel = false;
   // The about box: item texts it opens with, the buttons pressed, then a tracker action on the
