@@ -17,6 +17,9 @@ for target in import obj scene_descriptor layer3d; do
   bash "$root/scripts/fuzz.sh" "$target" 30
 done
 
+# The Qt-free libraries, the module and their tests built for 64-bit Windows and run under wine.
+bash "$root/scripts/wintest.sh"
+
 # The 32-bit Windows compile check of the Qt-free code, when it is part of the tree.
 if [[ -x "$root/scripts/check32.sh" ]]; then
   bash "$root/scripts/check32.sh"
