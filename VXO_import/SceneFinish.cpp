@@ -415,7 +415,8 @@ bool KXVXOReader::addLayerUVs(Mesh3D *mesh, PointUVTable &pointUVs, const std::v
 
     pointUVs.refs.resize(total);
     std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-    int32_t uvGrowthHint = 8;
+    // Room for every coordinate at once.
+    int32_t uvGrowthHint = total > 8 ? int32_t(total) : 8;
     const bool added = forEachMapCoordinate(mesh, entries, [&](const UVMapEntry &entry, size_t j, int32_t point) {
         const VXOVMap &map = entry.map;
         const int32_t uvIndex = mesh->uvCount;
@@ -533,7 +534,7 @@ bool KXVXOReader::finishMesh(Mesh3D *mesh, FinishLookups &lookups)
 
     // One normal per corner, worked out in the file's frame and handed over so that it lands in the
     // swapped frame of the points.
-    int32_t normalGrowthHint = 8;
+    int32_t normalGrowthHint = cornerTotal > 8 && cornerTotal <= size_t(INT32_MAX) ? int32_t(cornerTotal) : 8;
     for (size_t f = 0; f < faceCount; ++f) {
         Face3D &face = mesh->faces[f];
         for (int32_t j = 0; j < face.cornerCount; ++j) {
