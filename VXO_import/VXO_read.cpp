@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
+
 KXVXOReader::KXVXOReader(Scene3D *scene, const QDir &folder) : scene(scene), objectFolder(folder)
 {
 }
@@ -18,7 +20,7 @@ bool KXVXOReader::beginLayer()
     Mesh3D *mesh = newMesh();
     if (!mesh)
         return false;
-    appendToList(scene->meshes, mesh);
+    appendToList(scene->meshes, m_lastMesh, mesh);
     currentMesh = mesh;
     vertexGrowthHint = 8;
     faceGrowthHint = 8;
@@ -56,33 +58,24 @@ bool KXVXOReader::addPolygon(const std::vector<int32_t> &indices)
     }
 
     const size_t count = indices.size();
-    int32_t *arrays[4];
-    bool allocated = true;
-    for (int32_t *&array : arrays) {
-        array = static_cast<int32_t *>(checkedAllocArray(count, sizeof(int32_t)));
-        allocated = allocated && array;
-    }
+    // The four index arrays of the face lie one after the other in the mesh's own blocks.
+    int32_t *arrays = takeFaceIndices(currentMesh, int32_t(count));
+    if (!arrays)
+        return false;
+    std::copy(indices.begin(), indices.end(), arrays);
+    std::fill(arrays + count, arrays + 4 * count, 0);
 
     Face3D face{};
-    if (allocated) {
-        for (size_t i = 0; i < count; ++i) {
-            arrays[0][i] = indices[i];
-            arrays[1][i] = arrays[2][i] = arrays[3][i] = 0;
-        }
-        face.cornerCount = int32_t(count);
-        face.vertexIndices = arrays[0];
-        face.tag0 = 0;
-        face.tag1 = 1;
-        face.materialIndex = 0;
-        face.normalIndices = arrays[1];
-        face.auxIndices = arrays[2];
-        face.uvIndices = arrays[3];
-        if (addFace(currentMesh, faceGrowthHint, face))
-            return true;
-    }
-    for (int32_t *array : arrays)
-        freeBlock(array);
-    return false;
+    face.cornerCount = int32_t(count);
+    face.vertexIndices = arrays;
+    face.tag0 = 0;
+    face.tag1 = 1;
+    face.materialIndex = 0;
+    face.normalIndices = arrays + count;
+    face.auxIndices = arrays + 2 * count;
+    face.uvIndices = arrays + 3 * count;
+    // On failure the arrays stay with the mesh, which releases them with its blocks.
+    return addFace(currentMesh, faceGrowthHint, face);
 }
 
 bool KXVXOReader::addVMap(const VXOVMap &vmap)
@@ -96,6 +89,7 @@ bool KXVXOReader::addVMap(const VXOVMap &vmap)
     entry.map = vmap;
     entry.nameIndex = findOrAddUVName(vmap.name);
     uvMaps.push_back(std::move(entry));
+    m_uvNameCarried[size_t(uvMaps.back().nameIndex)] = true;
     return true;
 }
 
@@ -124,12 +118,21 @@ bool KXVXOReader::addClip(VXOClip &clip)
 
 int32_t KXVXOReader::findOrAddUVName(const std::string &name)
 {
-    for (size_t i = 0; i < uvMapNames.size(); ++i) {
-        if (uvMapNames[i] == name)
-            return int32_t(i);
-    }
+    const auto found = m_uvNamePositions.find(name);
+    if (found != m_uvNamePositions.end())
+        return found->second;
+    const int32_t position = int32_t(uvMapNames.size());
+    m_uvNameCarried.reserve(uvMapNames.size() + 1);
     uvMapNames.push_back(name);
-    return int32_t(uvMapNames.size() - 1);
+    m_uvNamePositions.emplace(name, position);
+    m_uvNameCarried.push_back(false);
+    return position;
+}
+
+bool KXVXOReader::carriesMapName(const std::string &name) const
+{
+    const auto found = m_uvNamePositions.find(name);
+    return found != m_uvNamePositions.end() && m_uvNameCarried[size_t(found->second)];
 }
 
 bool KXVXOReader::resolveClipPath(std::string &name) const

@@ -23,8 +23,11 @@ static bool reserveOne(Element*& array, int32_t count, int32_t& hint)
             capacity = full * 2;
             grown = static_cast<Element*>(checkedAllocArray(capacity, sizeof(Element)));
         }
+        // When doubling is refused, grow by a quarter (at least 100 elements): steps of a fixed size
+        // would copy the whole array again every few appends as memory runs short.
         if (!grown) {
-            capacity = count <= INT32_MAX - 100 ? count + 100 : INT32_MAX;
+            const int32_t step = count / 4 > 100 ? count / 4 : 100;
+            capacity = count <= INT32_MAX - step ? count + step : INT32_MAX;
             grown = static_cast<Element*>(checkedAllocArray(capacity, sizeof(Element)));
         }
     }
@@ -75,4 +78,34 @@ bool addFace(Mesh3D* mesh, int32_t& hint, const Face3D& face)
     if (!mesh)
         return false;
     return append(mesh->faces, mesh->faceCount, hint, face);
+}
+
+// Blocks start small and double, up to a size beyond which doubling only wastes address space.
+static const std::size_t kFirstBlockSlots = 1024;
+static const std::size_t kLargestBlockSlots = std::size_t(4) << 20;
+
+int32_t* takeFaceIndices(Mesh3D* mesh, int32_t corners)
+{
+    if (!mesh || corners < 0)
+        return nullptr;
+    const std::size_t needed = std::size_t(corners) * 4;
+    IndexBlock* block = mesh->indexBlocks;
+    if (!block || block->capacity - block->used < needed) {
+        std::size_t capacity = block ? block->capacity * 2 : kFirstBlockSlots;
+        if (capacity > kLargestBlockSlots)
+            capacity = kLargestBlockSlots;
+        if (capacity < needed)
+            capacity = needed;
+        IndexBlock* grown = static_cast<IndexBlock*>(
+            checkedAlloc(sizeof(IndexBlock) + capacity * sizeof(int32_t)));
+        if (!grown)
+            return nullptr;
+        grown->next = block;
+        grown->capacity = capacity;
+        grown->used = 0;
+        mesh->indexBlocks = block = grown;
+    }
+    int32_t* slots = reinterpret_cast<int32_t*>(block + 1) + block->used;
+    block->used += needed;
+    return slots;
 }

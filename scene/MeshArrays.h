@@ -3,8 +3,9 @@
 // The caller keeps one growth hint per array and passes it on every append to
 // that array: while the array is empty it is the room the first allocation
 // makes; afterwards it equals the array's capacity. A full array doubles; when
-// that cannot be had, one more try is made for the count plus 100. An append
-// that runs out of memory returns false and changes nothing.
+// that cannot be had, one more try is made for the count plus a quarter (at
+// least 100 more). An append that runs out of memory returns false and changes
+// nothing.
 #pragma once
 
 #include "Scene3D.h"
@@ -18,3 +19,8 @@ bool addUV(Mesh3D* mesh, int32_t& hint, double u, double v);
 // On success the mesh takes over the face's four index arrays; on failure
 // the caller still owns them.
 bool addFace(Mesh3D* mesh, int32_t& hint, const Face3D& face);
+
+// Room for the four index arrays of a face of `corners` corners, one after the other (vertex,
+// normal, aux, UV), taken from the mesh's index blocks; a new block is added when the newest is
+// full. The arrays belong to the mesh at once. Null when memory runs out or corners is negative.
+int32_t* takeFaceIndices(Mesh3D* mesh, int32_t corners);
