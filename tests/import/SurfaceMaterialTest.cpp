@@ -297,6 +297,39 @@ TEST_F(SurfaceReader, SecondSurfaceOfANameOverwritesButKeepsTheEarlierTexture)
     EXPECT_EQ(info("S").smoothing, -1.0f);
 }
 
+// A later surface of the name whose image path does not fit a slot: both slots keep the earlier
+// surface's image and strength, and the refused texture brings no UV map.
+TEST_F(SurfaceReader, ALaterPathTooLongForItsSlotKeepsTheEarlierOne)
+{
+    VXOSurface first = bare("S");
+    first.colour.blocks.push_back(block(5));
+    first.colour.blocks.back().imageMap.vmapName = "uv";
+    first.reflection.value = 0.5f;
+    first.reflection.image = 2;
+    ASSERT_TRUE(reader->addSurface(first));
+
+    VXOClip clip;
+    clip.index = 3;
+    clip.fileName = "/" + std::string(kPathSize - 1, 'p'); // one byte more than a slot holds
+    ASSERT_TRUE(reader->addClip(clip));
+    VXOSurface second = bare("S");
+    second.colour.blocks.push_back(block(5, 3));
+    second.colour.blocks.back().imageMap.vmapName = "uv2";
+    second.reflection.value = 0.25f;
+    second.reflection.image = 3;
+    ASSERT_TRUE(reader->addSurface(second));
+
+    const Material3D *m = findByName(scene->materials, "S");
+    EXPECT_STREQ(m->maps[0].path, "/images/colour.png");
+    EXPECT_EQ(m->maps[0].strength, 1.0);
+    EXPECT_EQ(m->maps[0].flag, 0);
+    EXPECT_STREQ(m->maps[1].path, "/images/reflection.png");
+    EXPECT_EQ(m->maps[1].strength, 0.5);
+    EXPECT_EQ(m->maps[1].flag, 0);
+    EXPECT_EQ(m->reflection, 0.25);
+    EXPECT_TRUE(info("S").uvMapName.empty());
+}
+
 // Text longer than the material's fields: a long surface name is cut the same way wherever it is
 // stored or looked up, and an image path too long for its slot gives no texture.
 TEST(SurfaceImport, LongNamesAndPaths)
