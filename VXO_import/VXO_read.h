@@ -48,7 +48,8 @@ public:
     // Position of name in uvMapNames, appended when absent.
     int32_t findOrAddUVName(const std::string &name);
     // Makes a relative clip file name absolute by looking for it beside the object file and then in each
-    // enclosing folder. False when it is empty or found nowhere; the name is then left as it is.
+    // enclosing folder, read as UTF-8 and as Latin-1. The name found is given in the file system's
+    // encoding. False when it is empty or found nowhere; the name is then left as it is.
     bool resolveClipPath(std::string &name) const;
     // The surface record of a material position, created empty when absent.
     SurfaceInfo &surfaceInfo(uint32_t materialIndex);
