@@ -119,10 +119,15 @@ int16_t Host::call(int16_t selector)
   return resultSlot_;
 }
 
-int16_t Host::readFile(const std::u16string& path)
+void Host::setFile(const std::u16string& path)
 {
   path_ = path;
   fileSpec_.path = path_.c_str();
+}
+
+int16_t Host::readFile(const std::u16string& path)
+{
+  setFile(path);
   dropSceneCopy();
   handedOver_ = nullptr;
   rows.clear();
@@ -249,6 +254,8 @@ int16_t Host::allocateBuffer(int32_t size, int32_t* bufferId)
 void* Host::lockBuffer(int32_t bufferId)
 {
   auto it = buffers_.find(bufferId);
+  if (it == buffers_.end())
+    unknownBufferIds.push_back(bufferId);
   if (bufferLocksFail || it == buffers_.end())
     return nullptr;
   ++it->second.locks;
@@ -258,13 +265,16 @@ void* Host::lockBuffer(int32_t bufferId)
 void Host::unlockBuffer(int32_t bufferId)
 {
   auto it = buffers_.find(bufferId);
-  if (it != buffers_.end() && it->second.locks > 0)
+  if (it == buffers_.end())
+    unknownBufferIds.push_back(bufferId);
+  else if (it->second.locks > 0)
     --it->second.locks;
 }
 
 void Host::freeBuffer(int32_t bufferId)
 {
-  buffers_.erase(bufferId);
+  if (buffers_.erase(bufferId) == 0)
+    unknownBufferIds.push_back(bufferId);
 }
 
 // Records the rows described by the format record, and which locked buffer they lie in.

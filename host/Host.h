@@ -73,6 +73,8 @@ public:
   int16_t readFile(const std::u16string& path);
   // The same for a path in the file system's own encoding, as a shell or file dialog gives it.
   int16_t readFile(const std::string& localPath);
+  // The file that the file record names from now on, for steps called one by one.
+  void setFile(const std::u16string& path);
   // Selector 0.
   void showAbout() { call(0); }
 
@@ -111,6 +113,8 @@ public:
   bool bufferLocksFail = false;
   std::vector<int32_t> bufferAllocations;  // sizes asked for
   size_t liveBuffers() const { return buffers_.size(); }
+  // Ids handed to lock, unlock or free that name no live buffer.
+  std::vector<int32_t> unknownBufferIds;
   int32_t bufferSpace = 64 << 20;
 
   // Rows taken by advanceState, and its answer.

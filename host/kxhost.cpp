@@ -86,15 +86,17 @@ int main(int argc, char** argv)
     std::cerr << "kxhost: cannot load the plug-in: " << error << '\n';
     return 2;
   }
+  // With --json standard output carries the JSON alone; dialogs and messages go to standard error.
+  std::ostream& messages = json ? std::cerr : std::cout;
   bool interactive = isatty(STDIN_FILENO) != 0;
-  host.dialogs().setUser([interactive](ModalDialog& dialog) {
-    runDialogOnTerminal(dialog, std::cin, std::cout, interactive);
+  host.dialogs().setUser([interactive, &messages](ModalDialog& dialog) {
+    runDialogOnTerminal(dialog, std::cin, messages, interactive);
   });
 
   if (target == "about") {
     host.showAbout();
     for (const std::string& address : host.browsed)
-      std::cout << "Opened in the browser: " << address << '\n';
+      messages << "Opened in the browser: " << address << '\n';
     return 0;
   }
 
@@ -110,11 +112,11 @@ int main(int argc, char** argv)
               << resultMeaning(result) << ")\n";
     return 1;
   }
-  std::cout << "Document: " << record.imageWidth32 << " x " << record.imageHeight32 << " pixels\n";
+  messages << "Document: " << record.imageWidth32 << " x " << record.imageHeight32 << " pixels\n";
   if (!host.rows.empty())
-    std::cout << "Rows handed over: " << host.rows.size() << '\n';
+    messages << "Rows handed over: " << host.rows.size() << '\n';
   if (!host.receivedScene()) {
-    std::cout << "No 3D layer was handed over.\n";
+    messages << "No 3D layer was handed over.\n";
     return 0;
   }
   if (json) {

@@ -13,6 +13,7 @@
 #include <QtMath>
 
 #include <memory>
+#include <vector>
 
 static const QString hostKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvane\\Kalvex");
 
@@ -65,9 +66,15 @@ static void findPluginFolders(QList<QDir> &folders)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The application object takes options of Qt's own (and the argument after some of them) out
+    // of the list it is given; it gets a copy, so the program's own arguments stay as passed.
+    int appArgc = argc;
+    std::vector<char *> appArgv(argv, argv + argc + 1);
+    QCoreApplication app(appArgc, appArgv.data());
     // Decoded with the system's 8-bit encoding, so a path with letters beyond ASCII is found.
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
 
     QString file;
     QString subFolder;

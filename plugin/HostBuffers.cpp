@@ -57,8 +57,8 @@ int16_t allocateRowBuffer(const HostBufferProcs* procs, int32_t rowBytes, int16_
     return 0;
   const int32_t available = bufferSpace(procs);
   const int32_t fit = std::min<int32_t>(maxRows, available / spaceDivisor / rowBytes);
-  // Never ask the host for an empty or negative buffer.
-  const int32_t smallest = std::max<int32_t>(minRows, 1);
+  // A minRows of 0 or less still makes a last attempt with no rows, but never one with fewer.
+  const int32_t smallest = std::max<int32_t>(minRows, 0);
   int16_t result = 0;
   for (int32_t n = fit; n >= smallest; --n) {
     result = allocateHostBuffer(procs, n * rowBytes, bufferId);

@@ -133,9 +133,13 @@ static void aboutStep(HostAboutRecord* about)
 // locks the existing ones. Returns false when the step must not run.
 static bool takeGlobals()
 {
-  if (*globalsSlot == 0)
-    return createGlobals() == 0 && lockGlobals() == 0 && lockGlobals() == 0;
-  return lockGlobals() == 0;
+  if (*globalsSlot != 0)
+    return lockGlobals() == 0;
+  if (createGlobals() != 0 || lockGlobals() != 0 || lockGlobals() != 0)
+    return false;
+  // A new handle holds whatever the host left there: no buffer is held yet.
+  *globals = PluginGlobals{};
+  return true;
 }
 
 extern "C" void PluginMain(int16_t selector, void* block, intptr_t* slot, int16_t* result)

@@ -69,7 +69,14 @@ void readStart()
     }
     if (*resultSlot != 0)
       return;
-    record->rowStep = width * 4;
+    // A row step the record cannot hold is a document the module cannot describe.
+    const int64_t rowStep = int64_t(width) * 4;
+    if (rowStep > std::numeric_limits<int32_t>::max() ||
+        rowStep < std::numeric_limits<int32_t>::min()) {
+      *resultSlot = resultOutOfMemory;
+      return;
+    }
+    record->rowStep = int32_t(rowStep);
   } else {
     width = height = globals->rowsPerStrip;
     record->rowStep = width * 4;

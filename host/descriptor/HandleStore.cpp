@@ -37,7 +37,7 @@ HostHandle HandleStore::create(int32_t size)
         return nullptr;
     try {
         Block block;
-        block.bytes.assign(std::max<size_t>(size_t(size), 1), 0);
+        block.bytes.assign(std::max<size_t>(size_t(size), 1), newHandleFill_);
         block.size = size;
         uint32_t id = nextId_;
         handles_.emplace(id, std::move(block));
@@ -128,6 +128,7 @@ void HandleStore::clear()
     handles_.clear();
     disposes_.clear();
     createBudget_ = -1;
+    newHandleFill_ = 0;
 }
 
 static void disposeRegularHandle(HostHandle handle)

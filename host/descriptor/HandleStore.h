@@ -13,8 +13,8 @@ public:
     // The one store of the process.
     static HandleStore& instance();
 
-    // A new zero-filled handle of `size` bytes; null when the size is negative, memory runs out
-    // or the creation budget is spent.
+    // A new handle of `size` bytes, zero-filled unless a fill byte is set; null when the size is
+    // negative, memory runs out or the creation budget is spent.
     HostHandle create(int32_t size);
     // Releases the handle, locked or not. Null is accepted and ignored; every other call is
     // counted, also for handles already gone. False when the handle is unknown.
@@ -39,7 +39,10 @@ public:
     int disposeCount(HostHandle handle) const;
     // Number of further creations that succeed; negative for no limit.
     void setCreateBudget(long budget) { createBudget_ = budget; }
-    // Disposes of every handle and forgets the counters.
+    // The byte new handles are filled with, as a host that hands out memory as it finds it
+    // would; 0 (zero-filled) by default.
+    void setNewHandleFill(uint8_t fill) { newHandleFill_ = fill; }
+    // Disposes of every handle and forgets the counters and the fill byte.
     void clear();
 
 private:
@@ -55,6 +58,7 @@ private:
     std::map<uint32_t, int> disposes_;
     uint32_t nextId_ = 1;
     long createBudget_ = -1;
+    uint8_t newHandleFill_ = 0;
 };
 
 // The identifier inside a handle, and back.

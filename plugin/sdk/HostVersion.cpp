@@ -144,10 +144,12 @@ int16_t readHostVersion(HostVersion& version)
   char path[256] = {};
   GetModuleFileNameA(nullptr, path, 255);
   DWORD unused = 0;
-  // The block's size is a 16-bit number: larger blocks are not supported.
-  const int16_t size = int16_t(GetFileVersionInfoSizeA(path, &unused));
-  if (size <= 0)
+  // The block's size is a 16-bit number: larger blocks are not supported, and are refused before
+  // the size is narrowed.
+  const DWORD fullSize = GetFileVersionInfoSizeA(path, &unused);
+  if (fullSize == 0 || fullSize > 32767)
     return 0;
+  const int16_t size = int16_t(fullSize);
   auto* block = new (std::nothrow) unsigned char[size + 1]();
   if (!block)
     return resultOutOfMemory;

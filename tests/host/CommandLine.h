@@ -10,14 +10,15 @@
 
 struct ProgramRun {
   int status = -1;
-  std::string output;  // standard output and error
+  std::string output;  // standard output and error, or standard output alone
 };
 
-inline ProgramRun kxhost(const std::string& arguments)
+// With outputOnly, run.output holds standard output alone and standard error is dropped.
+inline ProgramRun kxhost(const std::string& arguments, bool outputOnly = false)
 {
   ProgramRun run;
   const std::string command = std::string(KXHOST_PATH) + " --module " + VXO_MODULE_PATH + " " + arguments +
-                              " </dev/null 2>&1";
+                              " </dev/null " + (outputOnly ? "2>/dev/null" : "2>&1");
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
     return run;

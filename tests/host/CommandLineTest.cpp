@@ -2,6 +2,9 @@
 
 #include "CommandLine.h"
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 TEST(CommandLineHost, AboutShowsTheAboutBox)
 {
@@ -32,4 +35,22 @@ TEST(CommandLineHost, AModuleThatCannotBeLoadedIsReported)
   ProgramRun run = kxhost("--module /nonexistent/vxo.k7x about");
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.output, "cannot load the plug-in")) << run.output;
+}
+
+TEST(CommandLineHost, JsonOutputIsTheJsonAlone)
+{
+  // Without --size the size prompt runs; with --flat rows are handed over too. Neither may
+  // leave a line on standard output.
+  for (const std::string options : {"--json", "--json --flat", "--size 64x32 --json"}) {
+    SCOPED_TRACE(options);
+    ProgramRun run = kxhost(options + " " + SAMPLE_PATH, true);
+    EXPECT_EQ(run.status, 0);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.output), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << run.output;
+    EXPECT_TRUE(document.isObject()) << run.output;
+  }
+  // The prompt's texts still reach the user.
+  ProgramRun run = kxhost(std::string("--json ") + SAMPLE_PATH);
+  EXPECT_TRUE(contains(run.output, "[VXO Import]")) << run.output;
 }

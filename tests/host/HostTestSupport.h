@@ -25,9 +25,17 @@ constexpr int16_t kNoSceneDescriptor = -30501;
 constexpr int16_t kOutOfMemory = -108;
 constexpr int16_t kUserCancelled = -128;
 
+// What the stand-in's new handles hold in these scenarios: a host need not clear the memory it
+// hands out, so nothing may rely on a new handle reading as zero.
+constexpr uint8_t kLeftoverByte = 0x11;
+
 class HostTest : public ::testing::Test {
 protected:
-  void SetUp() override { startHost(); }
+  void SetUp() override
+  {
+    HandleStore::instance().setNewHandleFill(kLeftoverByte);
+    startHost();
+  }
 
   // A fresh host with the module loaded, in place of the current one; table cases that each need
   // their own host call it through ASSERT_NO_FATAL_FAILURE.
@@ -43,6 +51,7 @@ protected:
   {
     host.reset();
     HandleStore::instance().setCreateBudget(-1);
+    HandleStore::instance().setNewHandleFill(0);
     EXPECT_EQ(HandleStore::instance().liveCount(), 0u) << "host handles left";
     EXPECT_EQ(DescriptorStore::instance().liveDescriptors(), 0u) << "descriptors left";
     EXPECT_EQ(DescriptorStore::instance().liveLists(), 0u) << "lists left";

@@ -19,6 +19,28 @@ TEST_F(HostTest, FirstCallCreatesTheGlobalsAndLocksThemTwice)
   EXPECT_EQ(handleKinds(), (std::vector<Kind>{Kind::Lock, Kind::Unlock}));
 }
 
+TEST_F(HostTest, StepsWithoutReadStartUseNoLeftoversOfTheGlobals)
+{
+  // The globals are made at read prepare from a handle full of leftovers; read start, which sets
+  // them, is skipped. The rows of the record are what an earlier document left there.
+  const std::vector<int16_t> sequences[] = {{1, 3}, {1, 4}, {1, 3, 4}};
+  const std::string sample = SAMPLE_PATH;
+  for (const std::vector<int16_t>& selectors : sequences) {
+    SCOPED_TRACE(::testing::PrintToString(selectors));
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    h().setFile(std::u16string(sample.begin(), sample.end()));
+    h().record().imageWidth = 4;
+    h().record().imageHeight = 4;
+    h().record().rowStep = 16;
+    for (int16_t selector : selectors)
+      EXPECT_EQ(h().call(selector), 0) << selector;
+    // No row lies outside a buffer the host lent, and no buffer the module never got goes back.
+    for (const RowDelivery& row : h().rows)
+      EXPECT_NE(row.bufferId, 0) << row.data;
+    EXPECT_TRUE(h().unknownBufferIds.empty());
+  }
+}
+
 TEST_F(HostTest, MissingHostCallbacksAreRefusedBeforeAnythingElse)
 {
   struct Case {

@@ -117,3 +117,31 @@ TEST_F(HostTest, ReadFinishWithoutLayerRecordWritesNoScriptingDescriptor)
   ASSERT_EQ(h().call(4), 0);
   EXPECT_EQ(h().descriptorParameters().descriptor, nullptr);
 }
+
+TEST_F(HostTest, AProposedSizeWhoseRowStepDoesNotFitIsRefused)
+{
+  struct Case {
+    int32_t width;
+    int16_t result;
+    int32_t rowStep;
+  };
+  const Case cases[] = {
+      {536870911, 0, 2147483644},  // the widest row that fits
+      {536870912, kOutOfMemory, 0},
+      {600000000, kOutOfMemory, 0},
+      {2147483647, kOutOfMemory, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    h().record().requestedWidth = c.width;
+    h().record().requestedHeight = 10;
+    ASSERT_EQ(h().call(1), 0);
+    EXPECT_EQ(h().call(2), c.result);
+    EXPECT_EQ(h().record().rowStep, c.rowStep);
+    EXPECT_EQ(h().record().imageWidth32, c.result == 0 ? c.width : 0);
+    EXPECT_EQ(h().record().layer3D, c.result == 0 ? 1 : 0);
+    EXPECT_TRUE(h().bufferAllocations.empty());
+    EXPECT_EQ(h().call(4), 0);
+  }
+}

@@ -189,6 +189,20 @@ TEST_F(HostTest, AdvanceStateRecordsWhereTheRowsLie)
   EXPECT_EQ(h().liveBuffers(), 0u);
 }
 
+TEST_F(HostTest, NewHandlesHoldTheFillByteAndGrowZeroFilled)
+{
+  HandleStore& store = HandleStore::instance();
+  HostHandle leftovers = store.create(4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(store.bytes(leftovers)), 4), std::string(4, char(kLeftoverByte)));
+  ASSERT_TRUE(store.setSize(leftovers, 8));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(store.bytes(leftovers)) + 4, 4), std::string(4, '\0'));
+  store.setNewHandleFill(0);
+  HostHandle cleared = store.create(4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(store.bytes(cleared)), 4), std::string(4, '\0'));
+  store.dispose(leftovers);
+  store.dispose(cleared);
+}
+
 TEST_F(HostTest, ResourceCallbacksKeepCopiesCountedFromOne)
 {
   const uint32_t type = fourCC("blob");

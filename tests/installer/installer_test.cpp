@@ -212,6 +212,23 @@ TEST_F(InstallerTest, InstallsIntoPluginFolderWithoutSubFolder)
     EXPECT_EQ(readFile(hostFolder("K11") / "vxo.k7x"), module);
 }
 
+TEST_F(InstallerTest, OptionsOfTheQtRuntimeAreOtherOptions)
+{
+    // Qt's start-up takes these for itself, with the argument after the first.
+    const std::vector<std::vector<std::string>> cases = {
+        {"-qmljsdebugger", "vxo.k7x"},
+        {"-qmljsdebugger=port:1234", "vxo.k7x"},
+    };
+    for (const auto &args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        fs::remove_all(root / "hosts");
+        registerTwoHosts();
+        EXPECT_EQ(run(args).status, 0);
+        EXPECT_EQ(readFile(hostFolder("K10") / "vxo.k7x"), module);
+        EXPECT_EQ(readFile(hostFolder("K11") / "vxo.k7x"), module);
+    }
+}
+
 TEST_F(InstallerTest, InstallingOverExistingFileLeavesIt)
 {
     registerTwoHosts();

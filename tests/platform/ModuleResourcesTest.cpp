@@ -351,10 +351,20 @@ TEST_F(ModuleResources, StringTable) {
   std::u16string wide;
   ASSERT_TRUE(res::findString(entries, 16000, wide));
   EXPECT_LE(wide.size(), 254u);
-  // 16002: the same on one line, each break written as backslash and n, four more at the end.
+  // 16002: the same on one line, with the copyright notice, two lines in 16000, on one line
+  // itself; every other break written as backslash and n, four more at the end.
+  const std::size_t notice = about.find("Copyright");
+  ASSERT_NE(notice, std::string::npos);
+  const std::size_t noticeBreak = about.find('\n', notice);
+  ASSERT_NE(noticeBreak, std::string::npos);
+  EXPECT_NE(about.substr(noticeBreak + 1).rfind("All rights reserved.", 0), std::string::npos);
   std::string oneLine;
-  for (char c : about)
-    oneLine += c == '\n' ? std::string("\\n") : std::string(1, c);
+  for (std::size_t i = 0; i < about.size(); ++i) {
+    if (about[i] != '\n')
+      oneLine += about[i];
+    else
+      oneLine += i == noticeBreak ? " " : "\\n";
+  }
   EXPECT_EQ(string(16002), oneLine + "\\n\\n\\n\\n");
   // Numbers of a block that are not used read as empty.
   EXPECT_EQ(string(16001), "");

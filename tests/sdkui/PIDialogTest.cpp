@@ -270,3 +270,26 @@ TEST_F(PIDialogTest, DialogWiderAndTallerThanTheScreenStartsAtZero)
   EXPECT_EQ(placed.right, 2000);
   EXPECT_EQ(placed.bottom, 1200);
 }
+
+TEST_F(PIDialogTest, DialogEndingExactlyAtTheScreensEdgesStaysWhereItIs)
+{
+  // 2000 x 1200 pixels, larger than the 1920 x 1080 screen, over a small owner placed so that the
+  // dialog's right and bottom edges fall exactly on the screen's: it does not pass them, so it is
+  // not moved, and keeps its place left of and above the screen's origin.
+  HWND owner = kxCreateWindow(-62, -120, 10, 10, WS_POPUP);
+  RECT placed{};
+  kxSetModalHook([&](HWND window) {
+    SetWindowPos(window, nullptr, 0, 0, 2000, 1200, SWP_NOZORDER);
+    centerDialog(window);
+    placed = windowRect(window);
+  });
+  kxSetActiveWindow(owner);
+  RecordingDialog dialog;
+  dialog.runModal(0, listDialog);
+  EXPECT_EQ(placed.left, -80);  // -62 less the title-bar button's 18
+  EXPECT_EQ(placed.right, 1920);
+  EXPECT_EQ(placed.top, -120);
+  EXPECT_EQ(placed.bottom, 1080);
+  kxSetActiveWindow(nullptr);
+  kxDestroyWindow(owner);
+}

@@ -162,6 +162,8 @@ TEST(CountedString, FindText)
   const Case cases[] = {
       {block, "Name", false, 18, -1},  // a short limit ends at the first NUL
       {block, "Name", false, 300, 12},
+      {block, "Name", false, 255, -1},  // 255 is still a short text's limit
+      {block, "Name", false, 256, 12},  // from 256 on NUL bytes are searched through
       {"xaab", "AB", true, 4, 2},
       {"xaab", "AB", false, 4, -1},
       {"InInternalName", "InternalName", false, 14, 2},

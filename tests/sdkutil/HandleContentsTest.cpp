@@ -8,7 +8,9 @@
 #include "platform/win32.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,6 +162,47 @@ TEST_P(HandleContentsTest, StringResources)
   if (!GetParam()) {
     EXPECT_EQ(host.liveHandles(), 0);
   }
+}
+
+TEST(HandleContentsLocks, EachRoutineLocksWithItsFlag)
+{
+  useProgramAsModule();
+  FakeHandleHost host;
+  const HostHandleProcs* procs = &host.procs;
+  HostHandle text = handleWithBytes(procs, std::string("\0\0\0\x01\0\0\0\x02\0\0\0\x03", 12));
+  std::vector<HostHandle> made;
+  char buffer[8];
+  CountedString counted;
+  int32_t a = 0, b = 0, c = 0, length = 0;
+  HostHandle appended = nullptr, copied = nullptr;
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    std::vector<int32_t> flags;
+  };
+  const Case cases[] = {
+      {"handleToCString", [&] { handleToCString(procs, text, buffer, sizeof buffer); }, {0}},
+      {"handleToCountedString", [&] { handleToCountedString(procs, text, counted); }, {0}},
+      {"cStringToHandle", [&] { made.push_back(cStringToHandle(procs, "abc")); }, {0}},
+      {"countedStringToHandle", [&] { made.push_back(countedStringToHandle(procs, countedOf("abc"))); }, {0}},
+      {"readVersionNumbers", [&] { readVersionNumbers(procs, text, &a, &b, &c); }, {0}},
+      {"versionTextFromHandle", [&] { versionTextFromHandle(procs, text, counted); }, {0}},
+      {"appendHandleData", [&] { appendHandleData(procs, &appended, text); }, {1, 1}},
+      {"copyHandleIntoSlot", [&] { copyHandleIntoSlot(procs, &copied, text); }, {1, 1}},
+      {"stringResourceToHandle", [&] { made.push_back(stringResourceToHandle(procs, 16989, &length)); }, {1}},
+      {"loadCountedString", [&] { loadCountedString(procs, 16993, counted); }, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    host.lockFlags.clear();
+    c.run();
+    EXPECT_EQ(host.lockFlags, c.flags) << c.what;
+  }
+  made.push_back(appended);
+  made.push_back(copied);
+  made.push_back(text);
+  for (HostHandle handle : made)
+    disposeHostHandle(procs, handle);
+  EXPECT_EQ(host.liveHandles(), 0);
 }
 
 namespace {

@@ -74,6 +74,8 @@ TEST(NumberText, ParseIntegerText)
       {"-", parsedNegative, 0, ""},
       {"0000000000123", parsedNumber, 2147483647, "0000000000123"},
       {"123456789", parsedNumber, 123456789, "123456789"},
+      {"1000000000", parsedNumber, 2147483647, "1000000000"},  // ten digits are past the ceiling
+      {"-1000000000", parsedNegative, -2147483647, "1000000000"},
       {"", parsedNothing, 0, ""},
       {"abc", parsedNothing, 0, "abc"},  // no digit and no minus: left as it was
       {"1 2", parsedNothing, 0, "1"},

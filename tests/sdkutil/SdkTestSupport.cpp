@@ -82,9 +82,10 @@ int16_t fakeSetSize(HostHandle handle, int32_t size)
   return 0;
 }
 
-void* fakeLock(HostHandle handle, int32_t)
+void* fakeLock(HostHandle handle, int32_t flag)
 {
   ++FakeHandleHost::current->lockCalls;
+  FakeHandleHost::current->lockFlags.push_back(flag);
   FakeHandle* fake = fakeOf(handle);
   return fake && !FakeHandleHost::current->failLock ? fake->data : nullptr;
 }

@@ -6,6 +6,7 @@
 #include "plugin/sdk/CountedString.h"
 
 #include <string>
+#include <vector>
 
 CountedString countedOf(const std::string& text);
 std::string textOf(const CountedString& text);
@@ -24,6 +25,7 @@ struct FakeHandleHost {
 
   HostHandleProcs procs{};
   int newCalls = 0, disposeCalls = 0, lockCalls = 0, unlockCalls = 0, setSizeCalls = 0;
+  std::vector<int32_t> lockFlags;  // the flag of each lock, in call order
   bool failLock = false;
   bool refuseResize = false;  // setSize answers -108 and keeps the size
   int liveHandles() const;

@@ -154,3 +154,39 @@ TEST_F(HostBuffers, RowBufferMakesNoAttemptWithoutARowCountToTry)
   }
   EXPECT_TRUE(bufferHost.requests.empty());
 }
+
+TEST_F(HostBuffers, RowBufferWithNoMinimumTriesDownToNoRows)
+{
+  const HostBufferProcs usable = fullSet(2, 5);
+  const HostBufferProcs unusable = fullSet(2, 4);
+  struct Case {
+    const char* what;
+    const HostBufferProcs* procs;
+    int32_t space;
+    int32_t largestGranted;
+    int16_t minRows;
+    int16_t result;
+    std::vector<int32_t> requests;
+    int16_t rows;  // -1: left as it was
+  };
+  const Case cases[] = {
+      {"no set", nullptr, 0, 0, 0, -108, {}, -1},
+      {"unusable set", &unusable, 0, 0, -3, -108, {}, -1},
+      {"every request refused", &usable, 3 * 4096, -1, 0, -108, {3 * 4096, 2 * 4096, 4096, 0}, -1},
+      {"no rows refused", &usable, 3 * 4096, -1, -2, -108, {3 * 4096, 2 * 4096, 4096, 0}, -1},
+      {"no space, no rows granted", &usable, 100, 0, 0, 0, {0}, 0},
+      {"two rows granted", &usable, 3 * 4096, 2 * 4096, 0, 0, {3 * 4096, 2 * 4096}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bufferHost = BufferHost();
+    bufferHost.space = c.space;
+    bufferHost.largestGranted = c.largestGranted;
+    int16_t rows = -1;
+    int32_t bufferId = 5;
+    EXPECT_EQ(allocateRowBuffer(c.procs, 4096, c.minRows, 10, 1, &rows, &bufferId), c.result);
+    EXPECT_EQ(bufferHost.requests, c.requests);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(bufferId, c.rows >= 0 ? 7 : 0);
+  }
+}
