@@ -54,3 +54,11 @@ TEST(CommandLineHost, JsonOutputIsTheJsonAlone)
   ProgramRun run = kxhost(std::string("--json ") + SAMPLE_PATH);
   EXPECT_TRUE(contains(run.output, "[VXO Import]")) << run.output;
 }
+
+TEST(CommandLineHost, ADocumentTooWideForItsRowStepFailsWithTheModulesResult)
+{
+  ProgramRun run = kxhost(std::string("--size 600000000x10 ") + SAMPLE_PATH);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(contains(run.output, "result -108")) << run.output;
+  EXPECT_FALSE(contains(run.output, "runtime error")) << run.output;
+}

@@ -21,9 +21,9 @@ TEST_F(HostTest, FirstCallCreatesTheGlobalsAndLocksThemTwice)
 
 TEST_F(HostTest, StepsWithoutReadStartUseNoLeftoversOfTheGlobals)
 {
-  // The globals are made at read prepare from a handle full of leftovers; read start, which sets
-  // them, is skipped. The rows of the record are what an earlier document left there.
-  const std::vector<int16_t> sequences[] = {{1, 3}, {1, 4}, {1, 3, 4}};
+  // The globals are made by the first call from a handle full of leftovers; read start, which
+  // sets them, is skipped. The rows of the record are what an earlier document left there.
+  const std::vector<int16_t> sequences[] = {{1, 3}, {1, 4}, {1, 3, 4}, {3}, {4}};
   const std::string sample = SAMPLE_PATH;
   for (const std::vector<int16_t>& selectors : sequences) {
     SCOPED_TRACE(::testing::PrintToString(selectors));
