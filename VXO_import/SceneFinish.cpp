@@ -150,7 +150,11 @@ std::vector<UVMapEntry *> KXVXOReader::collectLayerVMaps(const Mesh3D *mesh)
 
 bool KXVXOReader::addLayerUVs(Mesh3D *mesh, PointUVLists &pointUVs, const std::vector<UVMapEntry *> &entries)
 {
-    int32_t uvGrowthHint = 8;
+    // Room for every entry at once.
+    size_t entryTotal = 0;
+    for (const UVMapEntry *entry : entries)
+        entryTotal += entry->map.points.size();
+    int32_t uvGrowthHint = entryTotal > 8 && entryTotal <= size_t(INT32_MAX) ? int32_t(entryTotal) : 8;
     for (const UVMapEntry *entry : entries) {
         const VXOVMap &map = entry->map;
         if (map.dimension != 2) {
@@ -261,7 +265,7 @@ bool KXVXOReader::finishMesh(Mesh3D *mesh, int32_t defaultMaterial)
 
     // One normal per corner, worked out in the file's frame and handed over so that it lands in the
     // swapped frame of the points.
-    int32_t normalGrowthHint = 8;
+    int32_t normalGrowthHint = cornerTotal > 8 && cornerTotal <= size_t(INT32_MAX) ? int32_t(cornerTotal) : 8;
     for (size_t f = 0; f < faceCount; ++f) {
         Face3D &face = mesh->faces[f];
         for (int32_t j = 0; j < face.cornerCount; ++j) {

@@ -32,6 +32,9 @@ bool KXVXOReader::addPoints(const std::vector<float> &points)
     if (!currentMesh)
         return false;
     const size_t count = points.size() / 3;
+    // A layer's first points make the array they fill at once.
+    if (currentMesh->vertexCount == 0 && count > size_t(vertexGrowthHint) && count <= size_t(INT32_MAX))
+        vertexGrowthHint = int32_t(count);
     for (size_t i = 0; i < count; ++i) {
         const double x = points[3 * i];
         const double y = points[3 * i + 1];

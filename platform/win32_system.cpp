@@ -27,6 +27,7 @@ struct GlobalBlock {
   unsigned char* data;  // never null: a zero-sized block still owns one byte
   SIZE_T size;
   UINT lockCount;
+  bool movable;  // a movable block of 0 bytes is discarded: it cannot be locked
 };
 }  // namespace
 
@@ -56,7 +57,7 @@ HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
     return nullptr;
   }
   auto* data = static_cast<unsigned char*>(std::malloc(bytes ? bytes : 1));
-  auto* block = data ? new (std::nothrow) GlobalBlock{data, bytes, 0} : nullptr;
+  auto* block = data ? new (std::nothrow) GlobalBlock{data, bytes, 0, (flags & GMEM_MOVEABLE) != 0} : nullptr;
   if (!block) {
     std::free(data);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -73,7 +74,9 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags) {
   GlobalBlock* block = knownBlock(handle);
   if (!block)
     return nullptr;
-  if (bytes > largestBlock) {
+  // Windows fails a movable block resized to 0 bytes (only discardable ones, which we never
+  // make, may be discarded that way).
+  if (bytes > largestBlock || (bytes == 0 && block->movable)) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -95,6 +98,10 @@ LPVOID WINAPI GlobalLock(HGLOBAL handle) {
   GlobalBlock* block = knownBlock(handle);
   if (!block)
     return nullptr;
+  if (block->movable && block->size == 0) {
+    SetLastError(ERROR_DISCARDED);
+    return nullptr;
+  }
   ++block->lockCount;
   return block->data;
 }
@@ -387,12 +394,9 @@ BOOL WINAPI GetFileVersionInfoA(LPCSTR path, DWORD, DWORD size, LPVOID block) {
   }
   if (!versionResource(path, &bytes, &resourceSize))
     return FALSE;
-  if (size < resourceSize) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
+  // A short block gets the resource's first bytes, and the call succeeds, as on Windows.
   auto* to = static_cast<unsigned char*>(block);
-  std::memcpy(to, bytes, resourceSize);
+  std::memcpy(to, bytes, size < resourceSize ? size : resourceSize);
   if (size >= markOffset(resourceSize) + 8) {
     const DWORD mark[2] = {kBlockMark, size};
     std::memcpy(to + markOffset(resourceSize), mark, sizeof mark);
@@ -476,7 +480,7 @@ BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* value, PUINT 
   }
   std::memcpy(bytes + copyAt, narrow.c_str(), narrow.size() + 1);
   *value = bytes + copyAt;
-  *length = UINT(narrow.size());
+  *length = UINT(narrow.size() + 1);  // characters with the terminator, as on Windows
   return TRUE;
 }
 

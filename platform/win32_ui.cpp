@@ -206,6 +206,12 @@ static LRESULT listBoxMessage(Window& box, UINT message, WPARAM wParam, LPARAM l
     case LB_GETCOUNT: return LRESULT(box.lines.size());
     case LB_GETITEMDATA: return validLine(box, wParam) ? box.lines[wParam].data : LB_ERR;
     case LB_SETITEMDATA:
+      // Index -1 sets the data of every line, as on Windows.
+      if (int(wParam) == -1) {
+        for (auto& line : box.lines)
+          line.data = lParam;
+        return 0;
+      }
       if (!validLine(box, wParam))
         return LB_ERR;
       box.lines[wParam].data = lParam;

@@ -15,6 +15,9 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 # A bounded libFuzzer run of the import entry (clang build in build/fuzz).
 bash "$root/scripts/fuzz.sh" 60
 
+# The Qt-free libraries, the module and their tests built for 64-bit Windows and run under wine.
+bash "$root/scripts/wintest.sh"
+
 # The 32-bit Windows compile check of the Qt-free code, when it is part of the tree.
 if [[ -x "$root/scripts/check32.sh" ]]; then
   bash "$root/scripts/check32.sh"

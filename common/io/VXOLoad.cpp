@@ -3,7 +3,7 @@
 #include "VXOReader.h"
 #include "checkReport.h"
 
-#include <QDataStream>
+#include <QByteArray>
 
 #include <algorithm>
 #include <cstring>
@@ -11,32 +11,25 @@
 
 static const char *const kModule = "VXOLoad";
 
-// Field reads. A read beyond the end of the data yields 0 and leaves the position at the end; the
-// stream's error state is never looked at.
+// Field reads. A read beyond the end of the data yields 0 and leaves the position at the end.
 
-static uint8_t readU1(QDataStream &in)
+static uint8_t readU1(VXOBytes &in)
 {
-    quint8 v = 0;
-    in >> v;
-    return v;
+    return in.u1();
 }
 
-static uint16_t readU2(QDataStream &in)
+static uint16_t readU2(VXOBytes &in)
 {
-    quint16 v = 0;
-    in >> v;
-    return v;
+    return in.u2();
 }
 
-static uint32_t readU4(QDataStream &in)
+static uint32_t readU4(VXOBytes &in)
 {
-    quint32 v = 0;
-    in >> v;
-    return v;
+    return in.u4();
 }
 
-// Four big-endian bytes taken as an IEEE single; QDataStream's own float read would take eight.
-static float readF4(QDataStream &in)
+// Four big-endian bytes taken as an IEEE single.
+static float readF4(VXOBytes &in)
 {
     const uint32_t bits = readU4(in);
     float value;
@@ -45,24 +38,22 @@ static float readF4(QDataStream &in)
 }
 
 // Moves forward by n bytes, but not beyond the end of the data.
-static void skipForward(QDataStream &in, int64_t n)
+static void skipForward(VXOBytes &in, int64_t n)
 {
-    QIODevice *device = in.device();
-    device->seek(std::min(device->pos() + n, device->size()));
+    in.seek(std::min(in.pos() + n, in.size()));
 }
 
 // What is left of a chunk after its handler: skipped when positive; when negative the handler read past
 // the chunk, and the position goes back to the chunk's declared end. Going back to that end rather than
 // by the count keeps reads that found no data (counted but not consumed) from moving the walk behind
 // the chunk's header.
-static void skipChunkRest(QDataStream &in, int64_t left, int64_t chunkEnd)
+static void skipChunkRest(VXOBytes &in, int64_t left, int64_t chunkEnd)
 {
     if (left > 0) {
         skipForward(in, left);
     } else if (left < 0) {
-        QIODevice *device = in.device();
-        if (device->pos() > chunkEnd)
-            device->seek(chunkEnd);
+        if (in.pos() > chunkEnd)
+            in.seek(chunkEnd);
     }
 }
 
@@ -73,7 +64,7 @@ static void take(uint16_t &subLeft, int bytes)
     subLeft = uint16_t(subLeft - bytes);
 }
 
-int readVX(QDataStream &in, int32_t &value)
+int readVX(VXOBytes &in, int32_t &value)
 {
     const uint8_t first = readU1(in);
     if (first != 0xFF) {
@@ -86,7 +77,7 @@ int readVX(QDataStream &in, int32_t &value)
     return 4;
 }
 
-int readS0(QDataStream &in, std::string &text)
+int readS0(VXOBytes &in, std::string &text)
 {
     text.clear();
     if (in.atEnd())
@@ -109,20 +100,20 @@ int readS0(QDataStream &in, std::string &text)
 }
 
 // A value followed by its envelope index.
-static int readValueEnvelope(QDataStream &in, float &value, int32_t &envelope)
+static int readValueEnvelope(VXOBytes &in, float &value, int32_t &envelope)
 {
     value = readF4(in);
     return 4 + readVX(in, envelope);
 }
 
-static int readVectorEnvelope(QDataStream &in, float (&vector)[3], int32_t &envelope)
+static int readVectorEnvelope(VXOBytes &in, float (&vector)[3], int32_t &envelope)
 {
     for (float &v : vector)
         v = readF4(in);
     return 12 + readVX(in, envelope);
 }
 
-static void readScalar(QDataStream &in, VXOScalarParam &param, uint16_t &subLeft)
+static void readScalar(VXOBytes &in, VXOScalarParam &param, uint16_t &subLeft)
 {
     take(subLeft, readValueEnvelope(in, param.value, param.envelope));
 }
@@ -131,7 +122,7 @@ static void readScalar(QDataStream &in, VXOScalarParam &param, uint16_t &subLeft
 // reads what it knows of each sub-chunk and lowers subLeft by what it read; the rest is skipped. A
 // region that ends inside a sub-chunk header, or at the end of the data, ends the walk.
 template <typename Handler>
-static void walkSubChunks(QDataStream &in, int64_t left, Handler &&handle)
+static void walkSubChunks(VXOBytes &in, int64_t left, Handler &&handle)
 {
     while (left >= 6) {
         const uint32_t id = readU4(in);
@@ -148,7 +139,7 @@ static void walkSubChunks(QDataStream &in, int64_t left, Handler &&handle)
         skipForward(in, left);
 }
 
-int readTextureMap(QDataStream &in, VXOTextureMap &map, int size)
+int readTextureMap(VXOBytes &in, VXOTextureMap &map, int size)
 {
     walkSubChunks(in, size, [&](uint32_t id, uint16_t &subLeft) {
         switch (id) {
@@ -179,7 +170,7 @@ int readTextureMap(QDataStream &in, VXOTextureMap &map, int size)
     return size;
 }
 
-int readImageMap(QDataStream &in, VXOTextureBlock &block, int size)
+int readImageMap(VXOBytes &in, VXOTextureBlock &block, int size)
 {
     VXOImageMap &map = block.imageMap;
     walkSubChunks(in, size, [&](uint32_t id, uint16_t &subLeft) {
@@ -233,7 +224,7 @@ int readImageMap(QDataStream &in, VXOTextureBlock &block, int size)
     return size;
 }
 
-int readBlockHeader(QDataStream &in, VXOTextureBlock &block)
+int readBlockHeader(VXOBytes &in, VXOTextureBlock &block)
 {
     VXOBlockHeader &header = block.header;
     const uint16_t headerSize = readU2(in);
@@ -266,7 +257,7 @@ int readBlockHeader(QDataStream &in, VXOTextureBlock &block)
     return headerSize + 2;
 }
 
-int readTextureBlock(QDataStream &in, int size, VXOTextureBlock &block)
+int readTextureBlock(VXOBytes &in, int size, VXOTextureBlock &block)
 {
     const int headerBytes = readBlockHeader(in, block);
     readImageMap(in, block, size - headerBytes);
@@ -274,7 +265,7 @@ int readTextureBlock(QDataStream &in, int size, VXOTextureBlock &block)
 }
 
 // A BLOK sub-chunk. Only image maps are read; a block of the colour channel is kept on the surface.
-static void readBlock(QDataStream &in, VXOSurface &surface, uint16_t &subLeft)
+static void readBlock(VXOBytes &in, VXOSurface &surface, uint16_t &subLeft)
 {
     const uint32_t type = readU4(in);
     take(subLeft, 4);
@@ -294,7 +285,7 @@ static void readBlock(QDataStream &in, VXOSurface &surface, uint16_t &subLeft)
         surface.colour.blocks.push_back(std::move(block));
 }
 
-static void readSurfaceBody(QDataStream &in, VXOSurface &surface, int64_t left)
+static void readSurfaceBody(VXOBytes &in, VXOSurface &surface, int64_t left)
 {
     walkSubChunks(in, left, [&](uint32_t id, uint16_t &subLeft) {
         switch (id) {
@@ -353,7 +344,7 @@ static void readSurfaceBody(QDataStream &in, VXOSurface &surface, int64_t left)
 // Chunk handlers. Each gets the chunk's padded size and its declared end, reads from the start of its
 // data and returns false when the reader asks to stop.
 
-static bool readLayer(QDataStream &in, VXOReader &reader, int64_t padded)
+static bool readLayer(VXOBytes &in, VXOReader &reader, int64_t padded)
 {
     // Layer number, flags and pivot: read and not used.
     readU2(in);
@@ -367,11 +358,12 @@ static bool readLayer(QDataStream &in, VXOReader &reader, int64_t padded)
     return true;
 }
 
-static bool readPoints(QDataStream &in, VXOReader &reader, int64_t padded)
+static bool readPoints(VXOBytes &in, VXOReader &reader, int64_t padded)
 {
     // Points whose data lies wholly beyond the end of the file are not made up.
     const int64_t count = padded / 12;
     std::vector<float> points;
+    points.reserve(size_t(std::min(count, (in.size() - in.pos() + 11) / 12)) * 3);
     for (int64_t i = 0; i < count && !in.atEnd(); ++i) {
         for (int axis = 0; axis < 3; ++axis)
             points.push_back(readF4(in));
@@ -383,14 +375,15 @@ static bool readPoints(QDataStream &in, VXOReader &reader, int64_t padded)
     return true;
 }
 
-static bool readPolygons(QDataStream &in, VXOReader &reader, int64_t padded, int64_t chunkEnd)
+static bool readPolygons(VXOBytes &in, VXOReader &reader, int64_t padded, int64_t chunkEnd)
 {
     readU4(in); // polygon type: every list is passed as plain polygons
     int64_t left = padded - 4;
+    std::vector<int32_t> indices;
     while (left > 2 && !in.atEnd()) {
         const int count = readU2(in) & 0x3FF; // the top 6 bits are flags
         left -= 2;
-        std::vector<int32_t> indices;
+        indices.clear();
         for (int i = 0; i < count; ++i) {
             int32_t index = 0;
             left -= readVX(in, index);
@@ -403,7 +396,7 @@ static bool readPolygons(QDataStream &in, VXOReader &reader, int64_t padded, int
     return true;
 }
 
-static bool readPolygonTags(QDataStream &in, VXOReader &reader, int64_t padded, int64_t chunkEnd)
+static bool readPolygonTags(VXOBytes &in, VXOReader &reader, int64_t padded, int64_t chunkEnd)
 {
     const uint32_t type = readU4(in);
     int64_t left = padded - 4;
@@ -422,7 +415,7 @@ static bool readPolygonTags(QDataStream &in, VXOReader &reader, int64_t padded, 
     return true;
 }
 
-static bool readTags(QDataStream &in, VXOReader &reader, int64_t padded)
+static bool readTags(VXOBytes &in, VXOReader &reader, int64_t padded)
 {
     int64_t left = padded;
     while (left > 0 && !in.atEnd()) {
@@ -435,7 +428,7 @@ static bool readTags(QDataStream &in, VXOReader &reader, int64_t padded)
     return true;
 }
 
-static bool readSurface(QDataStream &in, VXOReader &reader, int64_t padded)
+static bool readSurface(VXOBytes &in, VXOReader &reader, int64_t padded)
 {
     VXOSurface surface;
     int64_t left = padded;
@@ -455,7 +448,7 @@ static bool readSurface(QDataStream &in, VXOReader &reader, int64_t padded)
     return reader.addSurface(surface);
 }
 
-static bool readVMap(QDataStream &in, VXOReader &reader, uint32_t id, int64_t padded, int64_t chunkEnd)
+static bool readVMap(VXOBytes &in, VXOReader &reader, uint32_t id, int64_t padded, int64_t chunkEnd)
 {
     VXOVMap vmap;
     vmap.type = readU4(in);
@@ -485,7 +478,7 @@ static bool readVMap(QDataStream &in, VXOReader &reader, uint32_t id, int64_t pa
     return true;
 }
 
-static bool readClip(QDataStream &in, VXOReader &reader, int64_t padded, int64_t chunkEnd)
+static bool readClip(VXOBytes &in, VXOReader &reader, int64_t padded, int64_t chunkEnd)
 {
     VXOClip clip;
     clip.spare[0] = clip.spare[2] = clip.spare[4] = clip.spare[9] = 1.0f;
@@ -505,7 +498,7 @@ static bool readClip(QDataStream &in, VXOReader &reader, int64_t padded, int64_t
     return true;
 }
 
-static bool readChunk(QDataStream &in, VXOReader &reader, uint32_t id, int64_t padded, int64_t chunkEnd)
+static bool readChunk(VXOBytes &in, VXOReader &reader, uint32_t id, int64_t padded, int64_t chunkEnd)
 {
     switch (id) {
     case vxoID("LAYR"):
@@ -531,13 +524,10 @@ static bool readChunk(QDataStream &in, VXOReader &reader, uint32_t id, int64_t p
     }
 }
 
-bool loadVXO(VXOFile *file)
+// Walks the FORM's chunks; false when it is not a "VXO2" FORM, ends right after its form type, or a
+// reader operation asks to stop.
+static bool readForm(VXOBytes &in, VXOReader &reader)
 {
-    if (!file || !file->reader || !file->open(QIODevice::ReadOnly))
-        return false;
-    VXOReader &reader = *file->reader;
-    QDataStream in(file);
-
     const uint32_t form = readU4(in);
     const uint32_t formSize = readU4(in); // bytes after this field
     const uint32_t formType = readU4(in);
@@ -546,22 +536,36 @@ bool loadVXO(VXOFile *file)
 
     uint32_t id = readU4(in);
     uint32_t size = readU4(in);
-    if (!in.atEnd()) {
-        for (;;) {
-            // Sizes are taken as unsigned, so a chunk of 2^31 bytes or more runs to the end of the
-            // data like any chunk that is cut off, and the walk only ever moves forward.
-            const int64_t padded = int64_t(size) + (size & 1);
-            const int64_t chunkEnd = file->pos() + padded;
-            if (!readChunk(in, reader, id, padded, chunkEnd))
-                return false;
-            if (file->pos() - 8 >= int64_t(formSize))
-                break;
-            KX_CHECK(!in.atEnd(), kModule);
-            id = readU4(in);
-            size = readU4(in);
-            if (in.atEnd())
-                break; // a header with nothing after it is not handled
-        }
+    if (in.atEnd())
+        return true;
+    for (;;) {
+        // Sizes are taken as unsigned, so a chunk of 2^31 bytes or more runs to the end of the
+        // data like any chunk that is cut off, and the walk only ever moves forward.
+        const int64_t padded = int64_t(size) + (size & 1);
+        const int64_t chunkEnd = in.pos() + padded;
+        if (!readChunk(in, reader, id, padded, chunkEnd))
+            return false;
+        if (in.pos() - 8 >= int64_t(formSize))
+            return true;
+        KX_CHECK(!in.atEnd(), kModule);
+        id = readU4(in);
+        size = readU4(in);
+        if (in.atEnd())
+            return true; // a header with nothing after it is not handled
+    }
+}
+
+bool loadVXO(VXOFile *file)
+{
+    if (!file || !file->reader || !file->open(QIODevice::ReadOnly))
+        return false;
+    VXOReader &reader = *file->reader;
+    {
+        // The file's bytes are gone before the reader finishes the scene.
+        const QByteArray data = file->readAll();
+        VXOBytes in(data.constData(), data.size());
+        if (!readForm(in, reader))
+            return false;
     }
     return reader.finish();
 }

@@ -6,50 +6,72 @@
 static const char kTag[4] = {'K', 'X', 'D', 'S'};
 static const uint32_t kVersion = 1;
 
-static void putU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
+namespace {
 
-static void putBytes(std::vector<uint8_t>& out, const std::string& bytes)
-{
-    putU32(out, uint32_t(bytes.size()));
-    out.insert(out.end(), bytes.begin(), bytes.end());
-}
+// Counts the bytes of the flattened form.
+struct SizeSink {
+    size_t size = 0;
 
-static bool flattenNode(const DescNode& node, std::vector<uint8_t>& out, int depth);
+    void u8(uint8_t) { ++size; }
+    void u32(uint32_t) { size += 4; }
+    void raw(const void*, size_t length) { size += length; }
+};
 
-static bool flattenValue(const DescValue& value, std::vector<uint8_t>& out, int depth)
+// Writes the flattened form into memory that holds the counted size.
+struct MemorySink {
+    uint8_t* at;
+
+    void u8(uint8_t value) { *at++ = value; }
+    void u32(uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            *at++ = uint8_t(value >> (8 * i));
+    }
+    void raw(const void* bytes, size_t length)
+    {
+        if (length)
+            std::memcpy(at, bytes, length);
+        at += length;
+    }
+};
+
+} // namespace
+
+template <class Sink>
+static bool flattenNode(const DescNode& node, Sink& out, int depth);
+
+template <class Sink>
+static bool flattenValue(const DescValue& value, Sink& out, int depth)
 {
-    out.push_back(uint8_t(value.kind));
+    out.u8(uint8_t(value.kind));
     switch (value.kind) {
     case DescKind::Integer:
-        putU32(out, uint32_t(value.integer));
+        out.u32(uint32_t(value.integer));
         return true;
     case DescKind::Float: {
         uint64_t bits;
         std::memcpy(&bits, &value.number, sizeof bits);
-        putU32(out, uint32_t(bits));
-        putU32(out, uint32_t(bits >> 32));
+        out.u32(uint32_t(bits));
+        out.u32(uint32_t(bits >> 32));
         return true;
     }
     case DescKind::Boolean:
-        out.push_back(uint8_t(value.integer));
+        out.u8(uint8_t(value.integer));
         return true;
     case DescKind::String:
     case DescKind::Data:
-        putBytes(out, value.bytes);
+        out.u32(uint32_t(value.bytes.size()));
+        out.raw(value.bytes.data(), value.bytes.size());
         return true;
     case DescKind::HostString:
-        putU32(out, uint32_t(value.wide.size()));
+        out.u32(uint32_t(value.wide.size()));
         for (char16_t unit : value.wide) {
-            out.push_back(uint8_t(unit));
-            out.push_back(uint8_t(unit >> 8));
+            out.u8(uint8_t(unit));
+            out.u8(uint8_t(unit >> 8));
         }
         return true;
     case DescKind::Object:
-        putU32(out, value.classKey);
+        out.u32(value.classKey);
         [[fallthrough]];
     case DescKind::List: {
         const DescNode* nested = DescriptorStore::instance().find(value.node);
@@ -59,28 +81,56 @@ static bool flattenValue(const DescValue& value, std::vector<uint8_t>& out, int 
     return false;
 }
 
-static bool flattenNode(const DescNode& node, std::vector<uint8_t>& out, int depth)
+template <class Sink>
+static bool flattenNode(const DescNode& node, Sink& out, int depth)
 {
     if (depth > kMaxDescriptorDepth)
         return false;
-    putU32(out, uint32_t(node.entries.size()));
+    out.u32(uint32_t(node.entries.size()));
     for (const DescEntry& entry : node.entries) {
         if (!node.isList)
-            putU32(out, entry.key);
+            out.u32(entry.key);
         if (!flattenValue(entry.value, out, depth))
             return false;
     }
     return true;
 }
 
-bool flattenDescriptor(DescriptorRef descriptor, std::vector<uint8_t>& out)
+template <class Sink>
+static bool flattenTop(const DescNode& node, Sink& out)
+{
+    out.raw(kTag, 4);
+    out.u32(kVersion);
+    return flattenNode(node, out, 0);
+}
+
+bool flattenedSize(DescriptorRef descriptor, size_t& size)
 {
     const DescNode* node = DescriptorStore::instance().findDescriptor(descriptor);
-    if (!node)
+    SizeSink counter;
+    if (!node || !flattenTop(*node, counter))
         return false;
-    out.insert(out.end(), kTag, kTag + 4);
-    putU32(out, kVersion);
-    return flattenNode(*node, out, 0);
+    size = counter.size;
+    return true;
+}
+
+void writeFlattened(DescriptorRef descriptor, uint8_t* out)
+{
+    const DescNode* node = DescriptorStore::instance().findDescriptor(descriptor);
+    MemorySink writer{out};
+    if (node)
+        flattenTop(*node, writer);
+}
+
+bool flattenDescriptor(DescriptorRef descriptor, std::vector<uint8_t>& out)
+{
+    size_t size = 0;
+    if (!flattenedSize(descriptor, size))
+        return false;
+    const size_t start = out.size();
+    out.resize(start + size);
+    writeFlattened(descriptor, out.data() + start);
+    return true;
 }
 
 namespace {

@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <vector>
 
+// The byte count of the flattened tree of `descriptor`; false when it is no descriptor or nests too deep.
+bool flattenedSize(DescriptorRef descriptor, size_t& size);
+// Writes the flattened tree into `out`, which holds the bytes flattenedSize() counted.
+void writeFlattened(DescriptorRef descriptor, uint8_t* out);
 // Appends the tree of `descriptor` to `out`; false when it is no descriptor or nests too deep.
 bool flattenDescriptor(DescriptorRef descriptor, std::vector<uint8_t>& out);
 

@@ -381,13 +381,14 @@ static SuiteResult descToHandle(DescriptorRef descriptor, HostHandle* handle)
     if (!handle)
         return kDescBadParameter;
     return guarded([&]() -> SuiteResult {
-        std::vector<uint8_t> bytes;
-        if (!flattenDescriptor(descriptor, bytes) || bytes.size() > size_t(INT32_MAX))
+        // Counted first, then written once, straight into the handle.
+        size_t size = 0;
+        if (!flattenedSize(descriptor, size) || size > size_t(INT32_MAX))
             return kDescBadParameter;
-        HostHandle made = HandleStore::instance().create(int32_t(bytes.size()));
+        HostHandle made = HandleStore::instance().createUnfilled(int32_t(size));
         if (!made)
             return kDescOutOfMemory;
-        std::memcpy(HandleStore::instance().lock(made), bytes.data(), bytes.size());
+        writeFlattened(descriptor, static_cast<uint8_t*>(HandleStore::instance().lock(made)));
         HandleStore::instance().unlock(made);
         *handle = made;
         return 0;

@@ -33,11 +33,23 @@ const HandleStore::Block* HandleStore::find(HostHandle handle) const
 
 HostHandle HandleStore::create(int32_t size)
 {
+    return add(size, true);
+}
+
+HostHandle HandleStore::createUnfilled(int32_t size)
+{
+    return add(size, false);
+}
+
+HostHandle HandleStore::add(int32_t size, bool filled)
+{
     if (size < 0 || createBudget_ == 0 || nextId_ == 0)
         return nullptr;
     try {
         Block block;
-        block.bytes.assign(std::max<size_t>(size_t(size), 1), newHandleFill_);
+        block.bytes.resize(std::max<size_t>(size_t(size), 1));
+        if (filled || size == 0)
+            std::fill(block.bytes.begin(), block.bytes.end(), newHandleFill_);
         block.size = size;
         uint32_t id = nextId_;
         handles_.emplace(id, std::move(block));
@@ -88,11 +100,14 @@ bool HandleStore::setSize(HostHandle handle, int32_t size)
     Block* block = find(handle);
     if (!block || block->locks > 0 || size < 0)
         return false;
+    const size_t kept = block->bytes.size();
     try {
         block->bytes.resize(std::max<size_t>(size_t(size), 1));
     } catch (const std::bad_alloc&) {
         return false;
     }
+    if (block->bytes.size() > kept)
+        std::fill(block->bytes.begin() + ptrdiff_t(kept), block->bytes.end(), 0);
     // An empty handle keeps one spare byte, zero, so that it reads as zero if it grows again.
     if (size == 0)
         block->bytes[0] = 0;

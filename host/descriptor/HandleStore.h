@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class HandleStore {
@@ -16,6 +18,8 @@ public:
     // A new handle of `size` bytes, zero-filled unless a fill byte is set; null when the size is
     // negative, memory runs out or the creation budget is spent.
     HostHandle create(int32_t size);
+    // The same without the fill, for a caller that writes every byte before handing the handle out.
+    HostHandle createUnfilled(int32_t size);
     // Releases the handle, locked or not. Null is accepted and ignored; every other call is
     // counted, also for handles already gone. False when the handle is unknown.
     bool dispose(HostHandle handle);
@@ -46,11 +50,30 @@ public:
     void clear();
 
 private:
+    // Leaves new bytes as they are; the store fills what must be filled itself.
+    template <class T>
+    struct NoFillAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = NoFillAllocator<U>;
+        };
+        template <class U>
+        void construct(U* at) noexcept
+        {
+            ::new (static_cast<void*>(at)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* at, Args&&... args)
+        {
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    };
     struct Block {
-        std::vector<uint8_t> bytes; // never empty, so a lock always yields an address
+        std::vector<uint8_t, NoFillAllocator<uint8_t>> bytes; // never empty, so a lock always yields an address
         int32_t size = 0;
         int locks = 0;
     };
+    HostHandle add(int32_t size, bool filled);
     Block* find(HostHandle handle);
     const Block* find(HostHandle handle) const;
 

@@ -5,10 +5,13 @@
 #include <cstring>
 
 namespace {
-// What an emulated handle points to.
+// What an emulated handle points to. The data block has at least four bytes, so that Windows
+// can lock it (a movable block of 0 bytes is discarded) and its first long can always be read;
+// `size` is the handle's own size, and the bytes between it and the block's end are zero.
 struct EmulatedHandle {
   void* data;
   uint32_t tag;
+  int32_t size;
 };
 }  // namespace
 
@@ -22,9 +25,21 @@ static EmulatedHandle* cellOf(HostHandle handle)
   return reinterpret_cast<EmulatedHandle*>(handle);
 }
 
+// The data block size of a handle of `size` bytes; a negative size stays negative.
+static int32_t blockSize(int32_t size)
+{
+  return size >= 0 && size < 4 ? 4 : size;
+}
+
+// A request for a negative size asks for more than any block can hold.
+static SIZE_T requestBytes(int32_t size)
+{
+  return size < 0 ? SIZE_T(-1) : SIZE_T(size);
+}
+
 void* allocLockedBlock(int32_t size)
 {
-  HGLOBAL block = GlobalAlloc(kBlockFlags, SIZE_T(size < 0 ? -1 : size));
+  HGLOBAL block = GlobalAlloc(kBlockFlags, requestBytes(size));
   if (!block)
     return nullptr;
   void* address = GlobalLock(block);
@@ -72,13 +87,14 @@ HostHandle emuNewHandle(int32_t size)
     handleError = resultOutOfMemory;
     return nullptr;
   }
-  cell->data = allocLockedBlock(size);
+  cell->data = allocLockedBlock(blockSize(size));
   if (!cell->data) {
     freeLockedBlock(cell);
     handleError = resultOutOfMemory;
     return nullptr;
   }
   cell->tag = kEmulatedTag;
+  cell->size = size;
   return reinterpret_cast<HostHandle>(cell);
 }
 
@@ -90,7 +106,7 @@ int32_t emuGetHandleSize(HostHandle handle)
     handleError = resultNullHandle;
     return 0;
   }
-  return int32_t(GlobalSize(block));
+  return cellOf(handle)->size;
 }
 
 void emuSetHandleSize(HostHandle handle, int32_t size)
@@ -107,7 +123,7 @@ void emuSetHandleSize(HostHandle handle, int32_t size)
     return;
   }
   GlobalUnlock(block);
-  HGLOBAL resized = GlobalReAlloc(block, SIZE_T(size < 0 ? -1 : size), kBlockFlags);
+  HGLOBAL resized = GlobalReAlloc(block, requestBytes(blockSize(size)), kBlockFlags);
   if (!resized) {
     // The handle keeps its data, locked as before.
     cell->data = GlobalLock(block);
@@ -119,8 +135,12 @@ void emuSetHandleSize(HostHandle handle, int32_t size)
     // Data that cannot be reached is given back rather than left dangling.
     GlobalFree(resized);
     handleError = resultOutOfMemory;
+  } else {
+    // Bytes a shrink cut off read as zero, and come back as zero when the handle grows again.
+    std::memset(static_cast<char*>(address) + size, 0, SIZE_T(blockSize(size) - size));
   }
   cell->data = address;
+  cell->size = address ? size : 0;
 }
 
 void emuDisposeHandle(HostHandle handle)
@@ -144,11 +164,11 @@ HostHandle emuDuplicateHandle(HostHandle handle)
     handleError = resultNullHandle;
     return nullptr;
   }
-  const SIZE_T size = GlobalSize(block);
-  HostHandle copy = emuNewHandle(int32_t(size));
+  const int32_t size = cellOf(handle)->size;
+  HostHandle copy = emuNewHandle(size);
   if (!copy)
     return nullptr;
-  std::memcpy(cellOf(copy)->data, cellOf(handle)->data, size);
+  std::memcpy(cellOf(copy)->data, cellOf(handle)->data, SIZE_T(size));
   return copy;
 }
 

@@ -61,11 +61,10 @@ void unlockHostHandle(const HostHandleProcs* procs, HostHandle handle)
 
 int32_t firstLongOfHandle(HostHandle handle)
 {
+  // Read through the handle's cell: an emulated block always has four bytes, a host handle is
+  // trusted to hold them.
   const void* data = cellData(handle);
   if (!data)
-    return 0;
-  // An emulated block knows its size; a host handle is trusted to hold four bytes.
-  if (blockOfAddress(data) && lockedBlockSize(data) < sizeof(int32_t))
     return 0;
   int32_t value;
   std::memcpy(&value, data, sizeof value);

@@ -3,8 +3,6 @@
 #include "VXOWriter.h"
 #include "checkReport.h"
 
-#include <QBuffer>
-#include <QDataStream>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,7 +37,7 @@ struct VXCase {
     std::vector<uint8_t> bytes;
     int32_t value;
     int used;
-    qint64 position; // where the stream stands afterwards
+    int64_t position; // where the read position stands afterwards
 };
 
 TEST(VXOFieldKinds, ReadVX)
@@ -54,16 +52,13 @@ TEST(VXOFieldKinds, ReadVX)
         {{0xFF, 0x01, 0x02}, 0x010000, 4, 3}, // the low word cut off
     };
     for (const VXCase &c : cases) {
-        QByteArray data(reinterpret_cast<const char *>(c.bytes.data()), qsizetype(c.bytes.size()));
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QDataStream in(&buffer);
+        VXOBytes in(reinterpret_cast<const char *>(c.bytes.data()), int64_t(c.bytes.size()));
         int32_t value = -1;
         const int used = readVX(in, value);
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(used, c.used);
-        EXPECT_EQ(buffer.pos(), c.position);
+        EXPECT_EQ(in.pos(), c.position);
     }
 }
 
@@ -86,16 +81,13 @@ TEST(VXOFieldKinds, ReadS0)
         {"\xE9t\xE9\0"s, "\xE9t\xE9", 4}, // bytes pass unchanged
     };
     for (const S0Case &c : cases) {
-        QByteArray data(c.bytes.data(), qsizetype(c.bytes.size()));
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QDataStream in(&buffer);
+        VXOBytes in(c.bytes.data(), int64_t(c.bytes.size()));
         std::string text = "old";
         const int used = readS0(in, text);
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(used, c.used);
-        EXPECT_EQ(buffer.pos(), std::min<qint64>(c.used, qint64(c.bytes.size())));
+        EXPECT_EQ(in.pos(), std::min<int64_t>(c.used, int64_t(c.bytes.size())));
     }
 }
 

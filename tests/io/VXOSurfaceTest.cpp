@@ -3,9 +3,6 @@
 #include "VXOWriter.h"
 #include "checkReport.h"
 
-#include <QBuffer>
-#include <QDataStream>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -288,16 +285,13 @@ TEST(VXOSurfaceLoad, BlockHeaderWithOnlyItsOrdinal)
 {
     VXOWriter w;
     w.u2(2).s0("\x80").sub("PROJ").u2(4).end().sub("AXIS").u2(1).end();
-    const QByteArray data = QByteArray::fromStdString(w.data());
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QDataStream in(&buffer);
+    const std::string &data = w.data();
+    VXOBytes in(data.data(), int64_t(data.size()));
     VXOTextureBlock block;
     EXPECT_EQ(readTextureBlock(in, int(data.size()), block), int(data.size()));
     EXPECT_EQ(block.imageMap.projection, 4);
     EXPECT_EQ(block.imageMap.axis, 1);
-    EXPECT_EQ(buffer.pos(), data.size());
+    EXPECT_EQ(in.pos(), int64_t(data.size()));
 }
 
 TEST(VXOSurfaceLoad, BadSurfaceInput)

@@ -62,7 +62,9 @@ HostFakes::~HostFakes()
     releaseSuite(holder);
   basicSuite = nullptr;
   moduleInstance = nullptr;
+#ifndef _WIN32
   kxSetModalHook(nullptr);
+#endif
   current = nullptr;
 }
 

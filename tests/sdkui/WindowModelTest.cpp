@@ -165,7 +165,11 @@ TEST_F(WindowModel, ListBoxSortsLinesAndKeepsTheirData)
     EXPECT_EQ(SendMessageA(list, LB_GETITEMDATA, 2, 0), 41);
     // Lines that do not exist.
     EXPECT_EQ(SendMessageA(list, LB_GETITEMDATA, 4, 0), LB_ERR);
-    EXPECT_EQ(SendMessageA(list, LB_SETITEMDATA, WPARAM(-1), 1), LB_ERR);
+    EXPECT_EQ(SendMessageA(list, LB_SETITEMDATA, 5, 1), LB_ERR);
+    // Index -1 is every line.
+    EXPECT_EQ(SendMessageA(list, LB_SETITEMDATA, WPARAM(-1), 7), 0);
+    for (WPARAM line = 0; line < 4; ++line)
+      EXPECT_EQ(SendMessageA(list, LB_GETITEMDATA, line, 0), 7);
     EXPECT_EQ(SendMessageA(list, LB_GETTEXTLEN, 9, 0), LB_ERR);
     EXPECT_EQ(SendMessageA(list, LB_GETTEXT, 9, reinterpret_cast<LPARAM>(text)), LB_ERR);
     EXPECT_EQ(SendMessageA(list, LB_SETCURSEL, 9, 0), LB_ERR);

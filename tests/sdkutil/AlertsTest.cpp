@@ -5,12 +5,16 @@
 #include "plugin/sdk/Alerts.h"
 #include "platform/win32.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32  // Linux only: they read the message boxes our layer records instead of showing.
 namespace {
 
 class AlertsTest : public ::testing::Test {
@@ -92,6 +96,8 @@ TEST_F(AlertsTest, ABoxThatCannotBeShownAnswersZero)
   EXPECT_TRUE(kxShownMessageBoxes().empty());
 }
 
+#endif
+
 TEST(RunningResult, KeepsTheFirstFailure)
 {
   struct Case {
@@ -122,13 +128,20 @@ class FileHelpersTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
+#ifdef _WIN32
+    char folder[MAX_PATH];
+    char name[MAX_PATH];
+    ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0u);
+    ASSERT_NE(GetTempFileNameA(folder, "kx", 0, name), 0u);
+#else
     char name[] = "/tmp/sdkutil_file_XXXXXX";
     const int descriptor = mkstemp(name);
     ASSERT_GE(descriptor, 0);
     close(descriptor);
+#endif
     path = name;
   }
-  void TearDown() override { unlink(path.c_str()); }
+  void TearDown() override { std::remove(path.c_str()); }
 
   HANDLE open(DWORD creation)
   {

@@ -18,10 +18,6 @@ int16_t countProc(uint32_t) { return 0; }
 HostHandle getProc(uint32_t, int16_t) { return nullptr; }
 void deleteProc(uint32_t, int16_t) {}
 int16_t addProc(uint32_t, HostHandle) { return 0; }
-int16_t allocateProc(int32_t, int32_t*) { return 0; }
-void* lockBufferProc(int32_t, HostBoolean) { return nullptr; }
-void bufferIdProc(int32_t) {}
-int32_t spaceProc() { return 0; }
 HostReadToken readOpen(HostHandle, const uint32_t*) { return nullptr; }
 int16_t readClose(HostReadToken) { return 0; }
 HostBoolean readNext(HostReadToken, uint32_t*, uint32_t*, int32_t*) { return 0; }
@@ -43,12 +39,6 @@ HostResourceProcs resourceSet(int16_t version, uint16_t count)
   return HostResourceProcs{version, count, countProc, getProc, deleteProc, addProc};
 }
 
-HostBufferProcs bufferSet(int16_t version, uint16_t count)
-{
-  return HostBufferProcs{version, count, allocateProc, lockBufferProc, bufferIdProc, bufferIdProc,
-                         spaceProc};
-}
-
 struct DescriptorFixture {
   HostReadDescriptorProcs read{};
   HostWriteDescriptorProcs write{};
@@ -68,6 +58,7 @@ struct DescriptorFixture {
   }
 };
 
+#ifndef _WIN32  // Linux only: the warnings are read from the message boxes our layer records.
 class WarningTest : public ::testing::Test {
 protected:
   void SetUp() override
@@ -88,12 +79,24 @@ protected:
   }
 };
 
+int16_t allocateProc(int32_t, int32_t*) { return 0; }
+void* lockBufferProc(int32_t, HostBoolean) { return nullptr; }
+void bufferIdProc(int32_t) {}
+int32_t spaceProc() { return 0; }
+
+HostBufferProcs bufferSet(int16_t version, uint16_t count)
+{
+  return HostBufferProcs{version, count, allocateProc, lockBufferProc, bufferIdProc, bufferIdProc,
+                         spaceProc};
+}
+
 std::string needs(const std::string& version)
 {
   return "This plug-in requires Morvane Kalvex\xAE " + version + " or later functionality.";
 }
 
 const std::string tooNew = "This plug-in is incompatible with this version of the host program.";
+#endif
 
 }  // namespace
 
@@ -183,6 +186,7 @@ TEST(CallbackChecks, DescriptorParameters)
   EXPECT_FALSE(descriptorProcsAvailable(nullptr));
 }
 
+#ifndef _WIN32  // Linux only: see WarningTest.
 TEST_F(WarningTest, WarningsNameTheVersionOrTheNewerHost)
 {
   HostHandleProcs handles = handleSet(1, 8);
@@ -229,3 +233,4 @@ TEST_F(WarningTest, SingleProcedureWarnings)
     EXPECT_EQ(shown(), needs(c.second));
   }
 }
+#endif

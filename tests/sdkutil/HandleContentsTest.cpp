@@ -67,6 +67,10 @@ TEST_P(HandleContentsTest, TextIntoHandles)
   HostHandle counted = countedStringToHandle(procs(), countedOf("counted"));
   EXPECT_EQ(bytesOfHandle(procs(), counted), "counted");
   disposeHostHandle(procs(), counted);
+  HostHandle emptyCounted = countedStringToHandle(procs(), countedOf(""));
+  ASSERT_NE(emptyCounted, nullptr);
+  EXPECT_EQ(getHostHandleSize(procs(), emptyCounted), 0);
+  disposeHostHandle(procs(), emptyCounted);
   EXPECT_EQ(cStringToHandle(procs(), nullptr), nullptr);
 }
 
@@ -126,6 +130,7 @@ TEST_P(HandleContentsTest, AppendAndCopyHandleData)
     disposeHostHandle(procs(), h);
 }
 
+#ifndef _WIN32  // Linux only: the failure is forced through our layer's ceiling on block sizes.
 TEST_P(HandleContentsTest, ADestinationThatCannotGrowIsNotWritten)
 {
   HostHandle source = handleWithBytes(procs(), "more");
@@ -138,6 +143,7 @@ TEST_P(HandleContentsTest, ADestinationThatCannotGrowIsNotWritten)
   disposeHostHandle(procs(), source);
   disposeHostHandle(procs(), slot);
 }
+#endif
 
 TEST_P(HandleContentsTest, StringResources)
 {

@@ -47,10 +47,8 @@ TEST(HandleWrappers, AnUnusableSetFallsBackToEmulation)
   unlockHostHandle(&host.procs, handle);
 
   // A failed resize still answers 0; the emulation's code tells.
-  kxSetLargestGlobalBlock(64);
-  EXPECT_EQ(setHostHandleSize(&host.procs, handle, 1000), 0);
+  EXPECT_EQ(setHostHandleSize(&host.procs, handle, -1), 0);
   EXPECT_EQ(lastHandleError(), -108);
-  kxSetLargestGlobalBlock(0);
   EXPECT_EQ(getHostHandleSize(&host.procs, handle), 4);
   EXPECT_EQ(setHostHandleSize(nullptr, handle, 6), 0);
   EXPECT_EQ(getHostHandleSize(nullptr, handle), 6);
@@ -67,8 +65,14 @@ TEST(HandleWrappers, FirstLongOfSmallOrMissingHandles)
   HostHandle small = newHostHandle(nullptr, 2);
   ASSERT_NE(small, nullptr);
   std::memset(lockHostHandle(nullptr, small, 1), 0xFF, 2);
-  EXPECT_EQ(firstLongOfHandle(small), 0);  // fewer than four bytes: nothing read past them
+  // Fewer than four bytes: the block behind still holds four, the two past the handle zero.
+  EXPECT_EQ(firstLongOfHandle(small), 0xFFFF);
   disposeHostHandle(nullptr, small);
+
+  // A host's handle is read through its cell; nothing asks Windows about the host's memory.
+  int32_t hostData = 0x12345678;
+  void* hostCell = &hostData;
+  EXPECT_EQ(firstLongOfHandle(reinterpret_cast<HostHandle>(&hostCell)), 0x12345678);
 }
 
 namespace {

@@ -14,11 +14,13 @@ int32_t packPoint(int16_t row, int16_t column)
   return int32_t((uint32_t(uint16_t(column)) << 16) | uint16_t(row));
 }
 
+#ifndef _WIN32  // Linux only: the tick count is replaced through our layer.
 DWORD uptime = 0;
 DWORD fixedTicks()
 {
   return uptime;
 }
+#endif
 
 }  // namespace
 
@@ -72,6 +74,7 @@ TEST(Rect16, PointInRect)
     EXPECT_EQ(pointInRect16(&r, packPoint(c.row, c.column)), c.inside) << c.row << "," << c.column;
 }
 
+#ifndef _WIN32  // Linux only: the tick count is replaced through our layer.
 TEST(Timing, TicksAreMillisecondsOverSeventeen)
 {
   kxSetTickCountSource(fixedTicks);
@@ -83,6 +86,7 @@ TEST(Timing, TicksAreMillisecondsOverSeventeen)
   EXPECT_EQ(tickCount60(), 0xFFFFFFFFu / 17u);
   kxSetTickCountSource(nullptr);
 }
+#endif
 
 TEST(Arithmetic, RandomNumberIsTheLibrarys)
 {

@@ -1,9 +1,12 @@
-// The platform layer's global memory, module file names, version information and message boxes.
+// Global memory, module file names, version information and message boxes: our platform layer
+// on Linux, and Windows itself under wine, answer these the same.
 #include <gtest/gtest.h>
 
 #include "platform/win32.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstring>
@@ -28,29 +31,66 @@ TEST(GlobalMemory, BlocksThroughTheirLockedAddresses)
   EXPECT_EQ(data[19], 0);
   EXPECT_EQ(GlobalSize(grown), 20u);
   EXPECT_EQ(GlobalFree(grown), nullptr);
+  EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, SIZE_T(-1)), nullptr);
+}
 
-  // Unknown handles and addresses are refused.
+// A movable block of 0 bytes is discarded: it has a handle but cannot be locked until it is
+// given bytes again; a locked block, or any block asked without GMEM_MOVEABLE, is not resized to
+// 0 bytes.
+TEST(GlobalMemory, MovableBlocksOfZeroBytes)
+{
+  HGLOBAL empty = GlobalAlloc(GHND, 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(GlobalLock(empty), nullptr);
+  EXPECT_EQ(GlobalSize(empty), 0u);
+  ASSERT_EQ(GlobalReAlloc(empty, 8, GHND), empty);
+  auto* data = static_cast<unsigned char*>(GlobalLock(empty));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data[7], 0);
+  EXPECT_EQ(GlobalReAlloc(empty, 0, GHND), nullptr);  // still locked
+  EXPECT_EQ(GlobalSize(empty), 8u);
+  EXPECT_FALSE(GlobalUnlock(empty));
+  EXPECT_EQ(GlobalReAlloc(empty, 0, GMEM_ZEROINIT), nullptr);
+  EXPECT_EQ(GlobalSize(empty), 8u);
+#ifndef _WIN32  // Linux only: Windows documents this failure, wine discards the block instead.
+  EXPECT_EQ(GlobalReAlloc(empty, 0, GHND), nullptr);
+  EXPECT_EQ(GlobalSize(empty), 8u);
+#endif
+  EXPECT_EQ(GlobalFree(empty), nullptr);
+}
+
+#ifndef _WIN32  // Linux only: Windows leaves foreign handles and addresses undefined.
+TEST(GlobalMemory, UnknownHandlesAreRefused)
+{
   int local = 0;
   EXPECT_EQ(GlobalHandle(&local), nullptr);
   EXPECT_EQ(GlobalSize(reinterpret_cast<HGLOBAL>(&local)), 0u);
   EXPECT_EQ(GlobalLock(reinterpret_cast<HGLOBAL>(&local)), nullptr);
   EXPECT_EQ(GlobalFree(reinterpret_cast<HGLOBAL>(&local)), reinterpret_cast<HGLOBAL>(&local));
-  EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, SIZE_T(-1)), nullptr);
 }
+#endif
 
 TEST(ModuleFileName, TheProgramsPathAndACutName)
 {
-  char expected[PATH_MAX] = {};
-  ASSERT_GT(readlink("/proc/self/exe", expected, sizeof expected - 1), 0);
   char path[PATH_MAX];
   const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  EXPECT_EQ(std::string(path), std::string(expected));
-  EXPECT_EQ(n, DWORD(std::strlen(expected)));
+  const std::string expected = path;
+  EXPECT_EQ(n, DWORD(expected.size()));
+#ifdef _WIN32
+  EXPECT_NE(expected.find("sdkutil_tests.exe"), std::string::npos) << expected;
+#else
+  char link[PATH_MAX] = {};
+  ASSERT_GT(readlink("/proc/self/exe", link, sizeof link - 1), 0);
+  EXPECT_EQ(expected, std::string(link));
+#endif
 
   char shortPath[5];
   EXPECT_EQ(GetModuleFileNameA(nullptr, shortPath, sizeof shortPath), DWORD(sizeof shortPath));
-  EXPECT_EQ(std::string(shortPath), std::string(expected).substr(0, 4));
+  EXPECT_EQ(std::string(shortPath, 4), expected.substr(0, 4));
+#ifndef _WIN32  // Linux only: wine neither terminates the cut name nor sets the error (as Windows XP).
+  EXPECT_EQ(shortPath[4], '\0');
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+#endif
 }
 
 TEST(VersionInformation, QueriesOfTheProgramsVersionBlock)
@@ -82,7 +122,7 @@ TEST(VersionInformation, QueriesOfTheProgramsVersionBlock)
 
   ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\InternalName", &value, &length));
   EXPECT_STREQ(static_cast<const char*>(value), "VXO Format Plug-In");
-  EXPECT_EQ(length, 18u);
+  EXPECT_EQ(length, 19u);  // with the terminator
   ASSERT_TRUE(VerQueryValueA(block.data(), "\\stringfileinfo\\040904B0\\FileVersion", &value, &length));
   EXPECT_STREQ(static_cast<const char*>(value), "10.0");
   ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\Comments", &value, &length));
@@ -90,13 +130,21 @@ TEST(VersionInformation, QueriesOfTheProgramsVersionBlock)
   EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo\\04070000\\InternalName", &value, &length));
   EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\Missing", &value, &length));
 
+  // A short block gets the first bytes of the resource, and the call succeeds.
+  const DWORD resourceSize = DWORD(block[0] | (block[1] << 8));
+  std::vector<unsigned char> cut(size, 0xEE);
+  ASSERT_TRUE(GetFileVersionInfoA(path, 0, 40, cut.data()));
+  EXPECT_EQ(std::memcmp(cut.data(), block.data(), 40), 0);
+  EXPECT_EQ(cut[40], 0xEE);
+  EXPECT_EQ(cut[0] | (cut[1] << 8), int(resourceSize));  // the cut block claims the whole size
+
+#ifndef _WIN32  // Linux only: how our layer keeps its 8-bit texts; Windows keeps them its own way.
   // A block without room for the 8-bit texts still answers the binary queries.
   std::vector<unsigned char> tight(size);
-  const DWORD resourceSize = DWORD(block[0] | (block[1] << 8));
   ASSERT_TRUE(GetFileVersionInfoA(path, 0, resourceSize, tight.data()));
   EXPECT_TRUE(VerQueryValueA(tight.data(), "\\", &value, &length));
   EXPECT_FALSE(VerQueryValueA(tight.data(), "\\StringFileInfo\\040904b0\\InternalName", &value, &length));
-  EXPECT_FALSE(GetFileVersionInfoA(path, 0, resourceSize - 1, tight.data()));
+#endif
 }
 
 TEST(VersionInformation, FilesThatAreNotLoadedHaveNone)
@@ -109,6 +157,7 @@ TEST(VersionInformation, FilesThatAreNotLoadedHaveNone)
   EXPECT_FALSE(GetFileVersionInfoA("/bin/sh", 0, sizeof block, block));
 }
 
+#ifndef _WIN32  // Linux only: message boxes our layer records instead of showing.
 namespace {
 int pressCancel(const KxMessageBox&)
 {
@@ -136,3 +185,4 @@ TEST(MessageBoxes, RecordedWithTheirAnswer)
   kxClearMessageBoxes();
   EXPECT_TRUE(kxShownMessageBoxes().empty());
 }
+#endif

@@ -1,53 +1,14 @@
 #include "FakeHost.h"
+#include "TestImporter.h"
 
 #include "plugin/PluginMain.h"
 #include "plugin/SuiteHolders.h"
-#include "VXO_import/VXOImport.h"
 #include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"
-#include "scene/FreeScene.h"
-#include "scene/MeshArrays.h"
 
 #include <cstring>
 
 FakeHost* currentHost = nullptr;
-std::u16string FakeHost::importedPath;
-int FakeHost::importCalls = 0;
-bool FakeHost::importTriangle = false;
-
-static Scene3D* triangleScene()
-{
-  Scene3D* scene = static_cast<Scene3D*>(checkedAlloc(sizeof(Scene3D)));
-  std::memset(scene, 0, sizeof(Scene3D));
-  initSceneDefaults(scene);
-  Mesh3D* mesh = newMesh();
-  appendToList(scene->meshes, mesh);
-  int32_t hint = 8;
-  for (int32_t v = 0; v < 3; ++v)
-    addVertex(mesh, hint, v, 0, 1);
-  Face3D face{};
-  face.cornerCount = 3;
-  int32_t** arrays[] = {&face.vertexIndices, &face.normalIndices, &face.auxIndices,
-                        &face.uvIndices};
-  for (int32_t** array : arrays) {
-    *array = static_cast<int32_t*>(checkedAllocArray(3, sizeof(int32_t)));
-    for (int32_t i = 0; i < 3; ++i)
-      (*array)[i] = array == arrays[0] ? i : 0;
-  }
-  int32_t faceHint = 8;
-  addFace(mesh, faceHint, face);
-  return scene;
-}
-
-// The shell's unit tests read no file: the import entry records its path and hands back a
-// scene built in code.
-Scene3D* importVXOFile(const char16_t* path)
-{
-  FakeHost::importedPath = path ? path : u"";
-  ++FakeHost::importCalls;
-  return FakeHost::importTriangle ? triangleScene() : nullptr;
-}
-
 static void note(const std::string& entry)
 {
   if (currentHost)
@@ -248,6 +209,11 @@ static int32_t fakeAcquire(const char* name, int32_t, const void** suite)
     *suite = nullptr;
     return 0;
   }
+  const auto replaced = currentHost->replacedSuites.find(name);
+  if (replaced != currentHost->replacedSuites.end()) {
+    *suite = replaced->second;
+    return 0;
+  }
   const std::map<std::string, const void*> tables = {
       {"ZDM Dialog Suite", &dialogTable},
       {"ZDM Item Suite", &itemTable},
@@ -347,9 +313,9 @@ FakeHost::FakeHost()
   record.basicSuite = const_cast<HostBasicSuite*>(&basicTable);
   record.fileSpec = &fileSpec;
   about.basicSuite = record.basicSuite;
-  importedPath.clear();
-  importCalls = 0;
-  importTriangle = false;
+  testImporter::importedPath.clear();
+  testImporter::calls = 0;
+  testImporter::triangle = false;
 }
 
 FakeHost::~FakeHost()

@@ -28,6 +28,7 @@ struct FakeHost {
   // Switches.
   std::set<std::string> refusedSuites;  // acquisition answers an error
   std::set<std::string> nullSuites;  // acquisition answers success without a suite
+  std::map<std::string, const void*> replacedSuites;  // served instead of the fake's own
   std::map<int32_t, std::string> typedTexts;  // what the user types into the size prompt
   bool pressCancel = false;
   // The about box: item texts it opens with, the buttons pressed, then a tracker action on the
@@ -57,12 +58,6 @@ struct FakeHost {
   HostFileSpec fileSpec{};
   intptr_t globalsSlot = 0;
   int16_t result = 0;
-
-  // The path the fake import entry received, and how often it ran. With importTriangle set
-  // it returns a scene of one triangle, else nothing.
-  static std::u16string importedPath;
-  static int importCalls;
-  static bool importTriangle;
 };
 
 // The fake whose suites answer the module's calls.

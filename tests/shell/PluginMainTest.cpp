@@ -1,4 +1,5 @@
 #include "FakeHost.h"
+#include "TestImporter.h"
 
 #include "plugin/PluginMain.h"
 #include "plugin/SuiteHolders.h"
@@ -133,8 +134,8 @@ TEST(ReadContinue, LongPathReachesTheImportWhole)
   host.fileSpec.path = path.c_str();
   host.call(1);
   host.call(3);
-  EXPECT_EQ(FakeHost::importCalls, 1);
-  EXPECT_EQ(FakeHost::importedPath, path);
+  EXPECT_EQ(testImporter::calls, 1);
+  EXPECT_EQ(testImporter::importedPath, path);
   EXPECT_EQ(host.result, -30501);  // the fake import reads nothing
   EXPECT_EQ(host.count("release 4b7e2a91"), 1);
   EXPECT_EQ(host.count("release 4b7e2a92"), 1);
@@ -148,8 +149,8 @@ TEST(ReadContinue, MissingFileRecordGivesAnEmptyPath)
   host.record.fileSpec = nullptr;
   host.call(1);
   host.call(3);
-  EXPECT_EQ(FakeHost::importCalls, 1);
-  EXPECT_TRUE(FakeHost::importedPath.empty());
+  EXPECT_EQ(testImporter::calls, 1);
+  EXPECT_TRUE(testImporter::importedPath.empty());
   EXPECT_EQ(host.result, -30501);
 }
 

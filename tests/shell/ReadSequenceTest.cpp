@@ -1,4 +1,5 @@
 #include "FakeHost.h"
+#include "TestImporter.h"
 
 #include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"
@@ -16,7 +17,7 @@ struct ReadSequence : ::testing::Test {
   {
     host.record.requestedWidth = 800;
     host.record.requestedHeight = 600;
-    FakeHost::importTriangle = true;
+    testImporter::triangle = true;
   }
   void start(bool withLayer)
   {
@@ -112,7 +113,7 @@ TEST_F(ReadSequence, FlatImagePathWithoutBufferCallbacksHoldsNothing)
 
 TEST_F(ReadSequence, UnreadableFileLeavesNothing)
 {
-  FakeHost::importTriangle = false;
+  testImporter::triangle = false;
   start(true);
   host.call(3);
   EXPECT_EQ(host.result, -30501);

@@ -1,0 +1,275 @@
+// Runs the benchmark: for each input, the floor program, kxhost and the module's part alone, a few
+// times each, one after the other, and prints the best and median wall time, the peak resident memory
+// and the ratios to the floor, then the speed targets as measured in this run.
+//
+// Usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER
+//                  [--runs N] [--timeout SECONDS] [input...]
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Case {
+    std::string file;
+    long addressLimitMB; // 0: none
+};
+
+// One row per input of the speed table.
+const Case kCases[] = {
+    {"sphere-100k.vxo", 0},
+    {"sphere-200k.vxo", 0},
+    {"sphere-1m.vxo", 0},
+    {"cone-40k.vxo", 0},
+    {"cone-200k.vxo", 0},
+    {"cone-1m.vxo", 0},
+    {"projected-4000.vxo", 0},
+    {"projected-8000.vxo", 0},
+    {"surfaces-20k-faces-200k.vxo", 0},
+    {"surfaces-20k.vxo", 0},
+    {"layers-40k.vxo", 0},
+    {"uv-entries-80k.vxo", 0},
+    {"empty-faces-1m.vxo", 0},
+    {"projected-grid-50k.vxo", 250},
+    {"usemtl-20k.obj", 0},
+    {"mtllib-2000.obj", 0},
+};
+
+struct Run {
+    double seconds = 0;
+    long peakKB = 0;
+    int status = 0;        // exit status; -1 when killed by the time limit, -2 by another signal
+    long stderrBytes = 0;
+};
+
+struct Summary {
+    bool ran = false;
+    double best = 0, median = 0;
+    long peakKB = 0;
+    int status = 0;
+    long stderrBytes = 0;
+};
+
+double now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+Run runOnce(const std::vector<std::string> &command, long addressLimitMB, double timeout)
+{
+    Run run;
+    char errorFile[] = "/tmp/kxbench-stderr-XXXXXX";
+    const int errorFd = mkstemp(errorFile);
+    const double start = now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(errorFd, 2);
+        if (addressLimitMB > 0) {
+            rlimit limit{rlim_t(addressLimitMB) << 20, rlim_t(addressLimitMB) << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        std::vector<char *> args;
+        for (const std::string &arg : command)
+            args.push_back(const_cast<char *>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    const int pidFd = int(syscall(SYS_pidfd_open, child, 0));
+    pollfd waiting{pidFd, POLLIN, 0};
+    bool killed = false;
+    if (poll(&waiting, 1, int(timeout * 1000)) == 0) {
+        kill(child, SIGKILL);
+        killed = true;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    run.seconds = now() - start;
+    close(pidFd);
+    run.peakKB = usage.ru_maxrss;
+    run.status = killed ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    struct stat info;
+    run.stderrBytes = fstat(errorFd, &info) == 0 ? long(info.st_size) : 0;
+    close(errorFd);
+    unlink(errorFile);
+    return run;
+}
+
+Summary measure(const std::vector<std::string> &command, long addressLimitMB, int runs, double timeout)
+{
+    std::vector<double> times;
+    Summary summary;
+    summary.ran = true;
+    for (int i = 0; i < runs; ++i) {
+        const Run run = runOnce(command, addressLimitMB, timeout);
+        times.push_back(run.seconds);
+        summary.peakKB = std::max(summary.peakKB, run.peakKB);
+        summary.status = run.status;
+        summary.stderrBytes = run.stderrBytes;
+        if (run.status == -1)
+            break; // one run past the limit is enough
+    }
+    std::sort(times.begin(), times.end());
+    summary.best = times.front();
+    summary.median = times[times.size() / 2];
+    return summary;
+}
+
+std::string timeText(const Summary &s)
+{
+    if (!s.ran)
+        return "-";
+    char text[64];
+    if (s.status == -1)
+        std::snprintf(text, sizeof text, ">%.0fs", s.best);
+    else
+        std::snprintf(text, sizeof text, "%.3f/%.3f", s.best, s.median);
+    return text;
+}
+
+std::string ratioText(const Summary &s, const Summary &floor)
+{
+    if (!s.ran || !floor.ran || floor.best <= 0)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1fx", s.best / floor.best);
+    return text;
+}
+
+std::string statusText(const Summary &s)
+{
+    if (!s.ran)
+        return "";
+    if (s.status == -1)
+        return "timeout";
+    if (s.status == -2)
+        return "signal";
+    return s.status == 0 ? "ok" : "exit " + std::to_string(s.status);
+}
+
+void check(const char *what, double value, double limit)
+{
+    std::printf("  %-58s %7.2f (target <= %.0f) %s\n", what, value, limit, value <= limit ? "met" : "NOT MET");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string floorProgram, kxhost, modulePart, inputs;
+    int runs = 5;
+    double timeout = 120;
+    std::vector<std::string> only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--floor" && hasValue)
+            floorProgram = argv[++i];
+        else if (arg == "--kxhost" && hasValue)
+            kxhost = argv[++i];
+        else if (arg == "--module-part" && hasValue)
+            modulePart = argv[++i];
+        else if (arg == "--inputs" && hasValue)
+            inputs = argv[++i];
+        else if (arg == "--runs" && hasValue)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--timeout" && hasValue)
+            timeout = std::atof(argv[++i]);
+        else
+            only.push_back(arg);
+    }
+    if (floorProgram.empty() || kxhost.empty() || modulePart.empty() || inputs.empty()) {
+        std::fprintf(stderr, "usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER "
+                             "[--runs N] [--timeout SECONDS] [input...]\n");
+        return 2;
+    }
+
+    std::printf("%d runs each, wall time best/median in seconds; peak resident memory in MB; limit %.0f s\n\n", runs,
+                timeout);
+    std::printf("%-28s %8s | %-13s | %-15s %6s %7s %6s | %-13s %6s %7s | %s\n", "input", "size MB", "floor",
+                "kxhost", "xfloor", "peak", "xsize", "module part", "xfloor", "peak", "stderr bytes, result");
+    std::map<std::string, Summary> host, module;
+    std::map<std::string, Summary> floors;
+    std::map<std::string, double> sizes;
+    for (const Case &c : kCases) {
+        if (!only.empty() && std::find(only.begin(), only.end(), c.file) == only.end())
+            continue;
+        const std::string path = inputs + "/" + c.file;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) {
+            std::printf("%-28s missing\n", c.file.c_str());
+            continue;
+        }
+        const double sizeMB = double(info.st_size) / (1 << 20);
+        const bool vxo = c.file.size() > 4 && c.file.compare(c.file.size() - 4, 4, ".vxo") == 0;
+        Summary floor, viaHost, alone;
+        if (vxo) {
+            floor = measure({floorProgram, path}, 0, runs, timeout);
+            viaHost = measure({kxhost, "--size", "100x100", path}, c.addressLimitMB, runs, timeout);
+        }
+        alone = measure({modulePart, path}, c.addressLimitMB, runs, timeout);
+        floors[c.file] = floor;
+        host[c.file] = viaHost;
+        module[c.file] = alone;
+        sizes[c.file] = double(info.st_size);
+        char hostPeak[32] = "-", hostSize[32] = "-";
+        if (viaHost.ran) {
+            std::snprintf(hostPeak, sizeof hostPeak, "%.0f", double(viaHost.peakKB) / 1024);
+            std::snprintf(hostSize, sizeof hostSize, "%.1fx", double(viaHost.peakKB) * 1024 / double(info.st_size));
+        }
+        std::printf("%-28s %8.2f | %-13s | %-15s %6s %7s %6s | %-13s %6s %7.0f | %ld, %s; %ld, %s%s\n",
+                    c.file.c_str(), sizeMB, timeText(floor).c_str(), timeText(viaHost).c_str(),
+                    ratioText(viaHost, floor).c_str(), hostPeak, hostSize, timeText(alone).c_str(),
+                    ratioText(alone, floor).c_str(), double(alone.peakKB) / 1024, viaHost.stderrBytes,
+                    statusText(viaHost).c_str(), alone.stderrBytes, statusText(alone).c_str(),
+                    c.addressLimitMB ? ("; under " + std::to_string(c.addressLimitMB) + " MB").c_str() : "");
+        std::fflush(stdout);
+    }
+
+    std::printf("\nTargets, from the best times of this run:\n");
+    const auto has = [&](const std::string &file) { return host.count(file) && host[file].ran; };
+    if (has("sphere-1m.vxo")) {
+        const Summary &floor = floors["sphere-1m.vxo"];
+        check("sphere-1m: kxhost / floor", host["sphere-1m.vxo"].best / floor.best, 4);
+        check("sphere-1m: module part / floor", module["sphere-1m.vxo"].best / floor.best, 3);
+        check("sphere-1m: kxhost peak memory / file size",
+              double(host["sphere-1m.vxo"].peakKB) * 1024 / sizes["sphere-1m.vxo"], 14);
+        if (has("sphere-100k.vxo"))
+            check("sphere-1m / sphere-100k through kxhost", host["sphere-1m.vxo"].best / host["sphere-100k.vxo"].best,
+                  12);
+        if (has("cone-1m.vxo"))
+            check("cone-1m / sphere-1m through kxhost", host["cone-1m.vxo"].best / host["sphere-1m.vxo"].best, 3);
+    }
+    if (has("sphere-200k.vxo")) {
+        const double reference = host["sphere-200k.vxo"].best;
+        for (const auto &entry : host) {
+            const std::string &file = entry.first;
+            if (file.rfind("sphere-", 0) == 0 || file == "cone-1m.vxo")
+                continue;
+            const Summary &s = entry.second.ran ? entry.second : module[file];
+            check((file + " / sphere-200k").c_str(), s.best / reference, 2);
+        }
+    }
+    return 0;
+}

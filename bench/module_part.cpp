@@ -1,0 +1,48 @@
+// The module's own part of an import, without the shell: the import entry (or, for an .obj file, the
+// OBJ reader) and the scene descriptor writer into the host stand-in's suites. The handle is given
+// back and the scene released, as the shell does.
+//
+// Usage: module_part FILE
+
+#include "FreeScene.h"
+#include "OBJLoad.h"
+#include "Scene3D.h"
+#include "SceneDescriptor.h"
+#include "VXOImport.h"
+#include "host/descriptor/DescriptorStore.h"
+#include "host/descriptor/HandleStore.h"
+
+#include <cstdio>
+#include <string>
+
+static Scene3D *importOBJ(const std::u16string &path)
+{
+    OBJLoadContext context{newScene(), path.c_str()};
+    if (!context.scene || !loadOBJ(&context)) {
+        freeScene(context.scene);
+        return nullptr;
+    }
+    return context.scene;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: module_part FILE\n");
+        return 2;
+    }
+    const std::string name = argv[1];
+    const std::u16string path(name.begin(), name.end()); // the benchmark's paths are ASCII
+    const bool obj = name.size() > 4 && name.compare(name.size() - 4, 4, ".obj") == 0;
+    Scene3D *scene = obj ? importOBJ(path) : importVXOFile(path.c_str());
+    if (!scene)
+        return 1;
+    HostHandle handle = nullptr;
+    const bool written = sceneToDescriptor(hostDescriptorSuite(), hostListSuite(), scene, &handle);
+    freeScene(scene);
+    if (!written)
+        return 1;
+    std::printf("%d descriptor bytes\n", HandleStore::instance().size(handle));
+    HandleStore::instance().dispose(handle);
+    return 0;
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the Qt-free libraries, the module and their tests for 64-bit Windows (build/win64) and
+# runs the tests under wine, headless: wine's own prefix inside the build folder, its debug output
+# off, and an X server in memory for the dialogs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+build="$root/build/win64"
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64.cmake" -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$build"
+
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs .NET or HTML, and their set-up would ask for a download.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+xvfb-run -a bash -c '
+  set -u
+  "$1" wineboot --init >/dev/null 2>&1
+  ctest --test-dir "$2" --output-on-failure
+  status=$?
+  "$3" --kill
+  exit $status' wintest "$wine" "$build" "$wineserver"
+echo "wintest: Windows tests passed under wine"
