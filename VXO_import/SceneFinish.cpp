@@ -26,6 +26,163 @@ struct Normal {
     double x, y, z;
 };
 
+// What the smoothing needs of a material's surface.
+struct Smoothing {
+    float threshold; // cosine of the smoothing angle; 0 or less: flat
+    bool doubleSided;
+};
+
+// A neighbour round a point: its face normal and its surface's smoothing, the five coordinates of the
+// neighbour tree.
+struct Neighbour {
+    float c[5]; // normal x, y, z; threshold; 1 when double-sided, else 0
+};
+
+// Round a point shared by very many corners, a walk of all its neighbours for each corner would cost
+// the square of their number. The neighbours are kept instead in a k-d tree over their five
+// coordinates, each node with the sum of its normals (and of its double-sided ones), so that a corner
+// adds a node at once when every neighbour in it joins its sum, skips it when none does, and looks
+// inside only where the node's bounds leave it open. Which neighbours join is decided exactly as in
+// the walk (a margin keeps the bounds on the safe side of rounding); only the order of the additions
+// differs.
+class NeighbourTree {
+public:
+    explicit NeighbourTree(std::vector<Neighbour> neighbours) : m_neighbours(std::move(neighbours))
+    {
+        if (!m_neighbours.empty())
+            build(0, m_neighbours.size());
+    }
+
+    Normal sum(const Normal &own) const
+    {
+        Normal sum{0.0, 0.0, 0.0};
+        if (!m_nodes.empty())
+            add(0, own, sum);
+        return sum;
+    }
+
+private:
+    struct Node {
+        float low[5], high[5];
+        Normal sum;
+        Normal doubleSidedSum;
+        size_t begin, end;
+        size_t first, second; // the children; 0 for a leaf (the root is no one's child)
+    };
+
+    static constexpr size_t kLeafSize = 8;
+    // Far beyond the rounding of a dot product of unit vectors, far below any threshold that matters.
+    static constexpr double kMargin = 1e-9;
+
+    size_t build(size_t begin, size_t end)
+    {
+        const size_t index = m_nodes.size();
+        m_nodes.push_back(Node());
+        Node node{};
+        node.begin = begin;
+        node.end = end;
+        for (int k = 0; k < 5; ++k)
+            node.low[k] = node.high[k] = m_neighbours[begin].c[k];
+        for (size_t i = begin; i < end; ++i) {
+            const float *c = m_neighbours[i].c;
+            for (int k = 0; k < 5; ++k) {
+                node.low[k] = std::min(node.low[k], c[k]);
+                node.high[k] = std::max(node.high[k], c[k]);
+            }
+        }
+        int widest = 0;
+        for (int k = 1; k < 5; ++k) {
+            if (node.high[k] - node.low[k] > node.high[widest] - node.low[widest])
+                widest = k;
+        }
+        if (end - begin > kLeafSize && node.high[widest] > node.low[widest]) {
+            const size_t middle = begin + (end - begin) / 2;
+            std::nth_element(m_neighbours.begin() + std::ptrdiff_t(begin), m_neighbours.begin() + std::ptrdiff_t(middle),
+                             m_neighbours.begin() + std::ptrdiff_t(end),
+                             [widest](const Neighbour &a, const Neighbour &b) { return a.c[widest] < b.c[widest]; });
+            node.first = build(begin, middle);
+            node.second = build(middle, end);
+            node.sum = plus(m_nodes[node.first].sum, m_nodes[node.second].sum);
+            node.doubleSidedSum = plus(m_nodes[node.first].doubleSidedSum, m_nodes[node.second].doubleSidedSum);
+        } else {
+            for (size_t i = begin; i < end; ++i) {
+                const float *c = m_neighbours[i].c;
+                node.sum = plus(node.sum, {c[0], c[1], c[2]});
+                if (c[4] != 0.0f)
+                    node.doubleSidedSum = plus(node.doubleSidedSum, {c[0], c[1], c[2]});
+            }
+        }
+        m_nodes[index] = node;
+        return index;
+    }
+
+    static Normal plus(const Normal &a, const Normal &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+    void add(size_t index, const Normal &own, Normal &sum) const
+    {
+        const Node &node = m_nodes[index];
+        // The range of the dot product with own over the node's box.
+        const double q[3] = {own.x, own.y, own.z};
+        double dotLow = 0.0, dotHigh = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double a = node.low[k] * q[k], b = node.high[k] * q[k];
+            dotLow += std::min(a, b);
+            dotHigh += std::max(a, b);
+        }
+        const double thresholdLow = node.low[3], thresholdHigh = node.high[3];
+        if (dotLow - thresholdHigh > kMargin) {
+            sum = plus(sum, node.sum); // every neighbour joins
+            return;
+        }
+        if (dotHigh - thresholdLow < -kMargin) {
+            // None joins facing the same way; double-sided ones may join reversed.
+            if (node.high[4] == 0.0f || dotLow + thresholdLow > kMargin)
+                return;
+            if (dotHigh + thresholdHigh < -kMargin) {
+                sum = {sum.x - node.doubleSidedSum.x, sum.y - node.doubleSidedSum.y, sum.z - node.doubleSidedSum.z};
+                return;
+            }
+        }
+        if (node.first) {
+            add(node.first, own, sum);
+            add(node.second, own, sum);
+            return;
+        }
+        // A leaf of many alike neighbours (it was not split) is decided by one of them.
+        if (std::equal(node.low, node.low + 5, node.high)) {
+            const int joins = joining(node.low, own);
+            if (joins > 0)
+                sum = plus(sum, node.sum);
+            else if (joins < 0)
+                sum = {sum.x - node.sum.x, sum.y - node.sum.y, sum.z - node.sum.z};
+            return;
+        }
+        for (size_t i = node.begin; i < node.end; ++i) {
+            const float *c = m_neighbours[i].c;
+            const int joins = joining(c, own);
+            if (joins > 0)
+                sum = plus(sum, {c[0], c[1], c[2]});
+            else if (joins < 0)
+                sum = {sum.x - c[0], sum.y - c[1], sum.z - c[2]};
+        }
+    }
+
+    // 1 when the neighbour joins the sum of a corner facing own, -1 when it joins reversed, else 0.
+    static int joining(const float *c, const Normal &own)
+    {
+        const Normal n{c[0], c[1], c[2]};
+        const double d = n.x * own.x + n.y * own.y + n.z * own.z;
+        if (d > c[3])
+            return 1;
+        if (c[4] != 0.0f && d < -c[3])
+            return -1;
+        return 0;
+    }
+
+    std::vector<Neighbour> m_neighbours;
+    std::vector<Node> m_nodes;
+};
+
 // The per-mesh tables of the smoothing: face normals in single precision, and for each point the run
 // of faces that use it (a face once per corner), built by counting.
 struct SmoothingTables {
@@ -33,6 +190,8 @@ struct SmoothingTables {
     std::vector<int32_t> pointFaces;
     std::vector<size_t> pointStarts;
     std::vector<uint32_t> cornerCounts;
+    // The smoothing of each material position.
+    const std::vector<Smoothing> *materials;
     // At a point shared by many corners every corner visits all the others. Round such a point the
     // smoothed normal depends only on the face's own normal, so the last one worked out is kept and
     // reused by the next face with the same normal (a flat fan gets all of them from one sum).
@@ -41,11 +200,26 @@ struct SmoothingTables {
         Normal result;
     };
     std::unordered_map<int32_t, LastSmoothed> lastAtBusyPoint;
+    // The neighbour trees of the points shared by more than kTreeCorners corners, made when first asked.
+    std::unordered_map<int32_t, NeighbourTree> trees;
 };
 
 constexpr uint32_t kBusyPointCorners = 32;
+constexpr uint32_t kTreeCorners = 1024;
 
 } // namespace
+
+// What finish() works out once for all meshes.
+struct KXVXOReader::FinishLookups {
+    // Each tag's material position.
+    std::vector<int32_t> tagMaterials;
+    // Each material's smoothing.
+    std::vector<Smoothing> materialSmoothing;
+    // Each material's UV map name index; -1 until a textured face of it asks.
+    std::vector<int32_t> materialNameIndices;
+    // The kept maps of each mesh.
+    std::unordered_map<const Mesh3D *, std::vector<UVMapEntry *>> layerMaps;
+};
 
 // Unit normal of a face from its first, second and last corner; zero when the face has fewer than three
 // corners, those corners lie on one line or their coordinates are not finite.
@@ -77,47 +251,63 @@ static Normal storedNormal(const std::vector<float> &faceNormals, int32_t face)
     return {n[0], n[1], n[2]};
 }
 
-// The normalised sum of the normals of the faces round the point that lie within their own surface's
-// smoothing threshold of `own` (a double-sided neighbour facing away counts reversed); `own` itself when
-// the sum has no length.
-static Normal sumOfNeighbours(KXVXOReader &reader, const Mesh3D *mesh, int32_t point, const Normal &own,
-                              const SmoothingTables &tables)
+// Calls visit(face, smoothing) for each entry of the point's run that can join a sum: a face of three
+// or more corners on a smoothed surface.
+template <class Visit>
+static void forEachSmoothedNeighbour(const Mesh3D *mesh, int32_t point, const SmoothingTables &tables, Visit visit)
 {
-    Normal sum{0.0, 0.0, 0.0};
     const size_t start = tables.pointStarts[size_t(point)];
     for (size_t k = 0; k < tables.cornerCounts[size_t(point)]; ++k) {
         const int32_t g = tables.pointFaces[start + k];
         const Face3D &neighbour = mesh->faces[g];
         if (neighbour.cornerCount < 3)
             continue;
-        const SurfaceInfo &info = reader.surfaceInfo(uint32_t(neighbour.materialIndex));
-        if (!(info.smoothing > 0.0f))
-            continue;
-        const Normal n = storedNormal(tables.faceNormals, g);
-        const double d = n.x * own.x + n.y * own.y + n.z * own.z;
-        if (d > info.smoothing) {
-            sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
-        } else if (info.doubleSided && d < -info.smoothing) {
-            sum = {sum.x - n.x, sum.y - n.y, sum.z - n.z};
-        }
+        const Smoothing &smoothing = (*tables.materials)[size_t(neighbour.materialIndex)];
+        if (smoothing.threshold > 0.0f)
+            visit(g, smoothing);
     }
-    const double length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
-    if (length == 0.0)
-        return own;
-    const double scale = 1.0 / length;
-    return {sum.x * scale, sum.y * scale, sum.z * scale};
 }
 
-// The normal of one corner: the face's own normal on a flat surface, else the smoothed sum round the point.
-static Normal smoothVertexNormal(KXVXOReader &reader, const Mesh3D *mesh, int32_t face, int32_t point,
-                                 SmoothingTables &tables)
+// The sum of the normals of the faces round the point that lie within their own surface's smoothing
+// threshold of `own` (a double-sided neighbour facing away counts reversed), in the order of its run.
+static Normal sumOfNeighbours(const Mesh3D *mesh, int32_t point, const Normal &own, const SmoothingTables &tables)
+{
+    Normal sum{0.0, 0.0, 0.0};
+    forEachSmoothedNeighbour(mesh, point, tables, [&](int32_t g, const Smoothing &smoothing) {
+        const Normal n = storedNormal(tables.faceNormals, g);
+        const double d = n.x * own.x + n.y * own.y + n.z * own.z;
+        if (d > smoothing.threshold) {
+            sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
+        } else if (smoothing.doubleSided && d < -smoothing.threshold) {
+            sum = {sum.x - n.x, sum.y - n.y, sum.z - n.z};
+        }
+    });
+    return sum;
+}
+
+// The neighbours of a point that can join a sum, in a tree.
+static NeighbourTree neighbourTree(const Mesh3D *mesh, int32_t point, const SmoothingTables &tables)
+{
+    std::vector<Neighbour> neighbours;
+    neighbours.reserve(tables.cornerCounts[size_t(point)]);
+    forEachSmoothedNeighbour(mesh, point, tables, [&](int32_t g, const Smoothing &smoothing) {
+        const float *n = &tables.faceNormals[3 * size_t(g)];
+        neighbours.push_back({{n[0], n[1], n[2], smoothing.threshold, smoothing.doubleSided ? 1.0f : 0.0f}});
+    });
+    return NeighbourTree(std::move(neighbours));
+}
+
+// The normal of one corner: the face's own normal on a flat surface, else the normalised smoothed sum
+// round the point (the face's own normal when that sum has no length).
+static Normal smoothVertexNormal(const Mesh3D *mesh, int32_t face, int32_t point, SmoothingTables &tables)
 {
     const Normal own = storedNormal(tables.faceNormals, face);
-    const float threshold = reader.surfaceInfo(uint32_t(mesh->faces[face].materialIndex)).smoothing;
+    const float threshold = (*tables.materials)[size_t(mesh->faces[face].materialIndex)].threshold;
     if (threshold <= 0.0f)
         return own;
 
-    const bool busy = tables.cornerCounts[size_t(point)] >= kBusyPointCorners;
+    const uint32_t corners = tables.cornerCounts[size_t(point)];
+    const bool busy = corners >= kBusyPointCorners;
     if (busy) {
         const auto found = tables.lastAtBusyPoint.find(point);
         if (found != tables.lastAtBusyPoint.end()) {
@@ -126,7 +316,21 @@ static Normal smoothVertexNormal(KXVXOReader &reader, const Mesh3D *mesh, int32_
                 return found->second.result;
         }
     }
-    const Normal result = sumOfNeighbours(reader, mesh, point, own, tables);
+    Normal sum;
+    if (corners > kTreeCorners) {
+        auto tree = tables.trees.find(point);
+        if (tree == tables.trees.end())
+            tree = tables.trees.emplace(point, neighbourTree(mesh, point, tables)).first;
+        sum = tree->second.sum(own);
+    } else {
+        sum = sumOfNeighbours(mesh, point, own, tables);
+    }
+    Normal result = own;
+    const double length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+    if (length != 0.0) {
+        const double scale = 1.0 / length;
+        result = {sum.x * scale, sum.y * scale, sum.z * scale};
+    }
     if (busy)
         tables.lastAtBusyPoint[point] = {own, result};
     return result;
@@ -138,31 +342,33 @@ static void orderVMADFirst(std::vector<UVMapEntry *> &entries)
     std::stable_partition(entries.begin(), entries.end(), [](const UVMapEntry *e) { return e->map.isVMAD; });
 }
 
-std::vector<UVMapEntry *> KXVXOReader::collectLayerVMaps(const Mesh3D *mesh)
+// The UV references of a mesh's points: the run of point p is refs[starts[p]] up to refs[starts[p + 1]],
+// sorted by map name, then polygon, then UV index (the order they were added in), so that a corner
+// finds its coordinate by two binary searches in its point's run.
+struct KXVXOReader::PointUVTable {
+    std::vector<uint32_t> starts;
+    std::vector<PointUVRef> refs;
+};
+
+static bool refBefore(const KXVXOReader::PointUVRef &a, const KXVXOReader::PointUVRef &b)
 {
-    std::vector<UVMapEntry *> entries;
-    for (UVMapEntry &entry : uvMaps) {
-        if (entry.mesh == mesh)
-            entries.push_back(&entry);
-    }
-    return entries;
+    if (a.nameIndex != b.nameIndex)
+        return a.nameIndex < b.nameIndex;
+    if (a.polygon != b.polygon)
+        return a.polygon < b.polygon;
+    return a.uvIndex < b.uvIndex;
 }
 
-bool KXVXOReader::addLayerUVs(Mesh3D *mesh, PointUVLists &pointUVs, const std::vector<UVMapEntry *> &entries)
+// Calls visit(entry, j, point) for each entry j of the maps that gives the layer a coordinate, in the
+// order the coordinates are added; stops at the first false.
+template <class Visit>
+static bool forEachMapCoordinate(const Mesh3D *mesh, const std::vector<UVMapEntry *> &entries, Visit visit)
 {
-    // Room for every entry at once.
-    size_t entryTotal = 0;
-    for (const UVMapEntry *entry : entries)
-        entryTotal += entry->map.points.size();
-    int32_t uvGrowthHint = entryTotal > 8 && entryTotal <= size_t(INT32_MAX) ? int32_t(entryTotal) : 8;
     for (const UVMapEntry *entry : entries) {
         const VXOVMap &map = entry->map;
-        if (map.dimension != 2) {
-            reportCheck("vmap->dim == 2", kModule, __LINE__);
-            // Fewer than two values per entry cannot make a coordinate.
-            if (map.dimension < 2)
-                continue;
-        }
+        // Fewer than two values per entry cannot make a coordinate.
+        if (map.dimension < 2)
+            continue;
         for (size_t j = 0; j < map.points.size(); ++j) {
             const int32_t point = map.points[j];
             // An entry for a point the layer does not have is dropped whole.
@@ -170,12 +376,60 @@ bool KXVXOReader::addLayerUVs(Mesh3D *mesh, PointUVLists &pointUVs, const std::v
                 continue;
             if (2 * j + 1 >= map.values.size() || (map.isVMAD && j >= map.polygons.size()))
                 break;
-            const int32_t uvIndex = mesh->uvCount;
-            if (!addUV(mesh, uvGrowthHint, map.values[2 * j], map.values[2 * j + 1]))
+            if (!visit(*entry, j, point))
                 return false;
-            pointUVs[size_t(point)].push_back({map.isVMAD ? map.polygons[j] : -1, uvIndex, entry->nameIndex});
         }
     }
+    return true;
+}
+
+std::unordered_map<const Mesh3D *, std::vector<UVMapEntry *>> KXVXOReader::collectLayerVMaps()
+{
+    std::unordered_map<const Mesh3D *, std::vector<UVMapEntry *>> layers;
+    for (UVMapEntry &entry : uvMaps)
+        layers[entry.mesh].push_back(&entry);
+    return layers;
+}
+
+bool KXVXOReader::addLayerUVs(Mesh3D *mesh, PointUVTable &pointUVs, const std::vector<UVMapEntry *> &entries)
+{
+    for (const UVMapEntry *entry : entries) {
+        if (entry->map.dimension != 2)
+            m_dimensionCheck.report(__LINE__);
+    }
+
+    // Count the references of each point, give each point its start, then fill the runs.
+    std::vector<uint32_t> &starts = pointUVs.starts;
+    starts.assign(size_t(mesh->vertexCount) + 1, 0);
+    size_t total = 0;
+    forEachMapCoordinate(mesh, entries, [&](const UVMapEntry &, size_t, int32_t point) {
+        ++starts[size_t(point) + 1];
+        ++total;
+        return true;
+    });
+    // Every reference has a coordinate of its own, and the mesh counts them in 32 bits.
+    if (total > size_t(INT32_MAX))
+        return false;
+    for (size_t p = 1; p < starts.size(); ++p)
+        starts[p] += starts[p - 1];
+
+    pointUVs.refs.resize(total);
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    // Room for every coordinate at once.
+    int32_t uvGrowthHint = total > 8 ? int32_t(total) : 8;
+    const bool added = forEachMapCoordinate(mesh, entries, [&](const UVMapEntry &entry, size_t j, int32_t point) {
+        const VXOVMap &map = entry.map;
+        const int32_t uvIndex = mesh->uvCount;
+        if (!addUV(mesh, uvGrowthHint, map.values[2 * j], map.values[2 * j + 1]))
+            return false;
+        pointUVs.refs[next[size_t(point)]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex, entry.nameIndex};
+        return true;
+    });
+    if (!added)
+        return false;
+
+    for (size_t p = 0; p + 1 < starts.size(); ++p)
+        std::sort(pointUVs.refs.begin() + starts[p], pointUVs.refs.begin() + starts[p + 1], refBefore);
     return true;
 }
 
@@ -184,36 +438,51 @@ std::string KXVXOReader::collectMaterialUVName(uint32_t materialIndex)
     return surfaceInfo(materialIndex).uvMapName;
 }
 
-void KXVXOReader::buildPolygonUVIndices(Mesh3D *mesh, int32_t faceIndex, const PointUVLists &pointUVs)
+// The coordinate a corner at point p of face f takes from map nameIndex: the first per-face reference
+// for this face, else the last per-point reference, else 0.
+static int32_t cornerUV(const KXVXOReader::PointUVTable &pointUVs, int32_t point, int32_t face, int32_t nameIndex)
 {
-    Face3D &face = mesh->faces[faceIndex];
-    const Material3D *material = materialAtIndex(scene, face.materialIndex);
-    if (!material || material->maps[0].path[0] == '\0')
-        return;
-    const int32_t nameIndex = findOrAddUVName(collectMaterialUVName(uint32_t(face.materialIndex)));
-    for (int32_t j = 0; j < face.cornerCount; ++j) {
-        int32_t uvIndex = 0;
-        for (const PointUVRef &ref : pointUVs[size_t(face.vertexIndices[j])]) {
-            if (ref.nameIndex != nameIndex)
-                continue;
-            if (ref.polygon == faceIndex) {
-                uvIndex = ref.uvIndex;
-                break;
-            }
-            if (ref.polygon == -1)
-                uvIndex = ref.uvIndex;
-        }
-        face.uvIndices[j] = uvIndex;
+    if (pointUVs.refs.empty())
+        return 0;
+    const auto first = pointUVs.refs.begin() + pointUVs.starts[size_t(point)];
+    const auto last = pointUVs.refs.begin() + pointUVs.starts[size_t(point) + 1];
+    const auto byFace = std::lower_bound(first, last, KXVXOReader::PointUVRef{face, INT32_MIN, nameIndex}, refBefore);
+    if (byFace != last && byFace->nameIndex == nameIndex && byFace->polygon == face)
+        return byFace->uvIndex;
+    const auto pastPoint = std::upper_bound(first, last, KXVXOReader::PointUVRef{-1, INT32_MAX, nameIndex}, refBefore);
+    if (pastPoint != first) {
+        const KXVXOReader::PointUVRef &ref = *(pastPoint - 1);
+        if (ref.nameIndex == nameIndex && ref.polygon == -1)
+            return ref.uvIndex;
     }
+    return 0;
 }
 
-bool KXVXOReader::finishMesh(Mesh3D *mesh, int32_t defaultMaterial)
+void KXVXOReader::buildPolygonUVIndices(Mesh3D *mesh, int32_t faceIndex, const PointUVTable &pointUVs,
+                                        FinishLookups &lookups)
+{
+    Face3D &face = mesh->faces[faceIndex];
+    const Material3D *material = m_materials.at(face.materialIndex);
+    if (!material || material->maps[0].path[0] == '\0')
+        return;
+    // The map name of each material is looked up once, when its first textured face comes.
+    int32_t &nameIndex = lookups.materialNameIndices[size_t(face.materialIndex)];
+    if (nameIndex < 0)
+        nameIndex = findOrAddUVName(collectMaterialUVName(uint32_t(face.materialIndex)));
+    for (int32_t j = 0; j < face.cornerCount; ++j)
+        face.uvIndices[j] = cornerUV(pointUVs, face.vertexIndices[j], faceIndex, nameIndex);
+}
+
+bool KXVXOReader::finishMesh(Mesh3D *mesh, FinishLookups &lookups)
 {
     const size_t pointCount = size_t(mesh->vertexCount);
     const size_t faceCount = size_t(mesh->faceCount);
 
-    PointUVLists pointUVs(pointCount);
-    std::vector<UVMapEntry *> entries = collectLayerVMaps(mesh);
+    PointUVTable pointUVs;
+    std::vector<UVMapEntry *> entries;
+    const auto layer = lookups.layerMaps.find(mesh);
+    if (layer != lookups.layerMaps.end())
+        entries.swap(layer->second);
     orderVMADFirst(entries);
     if (!addLayerUVs(mesh, pointUVs, entries)) {
         reportCheck("Out of memory on uv creation!", kModule, __LINE__);
@@ -221,6 +490,7 @@ bool KXVXOReader::finishMesh(Mesh3D *mesh, int32_t defaultMaterial)
     }
 
     SmoothingTables tables;
+    tables.materials = &lookups.materialSmoothing;
     tables.faceNormals.assign(3 * faceCount, 0.0f);
     tables.cornerCounts.assign(pointCount, 0);
     size_t cornerTotal = 0;
@@ -234,14 +504,13 @@ bool KXVXOReader::finishMesh(Mesh3D *mesh, int32_t defaultMaterial)
         std::reverse(face.vertexIndices, face.vertexIndices + corners);
 
         const int32_t tag = face.materialIndex;
-        if (tag < 0 || size_t(tag) >= tags.size()) {
-            reportCheck("Material id out of range!", kModule, __LINE__);
+        if (tag < 0 || size_t(tag) >= lookups.tagMaterials.size()) {
+            m_materialCheck.report(__LINE__);
             face.materialIndex = 0;
             continue;
         }
-        const int32_t material = findMaterialIndex(scene, tags[size_t(tag)].c_str());
-        face.materialIndex = material >= 0 ? material : defaultMaterial;
-        buildPolygonUVIndices(mesh, int32_t(f), pointUVs);
+        face.materialIndex = lookups.tagMaterials[size_t(tag)];
+        buildPolygonUVIndices(mesh, int32_t(f), pointUVs, lookups);
     }
 
     // The scene's frame: (x, y, z) becomes (x, z, y). Each point's run starts after those before it.
@@ -270,7 +539,7 @@ bool KXVXOReader::finishMesh(Mesh3D *mesh, int32_t defaultMaterial)
         Face3D &face = mesh->faces[f];
         for (int32_t j = 0; j < face.cornerCount; ++j) {
             face.normalIndices[j] = mesh->normalCount;
-            const Normal s = smoothVertexNormal(*this, mesh, int32_t(f), face.vertexIndices[j], tables);
+            const Normal s = smoothVertexNormal(mesh, int32_t(f), face.vertexIndices[j], tables);
             if (!addNormal(mesh, normalGrowthHint, s.x, s.y, -s.z))
                 return false;
         }
@@ -280,18 +549,36 @@ bool KXVXOReader::finishMesh(Mesh3D *mesh, int32_t defaultMaterial)
 
 bool KXVXOReader::finish()
 {
-    Material3D *fallback = findOrCreateMaterial(kDefaultMaterialName, scene);
+    Material3D *fallback = m_materials.findOrCreate(kDefaultMaterialName);
     if (!fallback)
         return false;
     fallback->diffuseRed = fallback->diffuseGreen = fallback->diffuseBlue = 0.5;
-    const int32_t defaultMaterial = findMaterialIndex(scene, kDefaultMaterialName);
+    const int32_t defaultMaterial = m_materials.position(kDefaultMaterialName);
     if (defaultMaterial < 0)
         return false;
     surfaceInfo(uint32_t(defaultMaterial)) = SurfaceInfo();
 
-    for (Mesh3D *mesh = scene->meshes; mesh; mesh = mesh->next) {
-        if (!finishMesh(mesh, defaultMaterial))
-            return false;
+    // Each tag's material, looked up once: a tag that names no material takes the default one.
+    FinishLookups lookups;
+    lookups.tagMaterials.resize(tags.size());
+    int32_t lastMaterial = defaultMaterial;
+    for (size_t t = 0; t < tags.size(); ++t) {
+        const int32_t material = m_materials.position(tags[t].c_str());
+        lookups.tagMaterials[t] = material >= 0 ? material : defaultMaterial;
+        lastMaterial = std::max(lastMaterial, lookups.tagMaterials[t]);
     }
-    return true;
+    lookups.materialNameIndices.assign(size_t(lastMaterial) + 1, -1);
+    lookups.materialSmoothing.resize(size_t(lastMaterial) + 1);
+    for (int32_t m = 0; m <= lastMaterial; ++m) {
+        const SurfaceInfo &info = surfaceInfo(uint32_t(m));
+        lookups.materialSmoothing[size_t(m)] = {info.smoothing, info.doubleSided != 0};
+    }
+    lookups.layerMaps = collectLayerVMaps();
+
+    bool finished = true;
+    for (Mesh3D *mesh = scene->meshes; mesh && finished; mesh = mesh->next)
+        finished = finishMesh(mesh, lookups);
+    m_dimensionCheck.summarise();
+    m_materialCheck.summarise();
+    return finished;
 }

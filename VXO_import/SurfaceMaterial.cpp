@@ -35,7 +35,7 @@ static bool setMapImage(MaterialMap3D &map, const char *path, double strength)
 
 bool KXVXOReader::addSurface(const VXOSurface &surface)
 {
-    Material3D *material = findOrCreateMaterial(surface.name.c_str(), scene);
+    Material3D *material = m_materials.findOrCreate(surface.name.c_str());
     if (!material)
         return false;
 
@@ -104,7 +104,7 @@ bool KXVXOReader::addSurface(const VXOSurface &surface)
             setMapImage(material->maps[1], image, surface.reflection.value);
     }
 
-    const int32_t position = findMaterialIndex(scene, surface.name.c_str());
+    const int32_t position = m_materials.position(surface.name.c_str());
     SurfaceInfo &info = surfaceInfo(uint32_t(position));
     info.uvMapName = uvMapName;
     info.smoothing = smoothing;

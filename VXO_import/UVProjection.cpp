@@ -100,15 +100,13 @@ void appendNameSuffix(std::string &name)
 
 std::string makeUniqueVMapName(const KXVXOReader &reader, const std::string &name)
 {
-    std::string candidate = name;
-    size_t i = 0;
-    while (i < reader.uvMaps.size()) {
-        if (reader.uvMaps[i].map.name == candidate) {
-            appendNameSuffix(candidate);
-            i = 0;
-        } else {
-            ++i;
-        }
+    // Kept maps are never dropped, so a name once taken stays taken: the search for a base name goes on
+    // from the suffix the last search for it ended at.
+    size_t &suffixes = reader.m_uniqueSuffixes[name];
+    std::string candidate = name + std::string(suffixes, 'x');
+    while (reader.carriesMapName(candidate)) {
+        appendNameSuffix(candidate);
+        ++suffixes;
     }
     return candidate;
 }

@@ -20,7 +20,7 @@ bool KXVXOReader::beginLayer()
     Mesh3D *mesh = newMesh();
     if (!mesh)
         return false;
-    appendToList(scene->meshes, mesh);
+    appendToList(scene->meshes, m_lastMesh, mesh);
     currentMesh = mesh;
     vertexGrowthHint = 8;
     faceGrowthHint = 8;
@@ -98,6 +98,7 @@ bool KXVXOReader::addVMap(const VXOVMap &vmap)
     entry.map = vmap;
     entry.nameIndex = findOrAddUVName(vmap.name);
     uvMaps.push_back(std::move(entry));
+    m_uvNameCarried[size_t(uvMaps.back().nameIndex)] = true;
     return true;
 }
 
@@ -126,12 +127,21 @@ bool KXVXOReader::addClip(VXOClip &clip)
 
 int32_t KXVXOReader::findOrAddUVName(const std::string &name)
 {
-    for (size_t i = 0; i < uvMapNames.size(); ++i) {
-        if (uvMapNames[i] == name)
-            return int32_t(i);
-    }
+    const auto found = m_uvNamePositions.find(name);
+    if (found != m_uvNamePositions.end())
+        return found->second;
+    const int32_t position = int32_t(uvMapNames.size());
+    m_uvNameCarried.reserve(uvMapNames.size() + 1);
     uvMapNames.push_back(name);
-    return int32_t(uvMapNames.size() - 1);
+    m_uvNamePositions.emplace(name, position);
+    m_uvNameCarried.push_back(false);
+    return position;
+}
+
+bool KXVXOReader::carriesMapName(const std::string &name) const
+{
+    const auto found = m_uvNamePositions.find(name);
+    return found != m_uvNamePositions.end() && m_uvNameCarried[size_t(found->second)];
 }
 
 bool KXVXOReader::resolveClipPath(std::string &name) const

@@ -3,11 +3,15 @@
 #include "VXOReader.h"
 #include "VXORecords.h"
 
+#include "MaterialLookup.h"
+#include "checkReport.h"
+
 #include <QDir>
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct Mesh3D;
@@ -47,6 +51,8 @@ public:
 
     // Position of name in uvMapNames, appended when absent.
     int32_t findOrAddUVName(const std::string &name);
+    // Whether a kept map (an entry of uvMaps) carries that name.
+    bool carriesMapName(const std::string &name) const;
     // Makes a relative clip file name absolute by looking for it beside the object file and then in each
     // enclosing folder, read as UTF-8 and as Latin-1. The name found is given in the file system's
     // encoding. False when it is empty or found nowhere; the name is then left as it is.
@@ -70,15 +76,32 @@ public:
     std::map<uint32_t, SurfaceInfo> surfaceInfos;
     QDir objectFolder;
 
-private:
+    // The finishing step's tables.
     struct PointUVRef;
-    using PointUVLists = std::vector<std::vector<PointUVRef>>;
+    struct PointUVTable;
+    struct FinishLookups;
 
-    bool addLayerUVs(Mesh3D *mesh, PointUVLists &pointUVs, const std::vector<UVMapEntry *> &entries);
-    std::vector<UVMapEntry *> collectLayerVMaps(const Mesh3D *mesh);
-    void buildPolygonUVIndices(Mesh3D *mesh, int32_t face, const PointUVLists &pointUVs);
+private:
+    friend std::string makeUniqueVMapName(const KXVXOReader &reader, const std::string &name);
+
+    // The scene's materials by name and position, and the last mesh linked into its list.
+    MaterialLookup m_materials{scene};
+    Mesh3D *m_lastMesh = nullptr;
+    // Checks that finish() may fail once per map or face; each writes its first failure and a count.
+    RepeatedCheck m_dimensionCheck{"vmap->dim == 2", "VXO_read"};
+    RepeatedCheck m_materialCheck{"Material id out of range!", "VXO_read"};
+    // Each name of uvMapNames with its position, and whether a kept map carries it.
+    std::unordered_map<std::string, int32_t> m_uvNamePositions;
+    std::vector<bool> m_uvNameCarried;
+    // The suffix count makeUniqueVMapName last settled on for each base name.
+    mutable std::unordered_map<std::string, size_t> m_uniqueSuffixes;
+
+    bool addLayerUVs(Mesh3D *mesh, PointUVTable &pointUVs, const std::vector<UVMapEntry *> &entries);
+    // The kept maps of each mesh, each mesh's in the order of uvMaps.
+    std::unordered_map<const Mesh3D *, std::vector<UVMapEntry *>> collectLayerVMaps();
+    void buildPolygonUVIndices(Mesh3D *mesh, int32_t face, const PointUVTable &pointUVs, FinishLookups &lookups);
     std::string collectMaterialUVName(uint32_t materialIndex);
-    bool finishMesh(Mesh3D *mesh, int32_t defaultMaterial);
+    bool finishMesh(Mesh3D *mesh, FinishLookups &lookups);
 };
 
 // Picks the colour texture of a surface: the last block of opacity type 0, else the last block; null

@@ -1,13 +1,21 @@
-// Writes the seed corpus of the import fuzzer: small VXO files that between them hold every chunk kind,
-// every sub-chunk a surface, texture block, image map and texture map can hold, and each projection kind.
+// Writes the seed corpora of the fuzzers, one sub-folder per target. For the import entry: small VXO
+// files that between them hold every chunk kind, every sub-chunk a surface, texture block, image map and
+// texture map can hold, each projection kind, a point shared by many polygons and a double-sided smoothed
+// surface, and the sample object. For the others: see FuzzSeeds.h.
 //
-// Usage: make_fuzz_seeds folder
+// Usage: make_fuzz_seeds folder sample.vxo
 
+#include "DescriptorInput.h"
+#include "FuzzSeeds.h"
 #include "VXOBlocks.h"
 
+#include <QDir>
+
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 // A unit cube: eight points, six quads.
@@ -187,6 +195,43 @@ static std::string otherChunksSeed()
     return w.data();
 }
 
+// A fan of `count` triangles round one point (the first), every other one wound the other way, on one
+// smoothed surface: the point is one the smoothing visits from many corners, and with `doubleSided` the
+// faces turned away count reversed.
+static std::string fanSeed(uint32_t count, bool doubleSided)
+{
+    VXOWriter w;
+    w.form();
+    w.chunk("TAGS").s0("Fan").end();
+    w.chunk("LAYR").u2(0).u2(0).f4(0).f4(0).f4(0).end();
+    w.chunk("PNTS").f4(0).f4(0).f4(0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const double angle = 6.283185307179586 * i / count;
+        // Slightly raised rims, so that neighbouring faces lean against each other.
+        w.f4(float(std::cos(angle))).f4(float(std::sin(angle))).f4(i % 3 == 0 ? 0.2f : 0.0f);
+    }
+    w.end();
+    w.chunk("POLS").id4("FACE");
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t a = 1 + i, b = 1 + (i + 1) % count;
+        w.u2(3).vx(0);
+        if (i % 2 == 0)
+            w.vx(a).vx(b);
+        else
+            w.vx(b).vx(a);
+    }
+    w.end();
+    writeSurfaceTags(w, 0, count - 1, 0);
+    w.chunk("SURF").s0("Fan").s0("");
+    w.sub("COLR").f4(0.8f).f4(0.8f).f4(0.8f).vx(0).end();
+    w.sub("SMAN").f4(1.0f).end();
+    if (doubleSided)
+        w.sub("SIDE").u2(3).end();
+    w.end();
+    w.end();
+    return w.data();
+}
+
 static bool writeFile(const std::string &path, const std::string &data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -194,19 +239,38 @@ static bool writeFile(const std::string &path, const std::string &data)
     return bool(out.flush());
 }
 
-int main(int argc, char **argv)
+static bool writeImportSeeds(const std::string &folder, const std::string &samplePath)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds folder\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
     bool written = true;
     for (uint16_t projection = 0; projection <= 5; ++projection)
         written = writeFile(folder + "/projection" + std::to_string(projection) + ".vxo", projectionSeed(projection))
             && written;
     written = writeFile(folder + "/surface.vxo", surfaceSeed()) && written;
     written = writeFile(folder + "/other_chunks.vxo", otherChunksSeed()) && written;
+    written = writeFile(folder + "/busy_point.vxo", fanSeed(40, false)) && written;
+    written = writeFile(folder + "/double_sided.vxo", fanSeed(8, true)) && written;
+    std::ifstream sample(samplePath, std::ios::binary);
+    std::ostringstream sampleBytes;
+    sampleBytes << sample.rdbuf();
+    return sample.is_open() && writeFile(folder + "/sample.vxo", sampleBytes.str()) && written;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds folder sample.vxo\n");
+        return 2;
+    }
+    // Before anything else asks for a string key.
+    fixLayer3DKeyIds();
+    const std::string folder = argv[1];
+    const std::string samplePath = argv[2];
+    for (const char *target : {"import", "obj", "scene_descriptor", "layer3d"})
+        QDir(QString::fromLocal8Bit(folder.c_str())).mkpath(target);
+    bool written = writeImportSeeds(folder + "/import", samplePath);
+    written = writeOBJSeeds(folder + "/obj") && written;
+    written = writeSceneDescriptorSeeds(folder + "/scene_descriptor", samplePath) && written;
+    written = writeLayer3DSeeds(folder + "/layer3d", samplePath) && written;
     if (!written) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write into %s\n", folder.c_str());
         return 1;

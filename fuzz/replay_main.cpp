@@ -1,9 +1,8 @@
-// Runs the fuzz target without libFuzzer: over every given file (folders are read file by file) and over
-// a fixed set of damaged copies of each: cuts, byte changes, chunk and sub-chunk sizes set to edge
-// values, and keywords written over the data. The copies depend on the file's bytes only, so a run
-// repeats exactly.
+// Runs a fuzz target without libFuzzer: over every given file (folders are read file by file) and over
+// a fixed set of damaged copies of each: cuts, byte changes, sizes and counts set to edge values, and
+// keywords written over the data. The copies depend on the file's bytes only, so a run repeats exactly.
 //
-// Usage: fuzz_replay [-dict=vxo.dict] [-mutations=N] file-or-folder...
+// Usage: fuzz_<target>_replay [-dict=<target>.dict] [-mutations=N] file-or-folder...
 
 #include <QDir>
 #include <QFile>
@@ -24,15 +23,17 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__
 
 using Bytes = std::string;
 
-// A keyword of the dictionary and the width of the size field that follows it in a file (4 for a
-// chunk, 2 for a sub-chunk, 0 for none).
+// A keyword of the dictionary and the size or count field that follows it in a file: its width (4 for a
+// chunk or a count, 2 for a sub-chunk, 0 for none) and byte order.
 struct Keyword {
     Bytes text;
     int sizeBytes;
+    bool littleEndian;
 };
 
-// Reads the libFuzzer dictionary: lines name="value" with \xNN escapes; the name's prefix chunk_ or
-// sub_ gives the size field.
+// Reads the libFuzzer dictionary: lines name="value" with \xNN escapes; the name's prefix gives the
+// field after the keyword: chunk_ a big-endian 32-bit size, sub_ a big-endian 16-bit size, count_ a
+// little-endian 32-bit count or length.
 static bool readDictionary(const QString &path, std::vector<Keyword> &keywords)
 {
     QFile file(path);
@@ -45,7 +46,9 @@ static bool readDictionary(const QString &path, std::vector<Keyword> &keywords)
         if (line.empty() || line[0] == '#' || open == std::string::npos || close <= open)
             continue;
         Keyword keyword;
-        keyword.sizeBytes = line.rfind("chunk_", 0) == 0 ? 4 : line.rfind("sub_", 0) == 0 ? 2 : 0;
+        const bool count = line.rfind("count_", 0) == 0;
+        keyword.sizeBytes = line.rfind("chunk_", 0) == 0 || count ? 4 : line.rfind("sub_", 0) == 0 ? 2 : 0;
+        keyword.littleEndian = count;
         for (size_t i = open + 1; i < close; ++i) {
             if (line[i] == '\\' && i + 3 < close && line[i + 1] == 'x') {
                 keyword.text.push_back(char(std::stoi(line.substr(i + 2, 2), nullptr, 16)));
@@ -82,17 +85,29 @@ private:
     uint64_t m_state = 0xCBF29CE484222325ull;
 };
 
-static void putBigEndian(Bytes &data, size_t at, uint32_t value, int bytes)
+// The byte of a field that holds bits 8 * i upwards.
+static size_t byteAt(size_t at, int i, int bytes, bool littleEndian)
 {
-    for (int i = 0; i < bytes && at + size_t(i) < data.size(); ++i)
-        data[at + size_t(i)] = char(value >> (8 * (bytes - 1 - i)));
+    return at + size_t(littleEndian ? i : bytes - 1 - i);
 }
 
-static uint32_t getBigEndian(const Bytes &data, size_t at, int bytes)
+static void putField(Bytes &data, size_t at, uint32_t value, int bytes, bool littleEndian)
+{
+    for (int i = 0; i < bytes; ++i) {
+        const size_t to = byteAt(at, i, bytes, littleEndian);
+        if (to < data.size())
+            data[to] = char(value >> (8 * i));
+    }
+}
+
+static uint32_t getField(const Bytes &data, size_t at, int bytes, bool littleEndian)
 {
     uint32_t value = 0;
-    for (int i = 0; i < bytes && at + size_t(i) < data.size(); ++i)
-        value = value << 8 | uint8_t(data[at + size_t(i)]);
+    for (int i = 0; i < bytes; ++i) {
+        const size_t from = byteAt(at, i, bytes, littleEndian);
+        if (from < data.size())
+            value |= uint32_t(uint8_t(data[from])) << (8 * i);
+    }
     return value;
 }
 
@@ -109,18 +124,19 @@ static std::vector<Bytes> mutations(const Bytes &original, const std::vector<Key
     for (size_t k = 1; k < cuts && size > 24; ++k)
         out.push_back(original.substr(0, 24 + (size - 24) * k / cuts));
 
-    // Sizes: each chunk and sub-chunk size field found after a keyword, set to edge values.
+    // Sizes: each size or count field found after a keyword, set to edge values.
     std::vector<Bytes> sized;
-    for (size_t at = 0; at + 4 <= size; ++at) {
+    for (size_t at = 0; at < size; ++at) {
         for (const Keyword &keyword : keywords) {
-            if (keyword.sizeBytes == 0 || keyword.text.size() != 4 || original.compare(at, 4, keyword.text) != 0)
+            const size_t length = keyword.text.size();
+            if (keyword.sizeBytes == 0 || length == 0 || original.compare(at, length, keyword.text) != 0)
                 continue;
-            const size_t field = at + 4;
-            const uint32_t old = getBigEndian(original, field, keyword.sizeBytes);
+            const size_t field = at + length;
+            const uint32_t old = getField(original, field, keyword.sizeBytes, keyword.littleEndian);
             const uint32_t top = keyword.sizeBytes == 4 ? 0xFFFFFFFFu : 0xFFFFu;
             for (uint32_t value : {0u, 1u, old - 1, old + 1, old / 2, old * 2, top / 2, top / 2 + 1, top}) {
                 Bytes copy = original;
-                putBigEndian(copy, field, value & top, keyword.sizeBytes);
+                putField(copy, field, value & top, keyword.sizeBytes, keyword.littleEndian);
                 sized.push_back(copy);
             }
         }
@@ -163,14 +179,16 @@ static std::vector<Bytes> mutations(const Bytes &original, const std::vector<Key
 // The input being run, kept so that a failure can say which one it was and leave a copy of it.
 static const Bytes *currentInput = nullptr;
 static std::string currentName;
-static const char kFailedCopy[] = "fuzz_replay-failed.vxo";
+// The copy of a failing input: the program's name and "-failed", in the current folder.
+static std::string failedCopy;
 
 static void saveFailedInput()
 {
     if (!currentInput)
         return;
-    std::fprintf(stderr, "fuzz_replay: failed on %s; the input is in %s\n", currentName.c_str(), kFailedCopy);
-    if (std::FILE *file = std::fopen(kFailedCopy, "wb")) {
+    std::fprintf(stderr, "fuzz_replay: failed on %s; the input is in %s\n", currentName.c_str(),
+                 failedCopy.c_str());
+    if (std::FILE *file = std::fopen(failedCopy.c_str(), "wb")) {
         std::fwrite(currentInput->data(), 1, currentInput->size(), file);
         std::fclose(file);
     }
@@ -206,6 +224,7 @@ int main(int argc, char **argv)
 {
     std::vector<Keyword> keywords;
     size_t count = 400;
+    failedCopy = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString() + "-failed";
     QStringList files;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -225,7 +244,7 @@ int main(int argc, char **argv)
         }
     }
     if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: fuzz_replay [-dict=file] [-mutations=N] file-or-folder...\n");
+        std::fprintf(stderr, "usage: fuzz_<target>_replay [-dict=file] [-mutations=N] file-or-folder...\n");
         return 2;
     }
 
@@ -249,6 +268,6 @@ int main(int argc, char **argv)
             ++inputs;
         }
     }
-    std::printf("fuzz_replay: %zu inputs from %lld files, every scene sound\n", inputs, qlonglong(files.size()));
+    std::printf("fuzz_replay: %zu inputs from %lld files, every result sound\n", inputs, qlonglong(files.size()));
     return 0;
 }

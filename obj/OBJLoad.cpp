@@ -1,6 +1,7 @@
 #include "OBJLoad.h"
 
 #include "FreeScene.h"
+#include "MaterialLookup.h"
 #include "MeshArrays.h"
 #include "Scene3D.h"
 #include "TextHelpers.h"
@@ -10,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #ifndef _WIN32
 #include <QFile>
@@ -194,31 +198,116 @@ static void applyMaterialLine(Material3D* m, const char* keyword, char* line, ch
     }
 }
 
-void loadMTL(const char16_t* path, OBJLoadContext* context)
+namespace {
+
+// The libraries an object file has read. Only libraries write to materials, and reading a library
+// again over what its last reading left changes nothing (each line sets fields to fixed values; an
+// "Ns" line that "illum 1" made void stays void). So a library named again is read again only when a
+// material it selects has since been selected by another library, or when it was not read whole.
+class LibraryLog {
+public:
+    bool unchanged(const std::u16string& path) const
+    {
+        const auto found = m_readings.find(path);
+        if (found == m_readings.end() || !found->second.whole)
+            return false;
+        for (const Material3D* m : found->second.selected) {
+            const auto last = m_lastReading.find(m);
+            if (last == m_lastReading.end() || last->second != found->second.number)
+                return false;
+        }
+        return true;
+    }
+
+    // A reading of the library at path starts; it counts as not whole until end() says otherwise.
+    void begin(const std::u16string& path)
+    {
+        Reading& reading = m_readings[path];
+        reading.number = ++m_count;
+        reading.selected.clear();
+        reading.whole = false;
+        m_current = &reading;
+    }
+
+    void select(const Material3D* material)
+    {
+        m_lastReading[material] = m_current->number;
+        m_current->selected.push_back(material);
+    }
+
+    void end(bool whole) { m_current->whole = whole; }
+
+    // Without memory to keep the log, every library is read again when named.
+    void forget()
+    {
+        m_readings.clear();
+        m_lastReading.clear();
+        m_current = nullptr;
+    }
+
+private:
+    struct Reading {
+        unsigned long long number = 0;
+        std::vector<const Material3D*> selected;
+        bool whole = false;
+    };
+    std::unordered_map<std::u16string, Reading> m_readings;
+    // The number of the reading that last selected each material.
+    std::unordered_map<const Material3D*, unsigned long long> m_lastReading;
+    unsigned long long m_count = 0;
+    Reading* m_current = nullptr;
+};
+
+}  // namespace
+
+// Reads one library into the materials of the lookup, noting in the log (when given) the materials
+// its "newmtl" lines select.
+static void readMaterialLibrary(const char16_t* path, MaterialLookup& materials, LibraryLog* log)
 {
-    if (!context || !context->scene)
-        return;
     std::FILE* file = openTextStream(path);
     if (!file)
         return;
 
     LineBuffers b;
     Material3D* current = nullptr;
+    bool whole = true;
     while (!std::feof(file)) {
         readLine(b.line, kOBJLineSize, file);
-        if (std::ferror(file))
+        if (std::ferror(file)) {
+            whole = false;
             break;
+        }
         if (!nextToken(b.line, b.token))
             continue;
         if (std::strcmp(b.token, "newmtl") == 0) {
             // A material that cannot be made leaves its lines without a target.
-            if (nextToken(b.line, b.name))
-                current = findOrCreateMaterial(b.name, context->scene);
+            if (nextToken(b.line, b.name)) {
+                current = materials.findOrCreate(b.name);
+                whole = whole && current;
+                if (current && log) {
+                    try {
+                        log->select(current);
+                    } catch (const std::bad_alloc&) {
+                        log->forget();
+                        log = nullptr;
+                    }
+                }
+            }
         } else if (current) {
             applyMaterialLine(current, b.token, b.line, b.piece);
         }
     }
     std::fclose(file);
+    if (log)
+        log->end(whole);
+}
+
+void loadMTL(const char16_t* path, OBJLoadContext* context)
+{
+    if (!context || !context->scene)
+        return;
+    MaterialLookup materials(context->scene);
+    readMaterialLibrary(path, materials, nullptr);
 }
 
 // ---- Object files ----
@@ -226,14 +315,21 @@ void loadMTL(const char16_t* path, OBJLoadContext* context)
 namespace {
 
 struct OBJState {
+    OBJState(Scene3D* scene, Mesh3D* mesh, const char16_t* objectPath)
+        : scene(scene), mesh(mesh), objectPath(objectPath), materials(scene)
+    {
+    }
+
     Scene3D* scene;
     Mesh3D* mesh;
     const char16_t* objectPath;  // the copy in the path buffer
-    int32_t materialIndex;
-    int32_t vertexHint;
-    int32_t normalHint;
-    int32_t uvHint;
-    int32_t faceHint;
+    int32_t materialIndex = 0;
+    int32_t vertexHint = 8;
+    int32_t normalHint = 8;
+    int32_t uvHint = 8;
+    int32_t faceHint = 8;
+    MaterialLookup materials;
+    LibraryLog libraries;
 };
 
 // The four index arrays of a face being read: vertex, normal, auxiliary, UV.
@@ -362,7 +458,7 @@ static bool readFace(OBJState& s, LineBuffers& b)
 }
 
 // The library named on an "mtllib" line, looked up in the object file's folder.
-static void readLibrary(OBJState& s, OBJLoadContext* context, char* line, char* name)
+static void readLibrary(OBJState& s, char* line, char* name)
 {
     if (!nextToken(line, name))
         return;
@@ -377,12 +473,22 @@ static void readLibrary(OBJState& s, OBJLoadContext* context, char* line, char* 
     // Each byte of the name becomes one unit; a path that does not fit is not read.
     if (!narrowToWide(name, libraryPath + folderLength, kOBJPathSize - folderLength))
         return;
-    loadMTL(libraryPath, context);
+    LibraryLog* log = &s.libraries;
+    try {
+        const std::u16string key(libraryPath);
+        if (log->unchanged(key))
+            return;
+        log->begin(key);
+    } catch (const std::bad_alloc&) {
+        log->forget();
+        log = nullptr;
+    }
+    readMaterialLibrary(libraryPath, s.materials, log);
 }
 
 // Acts on one line of the object file, its keyword in the token buffer and
 // its operands in the line; false ends the load as a failure.
-static bool readOBJLine(OBJState& s, OBJLoadContext* context, LineBuffers& b)
+static bool readOBJLine(OBJState& s, LineBuffers& b)
 {
     const char* keyword = b.token;
     char* line = b.line;
@@ -403,13 +509,13 @@ static bool readOBJLine(OBJState& s, OBJLoadContext* context, LineBuffers& b)
         return readFace(s, b);
     if (std::strcmp(keyword, "usemtl") == 0) {
         nextToken(line, b.name);  // no name token leaves the empty name
-        if (!findOrCreateMaterial(b.name, s.scene))
+        if (!s.materials.findOrCreate(b.name))
             return false;
-        s.materialIndex = findMaterialIndex(s.scene, b.name);
+        s.materialIndex = s.materials.position(b.name);
         return s.materialIndex >= 0;
     }
     if (std::strcmp(keyword, "mtllib") == 0)
-        readLibrary(s, context, line, b.name);
+        readLibrary(s, line, b.name);
     return true;
 }
 
@@ -444,7 +550,7 @@ int32_t loadOBJ(OBJLoadContext* context)
     if (!file)
         return 0;
 
-    OBJState s{scene, mesh, objectPath, 0, 8, 8, 8, 8};
+    OBJState s(scene, mesh, objectPath);
     LineBuffers b;
     while (!std::feof(file)) {
         readLine(b.line, kOBJLineSize, file);
@@ -456,7 +562,7 @@ int32_t loadOBJ(OBJLoadContext* context)
         trimTrailing(b.line);
         if (!nextToken(b.line, b.token))
             continue;
-        if (!readOBJLine(s, context, b)) {
+        if (!readOBJLine(s, b)) {
             std::fclose(file);
             return releaseScene(context);
         }

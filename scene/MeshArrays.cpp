@@ -23,8 +23,11 @@ static bool reserveOne(Element*& array, int32_t count, int32_t& hint)
             capacity = full * 2;
             grown = static_cast<Element*>(checkedAllocArray(capacity, sizeof(Element)));
         }
+        // When doubling is refused, grow by a quarter (at least 100 elements): steps of a fixed size
+        // would copy the whole array again every few appends as memory runs short.
         if (!grown) {
-            capacity = count <= INT32_MAX - 100 ? count + 100 : INT32_MAX;
+            const int32_t step = count / 4 > 100 ? count / 4 : 100;
+            capacity = count <= INT32_MAX - step ? count + step : INT32_MAX;
             grown = static_cast<Element*>(checkedAllocArray(capacity, sizeof(Element)));
         }
     }

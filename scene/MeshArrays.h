@@ -3,8 +3,9 @@
 // The caller keeps one growth hint per array and passes it on every append to
 // that array: while the array is empty it is the room the first allocation
 // makes; afterwards it equals the array's capacity. A full array doubles; when
-// that cannot be had, one more try is made for the count plus 100. An append
-// that runs out of memory returns false and changes nothing.
+// that cannot be had, one more try is made for the count plus a quarter (at
+// least 100 more). An append that runs out of memory returns false and changes
+// nothing.
 #pragma once
 
 #include "Scene3D.h"

@@ -250,21 +250,30 @@ void initSceneDefaults(Scene3D* scene);
 // A new empty scene with its defaults; null when memory runs out.
 Scene3D* newScene();
 
-// Lists keep creation order: records are appended at the tail.
+// Lists keep creation order: records are appended at the tail. A caller that appends many records
+// keeps the last one it appended in tail (null at first), so the walk to the end starts there.
 template <class Record>
-void appendToList(Record*& head, Record* record)
+void appendToList(Record*& head, Record*& tail, Record* record)
 {
     if (!record)
         return;
     record->next = nullptr;
-    if (!head) {
+    Record* last = tail ? tail : head;
+    if (!last) {
         head = record;
-        return;
+    } else {
+        while (last->next)
+            last = last->next;
+        last->next = record;
     }
-    Record* last = head;
-    while (last->next)
-        last = last->next;
-    last->next = record;
+    tail = record;
+}
+
+template <class Record>
+void appendToList(Record*& head, Record* record)
+{
+    Record* tail = nullptr;
+    appendToList(head, tail, record);
 }
 
 // The first record whose name equals text, or null.

@@ -12,8 +12,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
-# A bounded libFuzzer run of the import entry (clang build in build/fuzz).
-bash "$root/scripts/fuzz.sh" 60
+# A bounded libFuzzer run of each fuzzer (clang build in build/fuzz).
+for target in import obj scene_descriptor layer3d; do
+  bash "$root/scripts/fuzz.sh" "$target" 30
+done
 
 # The Qt-free libraries, the module and their tests built for 64-bit Windows and run under wine.
 bash "$root/scripts/wintest.sh"

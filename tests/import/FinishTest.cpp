@@ -335,6 +335,101 @@ TEST(Finish, FacesRoundABusyPointSmoothWithTheirOwnHalf)
     }
 }
 
+// Fans round one point shared by every face, with the apex normals worked out here by the walk over
+// the point's faces in order. Up to 1,024 corners at a point the import walks them too and must give
+// the very same bits; beyond, it sums the same neighbours in another order, within 1e-12.
+TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
+{
+    struct Case {
+        const char *name;
+        int faces;
+        float height;     // of the apex above the rim
+        bool zigzag;      // every other face wound the other way
+        double angles[2]; // smoothing of surfaces A and B in degrees; 0 is flat
+        uint16_t side;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"1,024 corners are walked", 1024, 1.0f, false, {60, 60}, 1, true},
+        {"1,025 corners", 1025, 1.0f, false, {60, 60}, 1, false},
+        {"flat cone at 89 degrees", 4000, 0.3f, false, {89, 89}, 1, false},
+        {"double-sided zigzag", 3000, 0.5f, true, {70, 70}, 3, false},
+        {"two thresholds", 3000, 1.0f, false, {50, 85}, 1, false},
+        {"smoothed and flat faces", 3000, 0.7f, true, {75, 0}, 1, false},
+    };
+    const double pi = 3.14159265358979323846;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Point> points{{0, 0, c.height}};
+        for (int i = 0; i < c.faces; ++i)
+            points.push_back({float(std::cos(2 * pi * i / c.faces)), float(std::sin(2 * pi * i / c.faces)), 0});
+        std::vector<std::vector<uint32_t>> polygons;
+        std::vector<std::pair<uint32_t, uint32_t>> surfaceTags;
+        for (int i = 0; i < c.faces; ++i) {
+            const uint32_t a = uint32_t(1 + i), b = uint32_t(1 + (i + 1) % c.faces);
+            polygons.push_back(c.zigzag && i % 2 ? std::vector<uint32_t>{0, b, a} : std::vector<uint32_t>{0, a, b});
+            surfaceTags.push_back({uint32_t(i), uint32_t(i % 2)});
+        }
+        QTemporaryDir dir;
+        Fixture f;
+        f.tags({"A", "B"});
+        f.layer().points(points);
+        f.polygons(polygons).surfaceTags(surfaceTags);
+        f.surface(smoothed("A", c.angles[0], c.side));
+        f.surface(smoothed("B", c.angles[1], c.side));
+        ScenePtr scene = importFixture(f, dir);
+        ASSERT_TRUE(scene);
+        const Mesh3D *mesh = meshAt(scene.get(), 0);
+        ASSERT_EQ(mesh->faceCount, c.faces);
+
+        // Face normals and thresholds as the import keeps them: single precision.
+        std::vector<N> normals;
+        std::vector<float> thresholds;
+        for (int i = 0; i < c.faces; ++i) {
+            const Point &p0 = points[polygons[size_t(i)][0]], &p1 = points[polygons[size_t(i)][1]],
+                        &pl = points[polygons[size_t(i)][2]];
+            const N a{double(p1.x) - p0.x, double(p1.y) - p0.y, double(p1.z) - p0.z};
+            const N b{double(pl.x) - p0.x, double(pl.y) - p0.y, double(pl.z) - p0.z};
+            normals.push_back(faceNormal({a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}));
+            const double angle = c.angles[i % 2];
+            thresholds.push_back(angle > 0 ? float(std::cos(double(float(angle * pi / 180)))) : 0.0f);
+        }
+        for (int face = 0; face < c.faces; ++face) {
+            const N own = normals[size_t(face)];
+            N expected = own;
+            if (thresholds[size_t(face)] > 0) {
+                N sum{0, 0, 0};
+                for (int g = 0; g < c.faces; ++g) {
+                    const N &n = normals[size_t(g)];
+                    const float s = thresholds[size_t(g)];
+                    if (!(s > 0))
+                        continue;
+                    const double d = n.x * own.x + n.y * own.y + n.z * own.z;
+                    if (d > s)
+                        sum = add(sum, n);
+                    else if (c.side == 3 && d < -s)
+                        sum = add(sum, n, -1.0);
+                }
+                const double length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+                if (length != 0.0) {
+                    const double scale = 1.0 / length;
+                    expected = {sum.x * scale, sum.y * scale, sum.z * scale};
+                }
+            }
+            const N actual = cornerNormal(mesh, face, cornerOf(mesh, face, 0));
+            if (c.exact) {
+                ASSERT_EQ(actual.x, expected.x) << "face " << face;
+                ASSERT_EQ(actual.y, expected.y) << "face " << face;
+                ASSERT_EQ(actual.z, expected.z) << "face " << face;
+            } else {
+                ASSERT_NEAR(actual.x, expected.x, 1e-12) << "face " << face;
+                ASSERT_NEAR(actual.y, expected.y, 1e-12) << "face " << face;
+                ASSERT_NEAR(actual.z, expected.z, 1e-12) << "face " << face;
+            }
+        }
+    }
+}
+
 // A point used by more corners than 16 bits can count.
 TEST(Finish, PointSharedByMoreThan65535Corners)
 {
@@ -414,6 +509,139 @@ TEST(Finish, UVIndicesPerCorner)
     }
 }
 
+// Many surfaces: tags in one order, surfaces in another (some named twice, some tags with no surface),
+// and every face takes the position of the material its tag names, or of the default material.
+TEST(Finish, ManySurfacesGiveEachFaceItsMaterial)
+{
+    const int tagCount = 600;
+    std::vector<std::string> tagNames;
+    for (int t = 0; t < tagCount; ++t)
+        tagNames.push_back("surface " + std::to_string(t));
+    QTemporaryDir dir;
+    Fixture f;
+    f.tags(tagNames);
+    f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    const int faces = 3 * tagCount;
+    std::vector<std::pair<uint32_t, uint32_t>> surfaceTags;
+    for (int i = 0; i < faces; ++i)
+        surfaceTags.push_back({uint32_t(i), uint32_t((i * 7) % tagCount)});
+    f.polygons(std::vector<std::vector<uint32_t>>(size_t(faces), {0, 1, 2})).surfaceTags(surfaceTags);
+    // Surfaces for the tags not divisible by 4, last tag first; every tenth one twice.
+    for (int t = tagCount - 1; t >= 0; --t) {
+        if (t % 4 == 0)
+            continue;
+        f.surface(SurfaceSpec{tagNames[size_t(t)]});
+        if (t % 10 == 1)
+            f.surface(SurfaceSpec{tagNames[size_t(t)]});
+    }
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+
+    std::vector<std::string> materialNames;
+    for (const Material3D *m = scene->materials; m; m = m->next)
+        materialNames.push_back(m->name);
+    ASSERT_EQ(materialNames.size(), size_t(tagCount - tagCount / 4 + 1));
+    ASSERT_EQ(materialNames.back(), "__KX__Default_missing");
+    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    for (int i = 0; i < faces; ++i) {
+        const int t = (i * 7) % tagCount;
+        const std::string expected = t % 4 == 0 ? "__KX__Default_missing" : tagNames[size_t(t)];
+        const int32_t position = mesh->faces[i].materialIndex;
+        ASSERT_GE(position, 0);
+        ASSERT_LT(size_t(position), materialNames.size());
+        ASSERT_EQ(materialNames[size_t(position)], expected) << "face " << i;
+    }
+}
+
+// Many references at one point, of two maps, per-face ones in no particular order and some faces
+// named twice, per-point ones repeated: each corner takes what a walk of its point's references in
+// the order they were added gives (the first per-face one for its face, else the last per-point one).
+TEST(Finish, ManyUVReferencesAtOnePoint)
+{
+    const int faces = 300;
+    struct Ref {
+        int polygon; // -1 for a per-point entry
+        int point;
+        char map;
+    };
+    // The order the coordinates are added in: per-face maps first, each map's entries in file order.
+    std::vector<Ref> refs;
+    std::vector<Fixture::FaceUV> faceA, faceB;
+    for (int f = faces - 1; f >= 0; --f) {
+        if (f % 3 == 0) {
+            faceA.push_back({0, uint32_t(f), 0, 0});
+            faceA.push_back({0, uint32_t(f), 0, 0}); // the second for the same face is never taken
+        }
+        if (f % 5 != 0)
+            faceB.push_back({uint32_t(f % 2), uint32_t(f), 0, 0});
+    }
+    std::vector<Fixture::PointUV> pointA, pointB;
+    for (int i = 0; i < 200; ++i)
+        pointA.push_back({uint32_t(i % 2 ? 0 : 2), 0, 0});
+    for (int i = 0; i < 50; ++i)
+        pointB.push_back({0, 0, 0});
+    for (const auto &e : faceA)
+        refs.push_back({int(e.polygon), int(e.point), 'a'});
+    for (const auto &e : faceB)
+        refs.push_back({int(e.polygon), int(e.point), 'b'});
+    for (const auto &e : pointA)
+        refs.push_back({-1, int(e.point), 'a'});
+    for (const auto &e : pointB)
+        refs.push_back({-1, int(e.point), 'b'});
+    // Each coordinate carries its own position as u, so a corner's index can be checked by its value.
+    float u = 0;
+    for (auto *list : {&faceA, &faceB})
+        for (auto &e : *list)
+            e.u = u++;
+    for (auto *list : {&pointA, &pointB})
+        for (auto &e : *list)
+            e.u = u++;
+
+    QTemporaryDir dir;
+    Fixture f;
+    f.tags({"A", "B"}).clip(1, "/abs/tex.png");
+    f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    std::vector<std::pair<uint32_t, uint32_t>> surfaceTags;
+    for (int i = 0; i < faces; ++i)
+        surfaceTags.push_back({uint32_t(i), uint32_t(i % 2)});
+    f.polygons(std::vector<std::vector<uint32_t>>(size_t(faces), {0, 1, 2})).surfaceTags(surfaceTags);
+    f.vmap("a", pointA).vmad("a", faceA).vmad("b", faceB).vmap("b", pointB);
+    for (const char *name : {"A", "B"}) {
+        SurfaceSpec textured{name};
+        ImageBlockSpec block;
+        block.projection = 5;
+        block.vmapName = name[0] == 'A' ? "a" : "b";
+        textured.blocks.push_back(block);
+        f.surface(textured);
+    }
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    ASSERT_EQ(mesh->uvCount, int(refs.size()));
+    for (int i = 0; i < mesh->uvCount; ++i)
+        ASSERT_EQ(mesh->uvs[i].u, double(i));
+
+    for (int face = 0; face < faces; ++face) {
+        const char map = face % 2 ? 'b' : 'a';
+        for (int point = 0; point < 3; ++point) {
+            int expected = 0;
+            for (size_t k = 0; k < refs.size(); ++k) {
+                const Ref &r = refs[k];
+                if (r.point != point || r.map != map)
+                    continue;
+                if (r.polygon == face) {
+                    expected = int(k);
+                    break;
+                }
+                if (r.polygon == -1)
+                    expected = int(k);
+            }
+            ASSERT_EQ(mesh->faces[face].uvIndices[cornerOf(mesh, face, point)], expected)
+                << "face " << face << " point " << point;
+        }
+    }
+}
+
 // Map entries for points the layer does not have are dropped whole, and the other entries' indices
 // still name their own coordinates.
 TEST(Finish, MapEntriesBeyondTheLayersPointsAreSkipped)
@@ -451,7 +679,8 @@ TEST(Finish, MapsOfOtherDimensionsAreReported)
     CheckCapture capture;
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    EXPECT_EQ(capture.count("vmap->dim == 2"), 2);
+    // The second map of a wrong dimension is counted in a summary line.
+    EXPECT_EQ(capture.conditions, (std::vector<std::string>{"vmap->dim == 2", "vmap->dim == 2 (1 more)"}));
     // The one-value map gives nothing; the three-value map is read two values per entry.
     const Mesh3D *mesh = meshAt(scene.get(), 0);
     ASSERT_EQ(mesh->uvCount, 1);
@@ -467,7 +696,8 @@ TEST(Finish, FacesWithoutTagsGetTheFirstMaterial)
     CheckCapture capture;
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    EXPECT_EQ(capture.count("Material id out of range!"), 2);
+    EXPECT_EQ(capture.conditions,
+              (std::vector<std::string>{"Material id out of range!", "Material id out of range! (1 more)"}));
     const Mesh3D *mesh = meshAt(scene.get(), 0);
     EXPECT_EQ(mesh->faces[0].materialIndex, 0);
     EXPECT_EQ(mesh->faces[1].materialIndex, 0);
@@ -512,6 +742,37 @@ TEST(Finish, TagOutOfRangeGoesToMaterialZero)
         EXPECT_EQ(mesh->faces[c.face].materialIndex, c.material) << c.face;
         for (int p = 0; p < 3; ++p)
             EXPECT_EQ(mesh->faces[c.face].uvIndices[cornerOf(mesh, c.face, p)], c.uv[p]) << c.face << " point " << p;
+    }
+}
+
+// A cause met once per face or map writes its first report and one count, over all layers.
+TEST(Finish, RepeatedDiagnosticsAreCounted)
+{
+    struct Case {
+        const char *name;
+        int layers;
+        int facesPerLayer;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"one face", 1, 1, {"Material id out of range!"}},
+        {"one layer", 1, 5000, {"Material id out of range!", "Material id out of range! (4999 more)"}},
+        {"many layers", 40, 250, {"Material id out of range!", "Material id out of range! (9999 more)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        Fixture f;
+        for (int l = 0; l < c.layers; ++l) {
+            f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+            f.polygons(std::vector<std::vector<uint32_t>>(size_t(c.facesPerLayer), {0, 1, 2}));
+        }
+        CheckCapture capture;
+        ScenePtr scene = importFixture(f, dir);
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(capture.conditions, c.expected);
+        ASSERT_EQ(meshCount(scene.get()), c.layers);
+        EXPECT_EQ(meshAt(scene.get(), c.layers - 1)->faces[c.facesPerLayer - 1].materialIndex, 0);
     }
 }
 

@@ -451,6 +451,49 @@ TEST_F(Projection, AMapFromTheFileTakesTheBaseName)
     EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "VX_planarx");
 }
 
+// Names taken by maps of the file along the way: each projection takes the shortest free name, and
+// every map name stays unique over many projections.
+TEST_F(Projection, ManyProjectionsKeepTheirNamesUnique)
+{
+    layer({{0, 0, 0}}, {{0}});
+    auto fileMap = [this](const std::string &name) {
+        VXOVMap map;
+        map.type = vxoID("TXUV");
+        map.dimension = 2;
+        map.name = name;
+        ASSERT_TRUE(reader->addVMap(map));
+    };
+    fileMap("VX_planarxx");
+    fileMap("VX_planarxxxxx");
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back(projectUVs(surface, *reader, block(2), ProjectionPlanar));
+        if (i == 100)
+            fileMap("VX_planar" + std::string(103, 'x')); // the very next name a projection would take
+    }
+    std::vector<size_t> suffixes;
+    for (const std::string &name : names) {
+        ASSERT_EQ(name.compare(0, 9, "VX_planar"), 0);
+        ASSERT_EQ(name.find_first_not_of('x', 9), std::string::npos);
+        suffixes.push_back(name.size() - 9);
+    }
+    EXPECT_EQ(suffixes[0], 0u);
+    EXPECT_EQ(suffixes[1], 1u);
+    EXPECT_EQ(suffixes[2], 3u);
+    EXPECT_EQ(suffixes[3], 4u);
+    EXPECT_EQ(suffixes[4], 6u);
+    EXPECT_EQ(suffixes[100], 102u);
+    EXPECT_EQ(suffixes[101], 104u);
+    EXPECT_EQ(suffixes[299], 302u);
+    for (size_t i = 1; i < suffixes.size(); ++i)
+        ASSERT_GT(suffixes[i], suffixes[i - 1]);
+    EXPECT_EQ(makeUniqueVMapName(*reader, "VX_planar"), "VX_planar" + std::string(303, 'x'));
+    // A base that is itself taken goes on past every taken name that extends it.
+    EXPECT_EQ(makeUniqueVMapName(*reader, "VX_planarxx"), "VX_planar" + std::string(303, 'x'));
+    EXPECT_EQ(makeUniqueVMapName(*reader, "VX_planarx" + std::string(400, 'x')), "VX_planarx" + std::string(400, 'x'));
+    EXPECT_EQ(reader->uvMaps.size(), 303u);
+}
+
 TEST_F(Projection, NothingForASurfaceNoPolygonCarries)
 {
     EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "");

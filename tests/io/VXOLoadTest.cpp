@@ -499,3 +499,28 @@ TEST(CheckReport, MacroReportsOnlyFailedConditions)
     EXPECT_EQ(checks.reports[0].module, "VXO_read");
     EXPECT_EQ(checks.reports[0].line, line);
 }
+
+TEST(CheckReport, RepeatedCheckWritesItsFirstFailureAndACount)
+{
+    CheckCapture checks;
+    RepeatedCheck check("Material id out of range!", "VXO_read");
+    check.summarise(); // nothing failed yet: nothing to say
+    EXPECT_TRUE(checks.reports.empty());
+    for (int i = 0; i < 1000; ++i)
+        check.report(100 + i);
+    ASSERT_EQ(checks.reports.size(), 1u);
+    EXPECT_EQ(checks.reports[0].condition, "Material id out of range!");
+    EXPECT_EQ(checks.reports[0].line, 100);
+    check.summarise();
+    ASSERT_EQ(checks.reports.size(), 2u);
+    EXPECT_EQ(checks.reports[1].condition, "Material id out of range! (999 more)");
+    EXPECT_EQ(checks.reports[1].module, "VXO_read");
+    EXPECT_EQ(checks.reports[1].line, 100);
+
+    // After a summary the count starts afresh; a single failure needs no summary.
+    check.report(7);
+    check.summarise();
+    ASSERT_EQ(checks.reports.size(), 3u);
+    EXPECT_EQ(checks.reports[2].condition, "Material id out of range!");
+    EXPECT_EQ(checks.reports[2].line, 7);
+}

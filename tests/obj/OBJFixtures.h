@@ -3,6 +3,7 @@
 #pragma once
 
 #include "OBJLoad.h"
+#include "OBJTexts.h"
 #include "SceneFixtures.h"
 
 #include <QDir>
@@ -73,15 +74,4 @@ inline int meshCount(const Scene3D* scene)
     for (const Mesh3D* m = scene->meshes; m; m = m->next)
         ++n;
     return n;
-}
-
-// Three vertices, six texture coordinates and nine normals for face tests.
-inline std::string faceData()
-{
-    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
-    for (int i = 0; i < 6; ++i)
-        text += "vt 0." + std::to_string(i) + " 0.5\n";
-    for (int i = 0; i < 9; ++i)
-        text += "vn 0 0 " + std::to_string(i) + "\n";
-    return text;
 }

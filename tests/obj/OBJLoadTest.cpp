@@ -281,6 +281,50 @@ TEST(LoadOBJ, LibraryReadAtItsLine)
         EXPECT_EQ(scene->meshes->faces[i].materialIndex, expected[i]) << i;
 }
 
+// A library named again leaves its materials as its last reading does, also after another library
+// has rewritten them in between.
+TEST(LoadOBJ, LibrariesNamedAgain)
+{
+    struct Case {
+        const char* what;
+        std::string lines;  // of the object file
+        double mRed, nRed;  // diffuse red of materials m and n; -1 when absent
+        double mShininess2;
+    };
+    const double ns = std::log(100.0) * 0.1;
+    std::string manyTimes;
+    for (int i = 0; i < 50; ++i)
+        manyTimes += "mtllib a.mtl\nusemtl m\nf 1 2 3\n";
+    const Case cases[] = {
+        {"once", "mtllib a.mtl\n", 0.5, -1, ns},
+        {"many times", manyTimes, 0.5, -1, ns},
+        {"another library rewrites its material", "mtllib a.mtl\nmtllib b.mtl\n", 0.25, 0.75, ns},
+        {"and it is named again", "mtllib a.mtl\nmtllib b.mtl\nmtllib a.mtl\n", 0.5, 0.75, ns},
+        {"twice in between", "mtllib a.mtl\nmtllib b.mtl\nmtllib a.mtl\nmtllib b.mtl\nmtllib a.mtl\n", 0.5,
+         0.75, ns},
+        {"another library on other materials", "mtllib a.mtl\nmtllib c.mtl\nmtllib a.mtl\n", 0.5, 0.125, ns},
+        {"strength voided by illum 1", "mtllib d.mtl\nmtllib d.mtl\nmtllib d.mtl\n", 0.5, -1, 0.0},
+        {"voided, then rewritten", "mtllib d.mtl\nmtllib a.mtl\nmtllib d.mtl\n", 0.5, -1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextFolder folder;
+        folder.write("a.mtl", "newmtl m\nKd 0.5 0 0\nNs 100\n");
+        folder.write("b.mtl", "newmtl n\nKd 0.75 0 0\nnewmtl m\nKd 0.25 0 0\n");
+        folder.write("c.mtl", "newmtl n\nKd 0.125 0 0\n");
+        folder.write("d.mtl", "newmtl m\nNs 100\nKd 0.5 0 0\nillum 1\nNs 50\n");
+        LoadedOBJ loaded = loadOBJText(folder, faceData() + c.lines);
+        ASSERT_EQ(loaded.result, 1);
+        const Material3D* m = findByName(loaded.scene->materials, "m");
+        const Material3D* n = findByName(loaded.scene->materials, "n");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->diffuseRed, c.mRed);
+        EXPECT_EQ(m->shininess2, c.mShininess2);
+        EXPECT_EQ(n ? n->diffuseRed : -1.0, c.nRed);
+        EXPECT_EQ(materialCount(loaded.scene.get()), n ? 3 : 2);
+    }
+}
+
 // Which library an "mtllib" line opens: the name in the object's folder.
 TEST(LoadOBJ, LibraryPath)
 {

@@ -70,6 +70,23 @@ TEST_F(MeshArrays, FallsBackToCountPlusHundredWhenDoublingFails)
     expectVerticesKept(117);
 }
 
+// A large array whose doubling is refused grows by a quarter, so that appends under a memory limit do
+// not copy the whole array every hundred elements.
+TEST_F(MeshArrays, LargeArraysFallBackByAQuarter)
+{
+    fillVertices(1024);
+    ASSERT_EQ(1024, hint);
+    injectAllocFailures(0, 1);  // the request for 2048 fails
+    ASSERT_TRUE(addVertex(mesh, hint, 1024, 0, 0));
+    EXPECT_EQ(1280, hint);
+    fillVertices(1280);
+    EXPECT_EQ(1280, hint);
+    injectAllocFailures(0, 1);
+    ASSERT_TRUE(addVertex(mesh, hint, 1280, 0, 0));
+    EXPECT_EQ(1600, hint);
+    expectVerticesKept(1281);
+}
+
 TEST_F(MeshArrays, FailedAppendChangesNothing)
 {
     fillVertices(8);
