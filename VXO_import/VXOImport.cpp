@@ -12,6 +12,10 @@
 
 #include <exception>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 Scene3D *importVXOFile(const char16_t *path)
 {
     Scene3D *scene = newScene();
@@ -35,5 +39,10 @@ Scene3D *importVXOFile(const char16_t *path)
         freeScene(scene);
         return nullptr;
     }
+#ifdef __GLIBC__
+    // The reader's working tables are gone; their pages go back to the system before the host
+    // turns the scene into a descriptor, instead of lingering between the scene's blocks.
+    malloc_trim(0);
+#endif
     return scene;
 }

@@ -9,6 +9,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
+
 KXVXOReader::KXVXOReader(Scene3D *scene, const QDir &folder) : scene(scene), objectFolder(folder)
 {
 }
@@ -58,33 +60,24 @@ bool KXVXOReader::addPolygon(const std::vector<int32_t> &indices)
     }
 
     const size_t count = indices.size();
-    int32_t *arrays[4];
-    bool allocated = true;
-    for (int32_t *&array : arrays) {
-        array = static_cast<int32_t *>(checkedAllocArray(count, sizeof(int32_t)));
-        allocated = allocated && array;
-    }
+    // The four index arrays of the face lie one after the other in the mesh's own blocks.
+    int32_t *arrays = takeFaceIndices(currentMesh, int32_t(count));
+    if (!arrays)
+        return false;
+    std::copy(indices.begin(), indices.end(), arrays);
+    std::fill(arrays + count, arrays + 4 * count, 0);
 
     Face3D face{};
-    if (allocated) {
-        for (size_t i = 0; i < count; ++i) {
-            arrays[0][i] = indices[i];
-            arrays[1][i] = arrays[2][i] = arrays[3][i] = 0;
-        }
-        face.cornerCount = int32_t(count);
-        face.vertexIndices = arrays[0];
-        face.tag0 = 0;
-        face.tag1 = 1;
-        face.materialIndex = 0;
-        face.normalIndices = arrays[1];
-        face.auxIndices = arrays[2];
-        face.uvIndices = arrays[3];
-        if (addFace(currentMesh, faceGrowthHint, face))
-            return true;
-    }
-    for (int32_t *array : arrays)
-        freeBlock(array);
-    return false;
+    face.cornerCount = int32_t(count);
+    face.vertexIndices = arrays;
+    face.tag0 = 0;
+    face.tag1 = 1;
+    face.materialIndex = 0;
+    face.normalIndices = arrays + count;
+    face.auxIndices = arrays + 2 * count;
+    face.uvIndices = arrays + 3 * count;
+    // On failure the arrays stay with the mesh, which releases them with its blocks.
+    return addFace(currentMesh, faceGrowthHint, face);
 }
 
 bool KXVXOReader::addVMap(const VXOVMap &vmap)

@@ -23,7 +23,7 @@ static double floatOf(DescriptorRef descriptor, DescriptorKey key)
 static int64_t elementsOf(DescriptorRef descriptor, DescriptorKey key, size_t elementSize)
 {
   const DescValue* value = valueOf(descriptor, key, DescKind::Data);
-  return value ? int64_t(value->bytes.size() / elementSize) : 0;
+  return value ? int64_t(valueSize(*value) / elementSize) : 0;
 }
 
 // The descriptors held as objects by the list under `key`.

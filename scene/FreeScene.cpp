@@ -4,7 +4,12 @@ static void freeMeshArrays(Mesh3D* mesh)
 {
     freeBlock(mesh->vertices);
     freeBlock(mesh->normals);
-    if (mesh->faces) {
+    if (mesh->indexBlocks) {
+        while (IndexBlock* block = mesh->indexBlocks) {
+            mesh->indexBlocks = block->next;
+            freeBlock(block);
+        }
+    } else if (mesh->faces) {
         for (int32_t i = 0; i < mesh->faceCount; ++i) {
             Face3D& face = mesh->faces[i];
             freeBlock(face.vertexIndices);
@@ -12,8 +17,8 @@ static void freeMeshArrays(Mesh3D* mesh)
             freeBlock(face.uvIndices);
             freeBlock(face.auxIndices);
         }
-        freeBlock(mesh->faces);
     }
+    freeBlock(mesh->faces);
     freeBlock(mesh->uvs);
     freeBlock(mesh->vnvl);
     freeBlock(mesh->lncl);

@@ -79,3 +79,33 @@ bool addFace(Mesh3D* mesh, int32_t& hint, const Face3D& face)
         return false;
     return append(mesh->faces, mesh->faceCount, hint, face);
 }
+
+// Blocks start small and double, up to a size beyond which doubling only wastes address space.
+static const std::size_t kFirstBlockSlots = 1024;
+static const std::size_t kLargestBlockSlots = std::size_t(4) << 20;
+
+int32_t* takeFaceIndices(Mesh3D* mesh, int32_t corners)
+{
+    if (!mesh || corners < 0)
+        return nullptr;
+    const std::size_t needed = std::size_t(corners) * 4;
+    IndexBlock* block = mesh->indexBlocks;
+    if (!block || block->capacity - block->used < needed) {
+        std::size_t capacity = block ? block->capacity * 2 : kFirstBlockSlots;
+        if (capacity > kLargestBlockSlots)
+            capacity = kLargestBlockSlots;
+        if (capacity < needed)
+            capacity = needed;
+        IndexBlock* grown = static_cast<IndexBlock*>(
+            checkedAlloc(sizeof(IndexBlock) + capacity * sizeof(int32_t)));
+        if (!grown)
+            return nullptr;
+        grown->next = block;
+        grown->capacity = capacity;
+        grown->used = 0;
+        mesh->indexBlocks = block = grown;
+    }
+    int32_t* slots = reinterpret_cast<int32_t*>(block + 1) + block->used;
+    block->used += needed;
+    return slots;
+}

@@ -19,3 +19,8 @@ bool addUV(Mesh3D* mesh, int32_t& hint, double u, double v);
 // On success the mesh takes over the face's four index arrays; on failure
 // the caller still owns them.
 bool addFace(Mesh3D* mesh, int32_t& hint, const Face3D& face);
+
+// Room for the four index arrays of a face of `corners` corners, one after the other (vertex,
+// normal, aux, UV), taken from the mesh's index blocks; a new block is added when the newest is
+// full. The arrays belong to the mesh at once. Null when memory runs out or corners is negative.
+int32_t* takeFaceIndices(Mesh3D* mesh, int32_t corners);

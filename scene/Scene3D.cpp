@@ -3,8 +3,13 @@
 #include "Matrix4.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 // Allocation failure injection for tests.
 static int g_passesLeft = 0;
@@ -28,6 +33,24 @@ static bool injectedFailure()
     return true;
 }
 
+// Large blocks are asked to be backed by huge pages where the system offers them on request:
+// one fault then maps 2 MB instead of 4 KB.
+static void adviseHugePages(void* block, std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    if (size < 2 * hugePage)
+        return;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(hugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 void* checkedAlloc(std::size_t size)
 {
     if (injectedFailure())
@@ -38,6 +61,7 @@ void* checkedAlloc(std::size_t size)
         std::free(block);
         return nullptr;
     }
+    adviseHugePages(block, size);
     return block;
 }
 

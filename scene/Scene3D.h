@@ -42,6 +42,13 @@ static_assert(sizeof(Vector3D) == 24, "Vector3D is a 24-byte wire element");
 static_assert(sizeof(TexCoord2D) == 16, "TexCoord2D is a 16-byte wire element");
 static_assert(sizeof(void*) != 4 || sizeof(Face3D) == 36, "Face3D is nine 32-bit words");
 
+// A block of face index arrays that a mesh hands out one face after another.
+struct IndexBlock {
+    IndexBlock* next;
+    std::size_t capacity;  // int32 slots after the header
+    std::size_t used;
+};
+
 struct Mesh3D {
     char name[kNameSize];
     Mesh3D* next;
@@ -65,6 +72,9 @@ struct Mesh3D {
     Vector3D* normals;
     int32_t vnvlCount;
     Vector3D* vnvl;
+    // When not null, the index arrays of all the faces lie in these blocks (newest first), and the
+    // mesh releases the blocks instead of each face's arrays.
+    IndexBlock* indexBlocks;
 };
 
 // One texture slot; the slot's position in Material3D::maps is its kind

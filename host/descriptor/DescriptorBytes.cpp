@@ -1,25 +1,84 @@
 #include "host/descriptor/DescriptorBytes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_set>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 static const char kTag[4] = {'K', 'X', 'D', 'S'};
 static const uint32_t kVersion = 1;
 
 namespace {
 
+// Data values from this size on move into the handle a descriptor is made into, in pieces of
+// kMovePiece bytes.
+constexpr size_t kKeptDataSize = 64 * 1024;
+constexpr size_t kMovePiece = 4 << 20;
+
+// Hands the whole pages inside [bytes, bytes + length) back to the system; they read as zero
+// afterwards, so this is only for bytes that are no longer needed.
+static void releasePages(const char* bytes, size_t length)
+{
+#if defined(__linux__)
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + length) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+#else
+    (void)bytes;
+    (void)length;
+#endif
+}
+
 // Counts the bytes of the flattened form.
 struct SizeSink {
     size_t size = 0;
+
+    void data(const DescValue& value) { size += 4 + valueSize(value); }
 
     void u8(uint8_t) { ++size; }
     void u32(uint32_t) { size += 4; }
     void raw(const void*, size_t length) { size += length; }
 };
 
-// Writes the flattened form into memory that holds the counted size.
+// Writes the flattened form into memory that holds the counted size. With a keeper (the owner of
+// that memory), large Data values are then kept there instead of in their own bytes.
 struct MemorySink {
     uint8_t* at;
+    std::shared_ptr<const void> keeper;
+
+    void data(DescValue& value)
+    {
+        const size_t length = valueSize(value);
+        u32(uint32_t(length));
+        const char* written = reinterpret_cast<const char*>(at);
+        if (!keeper || value.kind != DescKind::Data || length < kKeptDataSize) {
+            raw(valueBytes(value), length);
+            return;
+        }
+        if (value.kept) {
+            raw(value.kept, length);
+        } else {
+            // The value's own bytes are dropped piece by piece as they are moved, so that a large
+            // block is not held twice on the way.
+            for (size_t done = 0; done < length; done += kMovePiece) {
+                const size_t piece = std::min(kMovePiece, length - done);
+                raw(value.bytes.data() + done, piece);
+                releasePages(value.bytes.data() + done, piece);
+            }
+            std::string().swap(value.bytes);
+        }
+        value.keeper = keeper;
+        value.kept = written;
+        value.keptSize = length;
+    }
 
     void u8(uint8_t value) { *at++ = value; }
     void u32(uint32_t value)
@@ -38,10 +97,10 @@ struct MemorySink {
 } // namespace
 
 template <class Sink>
-static bool flattenNode(const DescNode& node, Sink& out, int depth);
+static bool flattenNode(DescNode& node, Sink& out, int depth);
 
 template <class Sink>
-static bool flattenValue(const DescValue& value, Sink& out, int depth)
+static bool flattenValue(DescValue& value, Sink& out, int depth)
 {
     out.u8(uint8_t(value.kind));
     switch (value.kind) {
@@ -60,8 +119,7 @@ static bool flattenValue(const DescValue& value, Sink& out, int depth)
         return true;
     case DescKind::String:
     case DescKind::Data:
-        out.u32(uint32_t(value.bytes.size()));
-        out.raw(value.bytes.data(), value.bytes.size());
+        out.data(value);
         return true;
     case DescKind::HostString:
         out.u32(uint32_t(value.wide.size()));
@@ -74,7 +132,7 @@ static bool flattenValue(const DescValue& value, Sink& out, int depth)
         out.u32(value.classKey);
         [[fallthrough]];
     case DescKind::List: {
-        const DescNode* nested = DescriptorStore::instance().find(value.node);
+        DescNode* nested = DescriptorStore::instance().find(value.node);
         return nested && flattenNode(*nested, out, depth + 1);
     }
     }
@@ -82,12 +140,12 @@ static bool flattenValue(const DescValue& value, Sink& out, int depth)
 }
 
 template <class Sink>
-static bool flattenNode(const DescNode& node, Sink& out, int depth)
+static bool flattenNode(DescNode& node, Sink& out, int depth)
 {
     if (depth > kMaxDescriptorDepth)
         return false;
     out.u32(uint32_t(node.entries.size()));
-    for (const DescEntry& entry : node.entries) {
+    for (DescEntry& entry : node.entries) {
         if (!node.isList)
             out.u32(entry.key);
         if (!flattenValue(entry.value, out, depth))
@@ -97,16 +155,23 @@ static bool flattenNode(const DescNode& node, Sink& out, int depth)
 }
 
 template <class Sink>
-static bool flattenTop(const DescNode& node, Sink& out)
+static bool flattenTop(DescNode& node, Sink& out)
 {
     out.raw(kTag, 4);
     out.u32(kVersion);
     return flattenNode(node, out, 0);
 }
 
+// The descriptor node itself, for the walk.
+static DescNode* descriptorNode(DescriptorRef descriptor)
+{
+    DescriptorStore& store = DescriptorStore::instance();
+    return store.findDescriptor(descriptor) ? store.find(descriptor) : nullptr;
+}
+
 bool flattenedSize(DescriptorRef descriptor, size_t& size)
 {
-    const DescNode* node = DescriptorStore::instance().findDescriptor(descriptor);
+    DescNode* node = descriptorNode(descriptor);
     SizeSink counter;
     if (!node || !flattenTop(*node, counter))
         return false;
@@ -114,10 +179,10 @@ bool flattenedSize(DescriptorRef descriptor, size_t& size)
     return true;
 }
 
-void writeFlattened(DescriptorRef descriptor, uint8_t* out)
+void writeFlattened(DescriptorRef descriptor, uint8_t* out, std::shared_ptr<const void> keeper)
 {
-    const DescNode* node = DescriptorStore::instance().findDescriptor(descriptor);
-    MemorySink writer{out};
+    DescNode* node = descriptorNode(descriptor);
+    MemorySink writer{out, std::move(keeper)};
     if (node)
         flattenTop(*node, writer);
 }

@@ -11,12 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The byte count of the flattened tree of `descriptor`; false when it is no descriptor or nests too deep.
 bool flattenedSize(DescriptorRef descriptor, size_t& size);
-// Writes the flattened tree into `out`, which holds the bytes flattenedSize() counted.
-void writeFlattened(DescriptorRef descriptor, uint8_t* out);
+// Writes the flattened tree into `out`, which holds the bytes flattenedSize() counted. With a
+// keeper (what owns `out`), the tree's large Data values are kept in `out` from then on.
+void writeFlattened(DescriptorRef descriptor, uint8_t* out, std::shared_ptr<const void> keeper = nullptr);
 // Appends the tree of `descriptor` to `out`; false when it is no descriptor or nests too deep.
 bool flattenDescriptor(DescriptorRef descriptor, std::vector<uint8_t>& out);
 

@@ -80,10 +80,12 @@ static bool appendValue(std::string& out, const DescValue& value, int depth)
         return true;
     case DescKind::Data: {
         static const char hex[] = "0123456789abcdef";
-        out += "{\"length\": " + std::to_string(value.bytes.size()) + ", \"hex\": \"";
-        for (unsigned char c : value.bytes) {
-            out += hex[c >> 4];
-            out += hex[c & 15];
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(valueBytes(value));
+        const size_t length = valueSize(value);
+        out += "{\"length\": " + std::to_string(length) + ", \"hex\": \"";
+        for (size_t i = 0; i < length; ++i) {
+            out += hex[bytes[i] >> 4];
+            out += hex[bytes[i] & 15];
         }
         out += "\"}";
         return true;

@@ -385,11 +385,14 @@ static SuiteResult descToHandle(DescriptorRef descriptor, HostHandle* handle)
         size_t size = 0;
         if (!flattenedSize(descriptor, size) || size > size_t(INT32_MAX))
             return kDescBadParameter;
-        HostHandle made = HandleStore::instance().createUnfilled(int32_t(size));
+        HandleStore& handles = HandleStore::instance();
+        HostHandle made = handles.createUnfilled(int32_t(size));
         if (!made)
             return kDescOutOfMemory;
-        writeFlattened(descriptor, static_cast<uint8_t*>(HandleStore::instance().lock(made)));
-        HandleStore::instance().unlock(made);
+        // The large data blocks move into the handle: the descriptor keeps them there from now on.
+        uint8_t* contents = static_cast<uint8_t*>(handles.lock(made));
+        writeFlattened(descriptor, contents, handles.keeper(made));
+        handles.unlock(made);
         *handle = made;
         return 0;
     });
@@ -449,7 +452,7 @@ static SuiteResult descGetDataLength(DescriptorRef descriptor, DescriptorKey key
     const DescValue* found = nullptr;
     SuiteResult result = length ? lookUp(descriptor, key, DescKind::Data, &found) : kDescBadParameter;
     if (result == 0)
-        *length = int32_t(found->bytes.size());
+        *length = int32_t(valueSize(*found));
     return result;
 }
 
@@ -457,8 +460,8 @@ static SuiteResult descGetData(DescriptorRef descriptor, DescriptorKey key, void
 {
     const DescValue* found = nullptr;
     SuiteResult result = buffer ? lookUp(descriptor, key, DescKind::Data, &found) : kDescBadParameter;
-    if (result == 0 && !found->bytes.empty())
-        std::memcpy(buffer, found->bytes.data(), found->bytes.size());
+    if (result == 0 && valueSize(*found) > 0)
+        std::memcpy(buffer, valueBytes(*found), valueSize(*found));
     return result;
 }
 

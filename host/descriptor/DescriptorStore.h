@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,22 @@ struct DescValue {
     std::u16string wide;        // HostString text (without terminator)
     DescriptorKey classKey = 0; // Object
     uint32_t node = 0;          // List or Object: the nested node, owned by the holder of this value
+    // Large Data bytes, once the descriptor has been made into a handle, are kept only there:
+    // `kept` points into the handle's contents, which `keeper` holds on to; `bytes` is then empty.
+    std::shared_ptr<const void> keeper;
+    const char* kept = nullptr;
+    size_t keptSize = 0;
 };
+
+// The bytes of a String or Data value, wherever they are kept.
+inline const char* valueBytes(const DescValue& value)
+{
+    return value.kept ? value.kept : value.bytes.data();
+}
+inline size_t valueSize(const DescValue& value)
+{
+    return value.kept ? value.keptSize : value.bytes.size();
+}
 
 // A descriptor entry under its key; list elements carry key 0.
 struct DescEntry {

@@ -47,9 +47,9 @@ HostHandle HandleStore::add(int32_t size, bool filled)
         return nullptr;
     try {
         Block block;
-        block.bytes.resize(std::max<size_t>(size_t(size), 1));
+        block.bytes = std::make_shared<Bytes>(std::max<size_t>(size_t(size), 1));
         if (filled || size == 0)
-            std::fill(block.bytes.begin(), block.bytes.end(), newHandleFill_);
+            std::fill(block.bytes->begin(), block.bytes->end(), newHandleFill_);
         block.size = size;
         uint32_t id = nextId_;
         handles_.emplace(id, std::move(block));
@@ -70,13 +70,34 @@ bool HandleStore::dispose(HostHandle handle)
     return handles_.erase(handleId(handle)) == 1;
 }
 
+// Gives the block contents no descriptor keeps; false when memory for the copy runs out.
+bool HandleStore::ownContents(Block& block)
+{
+    if (block.bytes.use_count() == 1)
+        return true;
+    try {
+        block.bytes = std::make_shared<Bytes>(*block.bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 void* HandleStore::lock(HostHandle handle)
+{
+    Block* block = find(handle);
+    if (!block || !ownContents(*block))
+        return nullptr;
+    ++block->locks;
+    return block->bytes->data();
+}
+
+std::shared_ptr<const void> HandleStore::keeper(HostHandle handle)
 {
     Block* block = find(handle);
     if (!block)
         return nullptr;
-    ++block->locks;
-    return block->bytes.data();
+    return block->bytes;
 }
 
 bool HandleStore::unlock(HostHandle handle)
@@ -98,19 +119,20 @@ int32_t HandleStore::size(HostHandle handle) const
 bool HandleStore::setSize(HostHandle handle, int32_t size)
 {
     Block* block = find(handle);
-    if (!block || block->locks > 0 || size < 0)
+    if (!block || block->locks > 0 || size < 0 || !ownContents(*block))
         return false;
-    const size_t kept = block->bytes.size();
+    Bytes& bytes = *block->bytes;
+    const size_t kept = bytes.size();
     try {
-        block->bytes.resize(std::max<size_t>(size_t(size), 1));
+        bytes.resize(std::max<size_t>(size_t(size), 1));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (block->bytes.size() > kept)
-        std::fill(block->bytes.begin() + ptrdiff_t(kept), block->bytes.end(), 0);
+    if (bytes.size() > kept)
+        std::fill(bytes.begin() + ptrdiff_t(kept), bytes.end(), 0);
     // An empty handle keeps one spare byte, zero, so that it reads as zero if it grows again.
     if (size == 0)
-        block->bytes[0] = 0;
+        bytes[0] = 0;
     block->size = size;
     return true;
 }
@@ -129,7 +151,7 @@ bool HandleStore::isLocked(HostHandle handle) const
 const uint8_t* HandleStore::bytes(HostHandle handle) const
 {
     const Block* block = find(handle);
-    return block ? block->bytes.data() : nullptr;
+    return block ? block->bytes->data() : nullptr;
 }
 
 int HandleStore::disposeCount(HostHandle handle) const

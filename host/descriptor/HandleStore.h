@@ -23,8 +23,8 @@ public:
     // Releases the handle, locked or not. Null is accepted and ignored; every other call is
     // counted, also for handles already gone. False when the handle is unknown.
     bool dispose(HostHandle handle);
-    // Address of the contents, valid until the handle is resized or disposed; null when unknown.
-    // Locks nest.
+    // Address of the contents, valid until the handle is resized or disposed; null when unknown
+    // (or when the contents are shared and memory for a copy runs out). Locks nest.
     void* lock(HostHandle handle);
     bool unlock(HostHandle handle);
     // Size in bytes; -1 when unknown.
@@ -37,6 +37,9 @@ public:
     bool isLocked(HostHandle handle) const;
     // The contents for reading, without locking; null when unknown.
     const uint8_t* bytes(HostHandle handle) const;
+    // Holds the present contents alive for as long as it is kept (null when the handle is unknown);
+    // the handle itself moves to a copy before they could change.
+    std::shared_ptr<const void> keeper(HostHandle handle);
 
     // Counters for tests.
     size_t liveCount() const { return handles_.size(); }
@@ -68,12 +71,17 @@ private:
             ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
         }
     };
+    using Bytes = std::vector<uint8_t, NoFillAllocator<uint8_t>>;
     struct Block {
-        std::vector<uint8_t, NoFillAllocator<uint8_t>> bytes; // never empty, so a lock always yields an address
+        // Never empty, so a lock always yields an address. Shared with the descriptors made into
+        // the handle, which keep their large data blocks in it; a lock or resize while it is
+        // shared first gives the handle a copy of its own.
+        std::shared_ptr<Bytes> bytes;
         int32_t size = 0;
         int locks = 0;
     };
     HostHandle add(int32_t size, bool filled);
+    static bool ownContents(Block& block);
     Block* find(HostHandle handle);
     const Block* find(HostHandle handle) const;
 

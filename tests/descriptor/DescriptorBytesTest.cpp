@@ -3,9 +3,11 @@
 #include "host/descriptor/DescriptorBytes.h"
 #include "host/descriptor/DescriptorJson.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using DescriptorBytesTest = StandInTest;
 
@@ -56,6 +58,52 @@ TEST_F(DescriptorBytesTest, ToHandleAndFromHandleRebuildTheSameTree)
     ds->free(top);
     ds->free(back);
     handles.dispose(handle);
+    EXPECT_TRUE(nothingLive());
+}
+
+// Large data blocks live on in the handle a descriptor was made into; neither side sees what is
+// done to the other afterwards.
+TEST_F(DescriptorBytesTest, LargeDataKeptInTheHandleStaysTheSameOnBothSides)
+{
+    std::vector<uint8_t> large(200 * 1024);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = uint8_t(i * 7);
+    const uint8_t small[3] = {1, 2, 3};
+    DescriptorRef top = 0;
+    ASSERT_EQ(ds->make(&top), 0);
+    ASSERT_EQ(ds->putData(top, fourCC("big "), int32_t(large.size()), large.data()), 0);
+    ASSERT_EQ(ds->putData(top, fourCC("tiny"), 3, small), 0);
+    const std::string before = json(top);
+
+    HostHandle first = nullptr, second = nullptr;
+    ASSERT_EQ(ds->toHandle(top, &first), 0);
+    ASSERT_EQ(ds->toHandle(top, &second), 0);
+    const std::vector<uint8_t> flattened(handles.bytes(first), handles.bytes(first) + handles.size(first));
+    EXPECT_EQ(std::vector<uint8_t>(handles.bytes(second), handles.bytes(second) + handles.size(second)), flattened);
+    EXPECT_EQ(json(top), before);
+
+    // Writing into a handle or resizing it leaves the descriptor as it was.
+    uint8_t* contents = static_cast<uint8_t*>(handles.lock(second));
+    ASSERT_NE(contents, nullptr);
+    std::fill(contents, contents + handles.size(second), 0xEE);
+    handles.unlock(second);
+    ASSERT_TRUE(handles.setSize(first, 16));
+    handles.dispose(second);
+    EXPECT_EQ(json(top), before);
+    int32_t length = 0;
+    std::vector<uint8_t> back(large.size());
+    EXPECT_EQ(ds->getDataLength(top, fourCC("big "), &length), 0);
+    EXPECT_EQ(ds->getData(top, fourCC("big "), back.data()), 0);
+    EXPECT_EQ(length, int32_t(large.size()));
+    EXPECT_EQ(back, large);
+
+    // A handle whose descriptor is gone still holds what it was given.
+    HostHandle third = nullptr;
+    ASSERT_EQ(ds->toHandle(top, &third), 0);
+    ds->free(top);
+    EXPECT_EQ(std::vector<uint8_t>(handles.bytes(third), handles.bytes(third) + handles.size(third)), flattened);
+    handles.dispose(first);
+    handles.dispose(third);
     EXPECT_TRUE(nothingLive());
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 struct MeshArrays : AllocInjectionReset {
@@ -209,3 +212,39 @@ TEST_F(MeshArrays, RejectedFaceStaysWithTheCaller)
 }
 
 }  // namespace
+
+TEST_F(MeshArrays, FaceIndicesComeFromTheMeshsBlocksWhichTheSceneReleases)
+{
+    // Faces of 0 to 4 corners and one larger than a first block; each face's four arrays are
+    // written whole and must not overlap another's (the sanitizer build checks the bounds, and
+    // the leak checker that the blocks go with the scene).
+    const int32_t corners[] = {3, 4, 0, 1, 600, 4, 3};
+    std::vector<std::pair<int32_t*, int32_t>> taken;
+    for (int32_t n : corners) {
+        int32_t* slots = takeFaceIndices(mesh, n);
+        ASSERT_NE(slots, nullptr) << n;
+        for (int32_t i = 0; i < 4 * n; ++i)
+            slots[i] = n;
+        taken.emplace_back(slots, n);
+    }
+    for (const auto& face : taken)
+        for (int32_t i = 0; i < 4 * face.second; ++i)
+            ASSERT_EQ(face.first[i], face.second);
+    ASSERT_NE(mesh->indexBlocks, nullptr);
+    EXPECT_NE(mesh->indexBlocks->next, nullptr);
+}
+
+TEST_F(MeshArrays, FaceIndicesWithoutMemoryLeaveTheBlocksAsTheyWere)
+{
+    EXPECT_EQ(takeFaceIndices(nullptr, 3), nullptr);
+    EXPECT_EQ(takeFaceIndices(mesh, -1), nullptr);
+    injectAllocFailures(0, 1);
+    EXPECT_EQ(takeFaceIndices(mesh, 3), nullptr);
+    EXPECT_EQ(mesh->indexBlocks, nullptr);
+    injectAllocFailures(0, 0);
+    ASSERT_NE(takeFaceIndices(mesh, 3), nullptr);
+    IndexBlock* first = mesh->indexBlocks;
+    injectAllocFailures(0, 1);
+    EXPECT_EQ(takeFaceIndices(mesh, 1000), nullptr);
+    EXPECT_EQ(mesh->indexBlocks, first);
+}
