@@ -1,15 +1,6 @@
 # Toolchain of the 32-bit Windows target: the MinGW-w64 cross compilers and resource compiler
 # (Debian packages g++-mingw-w64-i686 and binutils-mingw-w64-i686).
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(KX_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${KX_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${KX_MINGW_PREFIX}-g++)
-set(CMAKE_RC_COMPILER ${KX_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${KX_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(KX_MINGW_VARIANT "")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

@@ -2,19 +2,10 @@
 # POSIX threads (std::mutex for GoogleTest) and the resource compiler (Debian packages
 # g++-mingw-w64-x86-64 and binutils-mingw-w64-x86-64). Programs and modules are linked statically
 # against the compiler's run-time libraries, so they need no DLL beside them.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(KX_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${KX_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${KX_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${KX_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${KX_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(KX_MINGW_VARIANT -posix)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)

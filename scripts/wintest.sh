@@ -6,8 +6,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 build="$root/build/win64"
+# No build type: assertions on, but no debug information, which makes the static programs slow
+# to link.
 cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64.cmake" -DCMAKE_BUILD_TYPE=Debug
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64.cmake" -DCMAKE_BUILD_TYPE=
 cmake --build "$build"
 
 export WINEPREFIX="$build/wineprefix"
@@ -20,6 +22,9 @@ wineserver=/usr/lib/wine/wineserver
 xvfb-run -a bash -c '
   set -u
   "$1" wineboot --init >/dev/null 2>&1
+  # No window manager runs on that display: windows wine leaves to one would make every closing
+  # dialog wait two seconds for it.
+  "$1" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
   ctest --test-dir "$2" --output-on-failure
   status=$?
   "$3" --kill

@@ -136,7 +136,8 @@ void emuSetHandleSize(HostHandle handle, int32_t size)
     GlobalFree(resized);
     handleError = resultOutOfMemory;
   } else {
-    // Bytes a shrink cut off read as zero, and come back as zero when the handle grows again.
+    // Below four bytes the block outlasts the handle's size: the bytes past it read as zero,
+    // and come back as zero when the handle grows again.
     std::memset(static_cast<char*>(address) + size, 0, SIZE_T(blockSize(size) - size));
   }
   cell->data = address;

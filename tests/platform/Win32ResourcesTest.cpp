@@ -1,19 +1,26 @@
 // The Win32 layer's module handles and resource functions, on this program's embedded resources
-// and on a module loaded with dlopen.
+// and on a module loaded with dlopen. Under wine the same cases, where they are not about our
+// layer's own workings, check that Windows answers alike.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "platform/ImageResources.h"
 #include "platform/ResourceParser.h"
+#endif
 #include "platform/win32.h"
 
+#ifndef _WIN32
 extern "C" const unsigned char* kxModuleResources(std::uint32_t* size);
+#endif
 
 namespace {
 
@@ -23,6 +30,7 @@ HMODULE programHandle() {
   return module;
 }
 
+#ifndef _WIN32
 // A resource as the parser sees it in this program's bytes.
 res::Bytes parsedData(const res::Id& type, const res::Id& name) {
   std::uint32_t size = 0;
@@ -32,6 +40,7 @@ res::Bytes parsedData(const res::Id& type, const res::Id& name) {
   const res::Entry* entry = res::findEntry(entries, type, name);
   return entry ? entry->data : res::Bytes{};
 }
+#endif
 
 }  // namespace
 
@@ -59,16 +68,13 @@ TEST(Win32Resources, FindLoadLockAndSize) {
   struct Case {
     LPCSTR name;
     LPCSTR type;
-    res::Id parsedType;
-    res::Id parsedName;
+    std::uint16_t typeNumber;   // the type as the compiled resources hold it:
+    const char16_t* typeText;   // a number, or a name in capitals
   };
   const Case cases[] = {
-      {MAKEINTRESOURCEA(102), RT_DIALOG, res::Id::ofNumber(res::typeDialog), res::Id::ofNumber(102)},
-      {MAKEINTRESOURCEA(16050), RT_DIALOG, res::Id::ofNumber(res::typeDialog), res::Id::ofNumber(16050)},
-      {MAKEINTRESOURCEA(16000), "PIPL", res::Id::ofText(u"PIPL"), res::Id::ofNumber(16000)},
-      {MAKEINTRESOURCEA(16000), "aete", res::Id::ofText(u"AETE"), res::Id::ofNumber(16000)},
-      {MAKEINTRESOURCEA(1), RT_VERSION, res::Id::ofNumber(res::typeVersion), res::Id::ofNumber(1)},
-      {MAKEINTRESOURCEA(2), RT_MANIFEST, res::Id::ofNumber(res::typeManifest), res::Id::ofNumber(2)},
+      {MAKEINTRESOURCEA(102), RT_DIALOG, 5, nullptr},   {MAKEINTRESOURCEA(16050), RT_DIALOG, 5, nullptr},
+      {MAKEINTRESOURCEA(16000), "PIPL", 0, u"PIPL"},    {MAKEINTRESOURCEA(16000), "aete", 0, u"AETE"},
+      {MAKEINTRESOURCEA(1), RT_VERSION, 16, nullptr},   {MAKEINTRESOURCEA(2), RT_MANIFEST, 24, nullptr},
   };
   for (HMODULE module : {HMODULE(nullptr), programHandle()}) {
     for (const Case& c : cases) {
@@ -77,9 +83,14 @@ TEST(Win32Resources, FindLoadLockAndSize) {
       ASSERT_TRUE(found);
       HGLOBAL loaded = LoadResource(module, found);
       ASSERT_TRUE(loaded);
-      res::Bytes expected = parsedData(c.parsedType, c.parsedName);
+      ASSERT_TRUE(LockResource(loaded));
+      EXPECT_GT(SizeofResource(module, found), 0u);
+#ifndef _WIN32  // Linux only: where our layer finds the bytes.
+      const res::Id type = c.typeText ? res::Id::ofText(c.typeText) : res::Id::ofNumber(c.typeNumber);
+      res::Bytes expected = parsedData(type, res::Id::ofNumber(LOWORD(c.name)));
       EXPECT_EQ(LockResource(loaded), static_cast<const void*>(expected.data));
       EXPECT_EQ(SizeofResource(module, found), DWORD(expected.size));
+#endif
     }
   }
 }
@@ -113,6 +124,7 @@ TEST(Win32Resources, MissingResourcesAndLanguages) {
   }
 }
 
+#ifndef _WIN32  // Linux only: Windows leaves unknown module and resource handles undefined.
 TEST(Win32Resources, UnknownHandlesFailWithoutReading) {
   int local = 0;
   HMODULE unknown = reinterpret_cast<HMODULE>(&local);
@@ -134,6 +146,7 @@ TEST(Win32Resources, UnknownHandlesFailWithoutReading) {
   EXPECT_EQ(FindResourceA(nullptr, nullptr, RT_DIALOG), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
+#endif
 
 TEST(Win32Resources, LoadStringCopiesWithinTheBuffer) {
   struct Case {
@@ -158,12 +171,15 @@ TEST(Win32Resources, LoadStringCopiesWithinTheBuffer) {
     EXPECT_EQ(std::string(buffer.data()), c.text);
     EXPECT_EQ(buffer[c.bufferMax], '#');  // nothing written past the buffer
   }
+#ifndef _WIN32  // Linux only: wine answers -1 for an empty buffer and writes through a null one.
   char untouched = '#';
   EXPECT_EQ(LoadStringA(nullptr, 16990, &untouched, 0), 0);
   EXPECT_EQ(untouched, '#');
   EXPECT_EQ(LoadStringA(nullptr, 16990, nullptr, 10), 0);
+#endif
 }
 
+#ifndef _WIN32  // Linux only: a module's resources embedded and exported by our layer.
 TEST(Win32Resources, LoadedModuleHasItsOwnResourcesAndUnloads) {
   void* module = dlopen(FIXTURE_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_TRUE(module) << dlerror();
@@ -206,3 +222,4 @@ TEST(Win32Resources, LoadedModuleHasItsOwnResourcesAndUnloads) {
   ASSERT_EQ(dlclose(module), 0);
   EXPECT_EQ(dlopen(FIXTURE_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
+#endif

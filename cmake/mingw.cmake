@@ -1,0 +1,14 @@
+# What the MinGW-w64 toolchain files share: the cross compilers and resource compiler of the
+# target named by KX_MINGW_PREFIX (compiler variant KX_MINGW_VARIANT, such as "-posix", or none),
+# and headers, libraries and packages taken from the target's own tree only.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER ${KX_MINGW_PREFIX}-gcc${KX_MINGW_VARIANT})
+set(CMAKE_CXX_COMPILER ${KX_MINGW_PREFIX}-g++${KX_MINGW_VARIANT})
+set(CMAKE_RC_COMPILER ${KX_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KX_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
