@@ -33,9 +33,7 @@ static bool injectedFailure()
     return true;
 }
 
-// Large blocks are asked to be backed by huge pages where the system offers them on request:
-// one fault then maps 2 MB instead of 4 KB.
-static void adviseHugePages(void* block, std::size_t size)
+void adviseHugePages(void* block, std::size_t size)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     const std::uintptr_t hugePage = std::uintptr_t(2) << 20;

@@ -223,6 +223,11 @@ void freeBlock(void* block);
 // observer. Null turns it off.
 void observeFreedBlocks(void (*observer)(void* block));
 
+// Asks for the 2 MB-aligned part of a large block (4 MB or more) to be backed by huge pages, where
+// the system offers them on request: one fault then maps 2 MB instead of 4 KB. checkedAlloc does
+// this for its own blocks.
+void adviseHugePages(void* block, std::size_t size);
+
 // A zero-filled block for one record (null links and arrays, zero numbers,
 // empty texts), or null.
 template <class Record>

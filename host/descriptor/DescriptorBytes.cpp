@@ -239,7 +239,7 @@ struct ByteReader {
         uint32_t length;
         if (!u32(length) || length > left)
             return false;
-        value.assign(reinterpret_cast<const char*>(at), length);
+        assignBytes(value, reinterpret_cast<const char*>(at), length);
         at += length;
         left -= length;
         return true;

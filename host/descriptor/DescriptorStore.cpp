@@ -3,6 +3,7 @@
 #include "host/descriptor/DescriptorBytes.h"
 #include "host/descriptor/HandleStore.h"
 #include "host/descriptor/HostStrings.h"
+#include "scene/Scene3D.h"
 
 #include <algorithm>
 #include <cstring>
@@ -177,6 +178,14 @@ void DescriptorStore::clear()
 {
     nodes_.clear();
     makeBudget_ = -1;
+}
+
+void assignBytes(std::string& target, const char* bytes, size_t length)
+{
+    target.clear();
+    target.reserve(length);
+    adviseHugePages(&target[0], length);
+    target.assign(bytes, length);
 }
 
 // The suite operations. No exception may reach the module through a suite entry.
@@ -442,7 +451,7 @@ static SuiteResult descPutData(DescriptorRef descriptor, DescriptorKey key, int3
         return kDescBadParameter;
     return guarded([&] {
         DescValue v;
-        v.bytes.assign(static_cast<const char*>(bytes), size_t(length));
+        assignBytes(v.bytes, static_cast<const char*>(bytes), size_t(length));
         return putValue(descriptor, false, key, DescKind::Data, std::move(v));
     });
 }

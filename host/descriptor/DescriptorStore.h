@@ -101,6 +101,9 @@ private:
     long makeBudget_ = -1;
 };
 
+// Copies bytes into a value's string, a large one on huge pages.
+void assignBytes(std::string& target, const char* bytes, size_t length);
+
 // The suite tables filled with the store's operations.
 const HostDescriptorSuite* hostDescriptorSuite();
 const HostListSuite* hostListSuite();

@@ -3,6 +3,7 @@
 // the descriptor handles. A handle is a 32-bit identifier carried in a HostHandle, never an address.
 
 #include "scene/DescriptorSuites.h"
+#include "scene/Scene3D.h"
 
 #include <cstdint>
 #include <map>
@@ -53,13 +54,20 @@ public:
     void clear();
 
 private:
-    // Leaves new bytes as they are; the store fills what must be filled itself.
+    // Leaves new bytes as they are (the store fills what must be filled itself), on huge pages
+    // where the block is large.
     template <class T>
     struct NoFillAllocator : std::allocator<T> {
         template <class U>
         struct rebind {
             using other = NoFillAllocator<U>;
         };
+        T* allocate(std::size_t count)
+        {
+            T* block = std::allocator<T>::allocate(count);
+            adviseHugePages(block, count * sizeof(T));
+            return block;
+        }
         template <class U>
         void construct(U* at) noexcept
         {

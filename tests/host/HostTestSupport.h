@@ -9,9 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 constexpr const char* kHandleSuite = "Kalvex Handle Suite for Plug-ins";
 constexpr const char* kDialogSuite = "ZDM Dialog Suite";
@@ -99,4 +104,36 @@ private:
   {
     return int(std::count(names.begin(), names.end(), name));
   }
+};
+
+// A host test with a folder of its own for the files it writes; the folder and the files go when
+// the test ends. Files are written as `folder/name`.
+class FolderTest : public HostTest {
+protected:
+  void makeFolder(const std::string& prefix)
+  {
+    folder = testing::TempDir() + prefix + std::to_string(getpid()) + "_" +
+             testing::UnitTest::GetInstance()->current_test_info()->name();
+    mkdir(folder.c_str(), 0700);
+  }
+  void TearDown() override
+  {
+    for (const std::string& file : files)
+      std::remove(file.c_str());
+    rmdir(folder.c_str());
+    HostTest::TearDown();
+  }
+
+  std::string place(const std::string& name, const std::string& data)
+  {
+    std::string path = folder + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), std::streamsize(data.size()));
+    EXPECT_TRUE(out.flush()) << path;
+    files.push_back(path);
+    return path;
+  }
+
+  std::string folder;
+  std::vector<std::string> files;
 };

@@ -13,32 +13,17 @@
 
 namespace {
 
-struct Import : HostTest {
+struct Import : FolderTest {
   void SetUp() override
   {
-    HostTest::SetUp();
-    folder = testing::TempDir() + "kxhost_import_" + std::to_string(getpid()) + "_" +
-             testing::UnitTest::GetInstance()->current_test_info()->name();
-    mkdir(folder.c_str(), 0700);
+    FolderTest::SetUp();
+    makeFolder("kxhost_import_");
     triangle = write("triangle.vxo", redTriangle());
     h().record().requestedWidth = 800;
     h().record().requestedHeight = 600;
   }
-  void TearDown() override
-  {
-    for (const std::string& file : files)
-      std::remove(file.c_str());
-    rmdir(folder.c_str());
-    HostTest::TearDown();
-  }
 
-  std::string write(const std::string& name, const VXOWriter& writer)
-  {
-    std::string path = folder + "/" + name;
-    EXPECT_TRUE(writer.save(path));
-    files.push_back(path);
-    return path;
-  }
+  std::string write(const std::string& name, const VXOWriter& writer) { return place(name, writer.data()); }
 
   SceneSummary received()
   {
@@ -47,9 +32,7 @@ struct Import : HostTest {
     return summary;
   }
 
-  std::string folder;
   std::string triangle;
-  std::vector<std::string> files;
 };
 
 bool untouched(const Host3DLayerRecord& layer)

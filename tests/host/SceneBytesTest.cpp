@@ -8,12 +8,9 @@
 #include "VXOShapes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,13 +27,6 @@ std::string readAll(const std::string& path)
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << path;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool writeAll(const std::string& path, const std::string& data)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), std::streamsize(data.size()));
-  return bool(out.flush());
 }
 
 uint64_t fnv1a(const std::vector<uint8_t>& bytes)
@@ -75,32 +65,16 @@ std::vector<uint8_t> withFolderNamed(std::vector<uint8_t> bytes, const std::stri
   return out;
 }
 
-struct SceneBytes : HostTest {
+struct SceneBytes : FolderTest {
   void SetUp() override
   {
-    HostTest::SetUp();
-    folder = testing::TempDir() + "kxhost_bytes_" + std::to_string(getpid());
-    mkdir(folder.c_str(), 0700);
+    FolderTest::SetUp();
+    makeFolder("kxhost_bytes_");
     // Every image the fixtures name, so that each path is found in the folder.
     for (const char* image : {"sample_checker.tga", "image.tga", "colour.tga", "sky.tga", "sphere.tga"})
       place(image, "");
     h().record().requestedWidth = 800;
     h().record().requestedHeight = 600;
-  }
-  void TearDown() override
-  {
-    for (const std::string& file : files)
-      std::remove(file.c_str());
-    rmdir(folder.c_str());
-    HostTest::TearDown();
-  }
-
-  std::string place(const std::string& name, const std::string& data)
-  {
-    std::string path = folder + "/" + name;
-    EXPECT_TRUE(writeAll(path, data));
-    files.push_back(path);
-    return path;
   }
 
   // The bytes of the descriptor handle in the 3D-layer record, as they are when read finish comes.
@@ -119,8 +93,6 @@ struct SceneBytes : HostTest {
     return withFolderNamed(bytes, folder);
   }
 
-  std::string folder;
-  std::vector<std::string> files;
 };
 
 }  // namespace
