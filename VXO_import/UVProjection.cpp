@@ -137,15 +137,6 @@ static float wrapped(double value)
     return float(double(rounded) - std::floor(double(rounded)));
 }
 
-static bool meshCarriesTag(const Mesh3D *mesh, int32_t tag)
-{
-    for (int32_t f = 0; f < mesh->faceCount; ++f) {
-        if (mesh->faces[f].materialIndex == tag)
-            return true;
-    }
-    return false;
-}
-
 // The axis a cubic projection uses for a face: the largest component of its normal, ties to the later axis.
 static int cubicAxis(const Mesh3D *mesh, const Face3D &face)
 {
@@ -264,7 +255,7 @@ std::string projectUVs(const VXOSurface &surface, KXVXOReader &reader, const VXO
 
     std::vector<Mesh3D *> meshes;
     for (Mesh3D *mesh = reader.scene->meshes; mesh; mesh = mesh->next) {
-        if (meshCarriesTag(mesh, tag))
+        if (reader.meshCarriesTag(mesh, tag))
             meshes.push_back(mesh);
     }
     if (meshes.empty())

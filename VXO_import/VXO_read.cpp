@@ -77,7 +77,10 @@ bool KXVXOReader::addPolygon(const std::vector<int32_t> &indices)
     face.auxIndices = arrays + 2 * count;
     face.uvIndices = arrays + 3 * count;
     // On failure the arrays stay with the mesh, which releases them with its blocks.
-    return addFace(currentMesh, faceGrowthHint, face);
+    if (!addFace(currentMesh, faceGrowthHint, face))
+        return false;
+    noteFacesChanged();
+    return true;
 }
 
 bool KXVXOReader::addVMap(const VXOVMap &vmap)
@@ -100,14 +103,17 @@ bool KXVXOReader::setPolygonSurface(int32_t polygon, int32_t tag)
     if (!currentMesh)
         return false;
     // The tag index stands in for the material until finish() looks the material up.
-    if (polygon >= 0 && polygon < currentMesh->faceCount)
+    if (polygon >= 0 && polygon < currentMesh->faceCount) {
         currentMesh->faces[polygon].materialIndex = tag;
+        noteFacesChanged();
+    }
     return true;
 }
 
 bool KXVXOReader::addTag(const std::string &name)
 {
     tags.push_back(name);
+    m_tagPositions.emplace(name, int32_t(tags.size() - 1));
     return true;
 }
 
@@ -115,6 +121,7 @@ bool KXVXOReader::addClip(VXOClip &clip)
 {
     resolveClipPath(clip.fileName);
     clips.push_back(clip);
+    m_clipPositions.emplace(clip.index, clips.size() - 1);
     return true;
 }
 
@@ -178,18 +185,40 @@ SurfaceInfo &KXVXOReader::surfaceInfo(uint32_t materialIndex)
 
 const VXOClip *KXVXOReader::findClip(int32_t clipIndex) const
 {
-    for (const VXOClip &clip : clips) {
-        if (int64_t(clip.index) == clipIndex)
-            return &clip;
-    }
-    return nullptr;
+    if (clipIndex < 0)
+        return nullptr;
+    const auto found = m_clipPositions.find(uint32_t(clipIndex));
+    return found != m_clipPositions.end() ? &clips[found->second] : nullptr;
 }
 
 int32_t KXVXOReader::findTagIndex(const std::string &name) const
 {
-    for (size_t i = 0; i < tags.size(); ++i) {
-        if (tags[i] == name)
-            return int32_t(i);
+    const auto found = m_tagPositions.find(name);
+    return found != m_tagPositions.end() ? found->second : -1;
+}
+
+// Faces of the current mesh were added or given another tag: its tags must be worked out afresh.
+void KXVXOReader::noteFacesChanged()
+{
+    if (m_changedMeshes.empty() || m_changedMeshes.back() != currentMesh)
+        m_changedMeshes.push_back(currentMesh);
+}
+
+bool KXVXOReader::meshCarriesTag(const Mesh3D *mesh, int32_t tag)
+{
+    for (const Mesh3D *changed : m_changedMeshes)
+        m_meshTags.erase(changed);
+    m_changedMeshes.clear();
+    auto found = m_meshTags.find(mesh);
+    if (found == m_meshTags.end()) {
+        std::vector<int32_t> meshTags;
+        meshTags.reserve(size_t(mesh->faceCount));
+        for (int32_t f = 0; f < mesh->faceCount; ++f)
+            meshTags.push_back(mesh->faces[f].materialIndex);
+        std::sort(meshTags.begin(), meshTags.end());
+        meshTags.erase(std::unique(meshTags.begin(), meshTags.end()), meshTags.end());
+        meshTags.shrink_to_fit();
+        found = m_meshTags.emplace(mesh, std::move(meshTags)).first;
     }
-    return -1;
+    return std::binary_search(found->second.begin(), found->second.end(), tag);
 }

@@ -63,6 +63,8 @@ public:
     const VXOClip *findClip(int32_t clipIndex) const;
     // Position of the first tag of that name, or -1.
     int32_t findTagIndex(const std::string &name) const;
+    // Whether a face of the mesh carries that tag index (as materialIndex, while the file is read).
+    bool meshCarriesTag(const Mesh3D *mesh, int32_t tag);
 
     // The reader's state; the projection and finishing steps work on it directly.
     Scene3D *scene;
@@ -93,9 +95,17 @@ private:
     // Each name of uvMapNames with its position, and whether a kept map carries it.
     std::unordered_map<std::string, int32_t> m_uvNamePositions;
     std::vector<bool> m_uvNameCarried;
+    // The first position of each tag name and of each clip index.
+    std::unordered_map<std::string, int32_t> m_tagPositions;
+    std::unordered_map<uint32_t, size_t> m_clipPositions;
+    // The distinct tags of each mesh's faces, sorted, worked out when first asked; and the meshes whose
+    // faces changed since, whose entries are then dropped.
+    std::unordered_map<const Mesh3D *, std::vector<int32_t>> m_meshTags;
+    std::vector<const Mesh3D *> m_changedMeshes;
     // The suffix count makeUniqueVMapName last settled on for each base name.
     mutable std::unordered_map<std::string, size_t> m_uniqueSuffixes;
 
+    void noteFacesChanged();
     bool addLayerUVs(Mesh3D *mesh, PointUVTable &pointUVs, const std::vector<UVMapEntry *> &entries);
     // The kept maps of each mesh, each mesh's in the order of uvMaps.
     std::unordered_map<const Mesh3D *, std::vector<UVMapEntry *>> collectLayerVMaps();

@@ -525,6 +525,43 @@ TEST_F(Projection, EveryMeshCarryingTheSurfaceGetsAMapAndTheCurrentMeshIsKept)
     EXPECT_EQ(reader->currentMesh, last);
 }
 
+// Which meshes a projection covers follows the tags their faces carry at the time, as polygons and
+// polygon tags arrive between surfaces.
+TEST_F(Projection, CoveredMeshesFollowTheTagsOfTheirFaces)
+{
+    ASSERT_TRUE(reader->addTag("T")); // tag 1; the surface's own tag "S" is 0
+    layer({{0, 0, 0}, {1, 0, 0}}, {{0}, {1}});
+    Mesh3D *first = reader->currentMesh;
+    auto covered = [this](size_t mapsBefore) {
+        std::vector<Mesh3D *> meshes;
+        for (size_t i = mapsBefore; i < reader->uvMaps.size(); ++i)
+            meshes.push_back(reader->uvMaps[i].mesh);
+        return meshes;
+    };
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "VX_planar");
+    EXPECT_EQ(covered(0), std::vector<Mesh3D *>{first});
+
+    ASSERT_TRUE(reader->setPolygonSurface(0, 1));
+    EXPECT_FALSE(projectUVs(surface, *reader, block(2), ProjectionPlanar).empty()); // face 1 still has it
+    ASSERT_TRUE(reader->setPolygonSurface(1, 1));
+    const size_t maps = reader->uvMaps.size();
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "");
+    EXPECT_EQ(reader->uvMaps.size(), maps);
+
+    layer({{2, 0, 0}}, {{0}});
+    Mesh3D *second = reader->currentMesh;
+    EXPECT_FALSE(projectUVs(surface, *reader, block(2), ProjectionPlanar).empty());
+    EXPECT_EQ(covered(maps), std::vector<Mesh3D *>{second});
+
+    // A new polygon starts with tag 0; then the first mesh's face gets tag 0 back.
+    ASSERT_TRUE(reader->setPolygonSurface(0, 1));
+    ASSERT_TRUE(reader->addPolygon({0}));
+    reader->currentMesh = first;
+    ASSERT_TRUE(reader->setPolygonSurface(1, 0));
+    EXPECT_FALSE(projectUVs(surface, *reader, block(2), ProjectionPlanar).empty());
+    EXPECT_EQ(covered(maps + 1), (std::vector<Mesh3D *>{first, second}));
+}
+
 // A zero size and an axis beyond Z get defined values; nothing is NaN or infinite.
 TEST_F(Projection, ZeroSizeAndLargeAxisGiveFiniteCoordinates)
 {
