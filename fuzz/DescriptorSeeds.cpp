@@ -19,7 +19,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 static Scene3D *importSample(const std::string &samplePath)
 {
@@ -154,10 +157,176 @@ static bool writeSceneSeed(Scene3D *scene, const std::string &path)
     return written;
 }
 
+namespace {
+
+// Descriptors put together value by value through the stand-in's suites, in shapes the writers never
+// make: values of another kind, lists holding numbers where objects belong, blocks that end inside an
+// element. Puts take over what is put into a descriptor or list.
+class Shapes {
+public:
+    DescriptorRef object()
+    {
+        DescriptorRef made = 0;
+        REQUIRE(ds->make(&made) == 0 && made);
+        return made;
+    }
+    ListRef list()
+    {
+        ListRef made = 0;
+        REQUIRE(ls->make(&made) == 0 && made);
+        return made;
+    }
+    // A string key's identifier.
+    static DescriptorKey key(const char *text) { return KeyIdTable::instance().idOf(text); }
+
+    void integer(DescriptorRef to, DescriptorKey key, int32_t value) { REQUIRE(ds->putInteger(to, key, value) == 0); }
+    void number(DescriptorRef to, DescriptorKey key, double value) { REQUIRE(ds->putFloat(to, key, value) == 0); }
+    void boolean(DescriptorRef to, DescriptorKey key, bool value) { REQUIRE(ds->putBoolean(to, key, value) == 0); }
+    void text(DescriptorRef to, DescriptorKey key, const std::string &value)
+    {
+        REQUIRE(ds->putString(to, key, value.c_str()) == 0);
+    }
+    void wide(DescriptorRef to, DescriptorKey key, const std::u16string &value)
+    {
+        const HostZStringSuite *zs = hostZStringSuite();
+        HostString string = nullptr;
+        REQUIRE(zs->makeFromUTF16(value.data(), uint32_t(value.size()), &string) == 0 && string);
+        REQUIRE(ds->putHostString(to, key, string) == 0);
+        zs->release(string);
+    }
+    template <class Element>
+    void block(DescriptorRef to, DescriptorKey key, const std::vector<Element> &elements, size_t bytes = SIZE_MAX)
+    {
+        bytes = std::min(bytes, elements.size() * sizeof(Element));
+        REQUIRE(ds->putData(to, key, int32_t(bytes), elements.data()) == 0);
+    }
+    void put(DescriptorRef to, DescriptorKey key, ListRef list) { REQUIRE(ds->putList(to, key, list) == 0); }
+    void put(DescriptorRef to, DescriptorKey key, DescriptorKey classKey, DescriptorRef object)
+    {
+        REQUIRE(ds->putObject(to, key, classKey, object) == 0);
+    }
+    void add(ListRef to, DescriptorKey classKey, DescriptorRef object)
+    {
+        REQUIRE(ls->putObject(to, classKey, object) == 0);
+    }
+    void add(ListRef to, double value) { REQUIRE(ls->putFloat(to, value) == 0); }
+    // A list of the objects, each of class `classKey`, with a number among them after the first.
+    ListRef listWithNumber(DescriptorKey classKey, std::initializer_list<DescriptorRef> objects)
+    {
+        ListRef made = list();
+        bool first = true;
+        for (DescriptorRef object : objects) {
+            add(made, classKey, object);
+            if (first)
+                add(made, 1.0);
+            first = false;
+        }
+        return made;
+    }
+
+    // Flattens the top descriptor into the file and frees it.
+    bool save(DescriptorRef top, const std::string &path)
+    {
+        HostHandle handle = nullptr;
+        REQUIRE(ds->toHandle(top, &handle) == 0 && handle);
+        REQUIRE(ds->free(top) == 0);
+        const bool written = writeHandle(handle, path.c_str());
+        HandleStore::instance().dispose(handle);
+        return written;
+    }
+
+private:
+    const HostDescriptorSuite *ds = hostDescriptorSuite();
+    const HostListSuite *ls = hostListSuite();
+};
+
+} // namespace
+
+// One mesh object whose faces declare `corners` each, with `indices` corner indices in 'faci'.
+static DescriptorRef cornerMesh(Shapes &put, std::initializer_list<int32_t> corners, size_t indices)
+{
+    DescriptorRef mesh = put.object();
+    put.block(mesh, fourCC("verl"), std::vector<double>(9, 0.5));
+    std::vector<int32_t> faces;
+    for (int32_t count : corners)
+        faces.insert(faces.end(), {count, 0, 0, 1, 0, 0, 0, 0, 0});
+    put.block(mesh, fourCC("facl"), faces);
+    put.block(mesh, fourCC("faci"), std::vector<int32_t>(indices, 1));
+    return mesh;
+}
+
+// Scene descriptors of shapes the writer never makes: a mesh list holding a number; a mesh with
+// blocks that end inside an element, a normal block of another kind, only one of the line blocks, no
+// matrix and a face list shorter than one face; a mesh with a face of no corners and a short matrix;
+// a material with three map objects and a number; an instance without pivot list, with a matrix of
+// another kind and a track that names more keys than its key list holds; names longer than their
+// fields. Then a mesh whose 'faci' is short
+// and one with a negative corner count, which the reader refuses.
+static bool writeOddSceneSeeds(const std::string &folder)
+{
+    Shapes put;
+    DescriptorRef top = put.object();
+    put.integer(top, fourCC("GamR"), 1);
+    put.text(top, fourCC("GRNm"), std::string(60, 'n'));
+
+    DescriptorRef cut = put.object();
+    put.text(cut, fourCC("Nm  "), "Cut");
+    put.block(cut, fourCC("verl"), std::vector<double>(3, 1.0), 20);
+    put.integer(cut, fourCC("nrml"), 3);
+    put.block(cut, fourCC("lnmt"), std::vector<int32_t>{4, 5});
+    put.block(cut, fourCC("uvl "), std::vector<double>(5, 0.25), 40);
+    put.block(cut, fourCC("facl"), std::vector<int32_t>(9, 3), 30);
+    DescriptorRef cornerless = cornerMesh(put, {3, 0}, 12);
+    ListRef shortMatrix = put.list();
+    for (int i = 0; i < 5; ++i)
+        put.add(shortMatrix, 1.0);
+    put.add(shortMatrix, fourCC("mapo"), put.object());
+    put.put(cornerless, fourCC("Mtrx"), shortMatrix);
+    put.put(top, fourCC("mshl"), put.listWithNumber(fourCC("msho"), {cut, cornerless}));
+
+    DescriptorRef material = put.object();
+    DescriptorRef longPath = put.object();
+    put.text(longPath, fourCC("Nm  "), std::string(300, 'p'));
+    put.put(material, fourCC("mapl"), put.listWithNumber(fourCC("mapo"), {put.object(), longPath}));
+    put.text(material, fourCC("Nm  "), std::string(90, 'm'));
+    put.put(top, fourCC("mtll"), put.listWithNumber(fourCC("mtlo"), {material}));
+
+    DescriptorRef instance = put.object();
+    put.integer(instance, fourCC("Mtrx"), 1);
+    DescriptorRef track = put.object();
+    put.integer(track, fourCC("KeyS"), 5);
+    DescriptorRef key = put.object();
+    put.number(key, fourCC("KAfn"), 12.5);
+    put.put(track, fourCC("KAFL"), put.listWithNumber(fourCC("KAFC"), {key}));
+    put.put(instance, fourCC("PosL"), put.listWithNumber(fourCC("acPs"), {track}));
+    ListRef rotations = put.list();
+    put.add(rotations, 2.0);
+    put.put(instance, fourCC("RotL"), rotations);
+    put.put(top, fourCC("KeFL"), put.listWithNumber(fourCC("KeCS"), {instance}));
+    DescriptorRef light = put.object();
+    put.text(light, fourCC("Nm  "), std::string(60, 'l'));
+    put.put(top, fourCC("lite"), put.listWithNumber(fourCC("litc"), {light}));
+    bool written = put.save(top, folder + "/odd_shapes.kxds");
+
+    const std::pair<const char *, DescriptorRef> refused[] = {
+        {"/short_corners.kxds", cornerMesh(put, {4}, 12)},
+        {"/negative_corners.kxds", cornerMesh(put, {3, -2}, 12)},
+    };
+    for (const auto &[name, mesh] : refused) {
+        DescriptorRef refusedTop = put.object();
+        ListRef meshes = put.list();
+        put.add(meshes, fourCC("msho"), mesh);
+        put.put(refusedTop, fourCC("mshl"), meshes);
+        written = put.save(refusedTop, folder + name) && written;
+    }
+    return written;
+}
+
 bool writeSceneDescriptorSeeds(const std::string &folder, const std::string &samplePath)
 {
     bool written = writeSceneSeed(importSample(samplePath), folder + "/sample.kxds");
     written = writeSceneSeed(everyRecordScene(), folder + "/every_record.kxds") && written;
+    written = writeOddSceneSeeds(folder) && written;
     requireStandInEmpty();
     return written;
 }
@@ -220,11 +389,65 @@ static bool writeLayerSeed(Scene3D *scene, const std::string &path)
     return written;
 }
 
+// A state object with the field of view and cross-section alignment given, the flag "key3DOrthographic"
+// as a boolean and, when `name` is given, that name.
+static DescriptorRef oddState(Shapes &put, double fieldOfView, int32_t alignment, const std::u16string *name)
+{
+    DescriptorRef state = put.object();
+    if (name)
+        put.wide(state, Shapes::key("key3DStateName"), *name);
+    put.number(state, Shapes::key("key3DCurrentFOV"), fieldOfView);
+    put.boolean(state, Shapes::key("key3DOrthographic"), true);
+    DescriptorRef section = put.object();
+    put.integer(section, Shapes::key("key3DCrossSectionAlignment"), alignment);
+    put.put(state, Shapes::key("key3DCrossSection"), Shapes::key("key3DCrossSection"), section);
+    return state;
+}
+
+// A 3D-layer descriptor of shapes the writer never makes: an origin with one value, a size with a
+// value of another kind, the texture functions, a file name of another kind, a document size with one
+// value; state and texture lists holding a number, a state name longer than its buffer, a field of
+// view too large to turn into degrees, an alignment beyond 16 bits, a texture without texts and one
+// whose visible flag is an integer; and a nested scene that is an empty object.
+static bool writeOddLayerSeed(const std::string &path)
+{
+    Shapes put;
+    auto key = Shapes::key;
+    DescriptorRef top = put.object();
+    DescriptorRef origin = put.object();
+    put.integer(origin, fourCC("Hrzn"), 5);
+    put.put(top, key("origin"), key("origin"), origin);
+    DescriptorRef size = put.object();
+    put.number(size, fourCC("Vrtc"), 10.0);
+    put.put(top, fourCC("Sz  "), fourCC("Sz  "), size);
+    put.integer(top, key("key3DTextureFunction"), -1);
+    put.integer(top, key("key3DTextureSizeFunction"), 2);
+
+    DescriptorRef frame = put.object();
+    put.integer(frame, key("key3DFileName"), 1);
+    DescriptorRef document = put.object();
+    put.integer(document, key("width"), 640);
+    put.put(frame, key("documentSize"), key("documentSize"), document);
+    const std::u16string longName(600, u'n');
+    const DescriptorKey stateClass = key("key3DState");
+    put.put(frame, key("key3DStateList"),
+            put.listWithNumber(stateClass, {oddState(put, 1e308, 65537, &longName), oddState(put, 0.5, -1, nullptr)}));
+    DescriptorRef flagged = put.object();
+    put.integer(flagged, key("key3DTextureVisible"), 0);
+    put.wide(flagged, key("key3DTexturePath"), u"");
+    put.put(frame, key("key3DTextureList"), put.listWithNumber(key("key3DTextureObject"), {put.object(), flagged}));
+    put.put(frame, key("key3DState"), stateClass, oddState(put, -1e308, 0, nullptr));
+    put.put(frame, key("key3DScene"), key("key3DScene"), put.object());
+    put.put(top, key("frameReader"), key("FrameReader"), frame);
+    return put.save(top, path);
+}
+
 bool writeLayer3DSeeds(const std::string &folder, const std::string &samplePath)
 {
     bool written = writeLayerSeed(importSample(samplePath), folder + "/sample.kxds");
     written = writeLayerSeed(everyRecordScene(), folder + "/every_record.kxds") && written;
     written = writeLayerSeed(nullptr, folder + "/new_layer.kxds") && written;
+    written = writeOddLayerSeed(folder + "/odd_shapes.kxds") && written;
     requireStandInEmpty();
     return written;
 }

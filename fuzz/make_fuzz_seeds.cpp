@@ -195,9 +195,10 @@ static std::string otherChunksSeed()
     return w.data();
 }
 
-// A fan of `count` triangles round one point (the first), every other one wound the other way, on one
-// smoothed surface: the point is one the smoothing visits from many corners, and with `doubleSided` the
-// faces turned away count reversed.
+// A fan of `count` triangles round one point (the first) on one smoothed surface: the point is one the
+// smoothing visits from many corners. A flat fan gives every face the same normal; a double-sided one
+// has raised rims and every other triangle wound the other way, so that faces turned away count
+// reversed.
 static std::string fanSeed(uint32_t count, bool doubleSided)
 {
     VXOWriter w;
@@ -207,15 +208,14 @@ static std::string fanSeed(uint32_t count, bool doubleSided)
     w.chunk("PNTS").f4(0).f4(0).f4(0);
     for (uint32_t i = 0; i < count; ++i) {
         const double angle = 6.283185307179586 * i / count;
-        // Slightly raised rims, so that neighbouring faces lean against each other.
-        w.f4(float(std::cos(angle))).f4(float(std::sin(angle))).f4(i % 3 == 0 ? 0.2f : 0.0f);
+        w.f4(float(std::cos(angle))).f4(float(std::sin(angle))).f4(doubleSided && i % 3 == 0 ? 0.2f : 0.0f);
     }
     w.end();
     w.chunk("POLS").id4("FACE");
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t a = 1 + i, b = 1 + (i + 1) % count;
         w.u2(3).vx(0);
-        if (i % 2 == 0)
+        if (!doubleSided || i % 2 == 0)
             w.vx(a).vx(b);
         else
             w.vx(b).vx(a);
