@@ -1,9 +1,9 @@
-#include "VXO_read.h"
+#include "VXO_import/VXO_read.h"
 
-#include "checkReport.h"
+#include "common/io/checkReport.h"
 
-#include "MeshArrays.h"
-#include "Scene3D.h"
+#include "scene/MeshArrays.h"
+#include "scene/Scene3D.h"
 
 #include <algorithm>
 #include <cmath>

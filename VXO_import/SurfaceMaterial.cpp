@@ -1,8 +1,8 @@
-#include "VXO_read.h"
+#include "VXO_import/VXO_read.h"
 
-#include "UVProjection.h"
+#include "VXO_import/UVProjection.h"
 
-#include "Scene3D.h"
+#include "scene/Scene3D.h"
 
 #include <cmath>
 

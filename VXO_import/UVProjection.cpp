@@ -1,8 +1,8 @@
-#include "UVProjection.h"
+#include "VXO_import/UVProjection.h"
 
-#include "VXO_read.h"
+#include "VXO_import/VXO_read.h"
 
-#include "Scene3D.h"
+#include "scene/Scene3D.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "VXOImport.h"
+#include "VXO_import/VXOImport.h"
 
-#include "VXOLoad.h"
-#include "VXO_read.h"
+#include "common/io/VXOLoad.h"
+#include "VXO_import/VXO_read.h"
 
-#include "FreeScene.h"
-#include "Scene3D.h"
+#include "scene/FreeScene.h"
+#include "scene/Scene3D.h"
 
 #include <QDir>
 #include <QFileInfo>

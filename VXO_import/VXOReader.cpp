@@ -1,4 +1,4 @@
-#include "VXOReader.h"
+#include "VXO_import/VXOReader.h"
 
 VXOReader::VXOReader() = default;
 

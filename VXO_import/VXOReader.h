@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXORecords.h"
+#include "common/io/VXORecords.h"
 
 #include <cstdint>
 #include <string>

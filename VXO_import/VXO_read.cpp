@@ -1,7 +1,7 @@
-#include "VXO_read.h"
+#include "VXO_import/VXO_read.h"
 
-#include "MeshArrays.h"
-#include "Scene3D.h"
+#include "scene/MeshArrays.h"
+#include "scene/Scene3D.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "VXOReader.h"
-#include "VXORecords.h"
+#include "VXO_import/VXOReader.h"
+#include "common/io/VXORecords.h"
 
-#include "MaterialLookup.h"
-#include "checkReport.h"
+#include "scene/MaterialLookup.h"
+#include "common/io/checkReport.h"
 
 #include <QDir>
 

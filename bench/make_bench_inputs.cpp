@@ -3,8 +3,8 @@
 //
 // Usage: make_bench_inputs folder [name...]   (every input when no name is given)
 
-#include "VXOBlocks.h"
-#include "VXOShapes.h"
+#include "tests/support/VXOBlocks.h"
+#include "tests/support/VXOShapes.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,11 +4,11 @@
 //
 // Usage: module_part FILE
 
-#include "FreeScene.h"
-#include "OBJLoad.h"
-#include "Scene3D.h"
-#include "SceneDescriptor.h"
-#include "VXOImport.h"
+#include "scene/FreeScene.h"
+#include "obj/OBJLoad.h"
+#include "scene/Scene3D.h"
+#include "scene/SceneDescriptor.h"
+#include "VXO_import/VXOImport.h"
 #include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"
 

@@ -1,9 +1,9 @@
-#include "DescriptorInput.h"
+#include "fuzz/DescriptorInput.h"
 
-#include "FuzzChecks.h"
+#include "fuzz/FuzzChecks.h"
 
-#include "Scene3D.h"
-#include "SceneDescriptor.h"
+#include "scene/Scene3D.h"
+#include "scene/SceneDescriptor.h"
 #include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"
 #include "host/descriptor/HostStrings.h"

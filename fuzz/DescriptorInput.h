@@ -2,7 +2,7 @@
 // that "from handle" reads, what the writer can send, and the check that nothing is left behind.
 #pragma once
 
-#include "Layer3D.h"
+#include "scene/Layer3D.h"
 
 #include <cstddef>
 #include <cstdint>

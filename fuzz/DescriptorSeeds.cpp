@@ -2,16 +2,16 @@
 // sample object and of a scene in which every record, list and data block occurs, flattened by the
 // stand-in's "to handle".
 
-#include "DescriptorInput.h"
-#include "FuzzChecks.h"
-#include "FuzzSeeds.h"
+#include "fuzz/DescriptorInput.h"
+#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzSeeds.h"
 
-#include "FreeScene.h"
-#include "Layer3D.h"
-#include "MeshArrays.h"
-#include "Scene3D.h"
-#include "SceneDescriptor.h"
-#include "VXOImport.h"
+#include "scene/FreeScene.h"
+#include "scene/Layer3D.h"
+#include "scene/MeshArrays.h"
+#include "scene/Scene3D.h"
+#include "scene/SceneDescriptor.h"
+#include "VXO_import/VXOImport.h"
 #include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"
 #include "host/descriptor/HostStrings.h"

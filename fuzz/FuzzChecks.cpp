@@ -1,7 +1,7 @@
-#include "FuzzChecks.h"
+#include "fuzz/FuzzChecks.h"
 
-#include "Layer3D.h"
-#include "Scene3D.h"
+#include "scene/Layer3D.h"
+#include "scene/Scene3D.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // files naming a library that uses every keyword, in the fuzzer's input form (the object file, the
 // marker line "#mtl", the library).
 
-#include "FuzzSeeds.h"
+#include "fuzz/FuzzSeeds.h"
 
-#include "OBJTexts.h"
+#include "tests/support/OBJTexts.h"
 
 #include <fstream>
 

@@ -4,13 +4,13 @@
 //
 // Built with libFuzzer (scripts/fuzz.sh) and, for ctest, with the replay driver of replay_main.cpp.
 
-#include "FuzzChecks.h"
+#include "fuzz/FuzzChecks.h"
 
-#include "VXOImport.h"
+#include "VXO_import/VXOImport.h"
 
-#include "FreeScene.h"
-#include "Scene3D.h"
-#include "checkReport.h"
+#include "scene/FreeScene.h"
+#include "scene/Scene3D.h"
+#include "common/io/checkReport.h"
 
 #include <QDir>
 #include <QString>

@@ -6,11 +6,11 @@
 //
 // Built with libFuzzer (scripts/fuzz.sh) and, for ctest, with the replay driver of replay_main.cpp.
 
-#include "DescriptorInput.h"
-#include "FuzzChecks.h"
+#include "fuzz/DescriptorInput.h"
+#include "fuzz/FuzzChecks.h"
 
-#include "FreeScene.h"
-#include "Layer3D.h"
+#include "scene/FreeScene.h"
+#include "scene/Layer3D.h"
 #include "host/descriptor/HandleStore.h"
 
 // The size a new layer's record starts with, vertical first.

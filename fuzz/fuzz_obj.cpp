@@ -6,12 +6,12 @@
 //
 // Built with libFuzzer (scripts/fuzz.sh) and, for ctest, with the replay driver of replay_main.cpp.
 
-#include "FuzzChecks.h"
+#include "fuzz/FuzzChecks.h"
 
-#include "FreeScene.h"
-#include "OBJLoad.h"
-#include "OBJScene.h"
-#include "Scene3D.h"
+#include "scene/FreeScene.h"
+#include "obj/OBJLoad.h"
+#include "obj/OBJScene.h"
+#include "scene/Scene3D.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,13 +5,13 @@
 //
 // Built with libFuzzer (scripts/fuzz.sh) and, for ctest, with the replay driver of replay_main.cpp.
 
-#include "DescriptorInput.h"
-#include "FuzzChecks.h"
+#include "fuzz/DescriptorInput.h"
+#include "fuzz/FuzzChecks.h"
 
-#include "FreeScene.h"
-#include "Scene3D.h"
-#include "SceneDescriptor.h"
-#include "SceneFromDescriptor.h"
+#include "scene/FreeScene.h"
+#include "scene/Scene3D.h"
+#include "scene/SceneDescriptor.h"
+#include "scene/SceneFromDescriptor.h"
 #include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"
 

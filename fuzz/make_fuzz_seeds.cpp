@@ -5,9 +5,9 @@
 //
 // Usage: make_fuzz_seeds folder sample.vxo
 
-#include "DescriptorInput.h"
-#include "FuzzSeeds.h"
-#include "VXOBlocks.h"
+#include "fuzz/DescriptorInput.h"
+#include "fuzz/FuzzSeeds.h"
+#include "tests/support/VXOBlocks.h"
 
 #include <QDir>
 

@@ -1,10 +1,10 @@
-#include "OBJLoad.h"
+#include "obj/OBJLoad.h"
 
-#include "FreeScene.h"
-#include "MaterialLookup.h"
-#include "MeshArrays.h"
-#include "Scene3D.h"
-#include "TextHelpers.h"
+#include "scene/FreeScene.h"
+#include "scene/MaterialLookup.h"
+#include "scene/MeshArrays.h"
+#include "scene/Scene3D.h"
+#include "scene/TextHelpers.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "OBJScene.h"
+#include "obj/OBJScene.h"
 
-#include "FreeScene.h"
-#include "OBJLoad.h"
-#include "Scene3D.h"
+#include "scene/FreeScene.h"
+#include "obj/OBJLoad.h"
+#include "scene/Scene3D.h"
 
 
 Scene3D* newOBJScene()

@@ -1,4 +1,4 @@
-#include "FreeScene.h"
+#include "scene/FreeScene.h"
 
 static void freeMeshArrays(Mesh3D* mesh)
 {

@@ -1,7 +1,7 @@
 // Release of a whole scene.
 #pragma once
 
-#include "Scene3D.h"
+#include "scene/Scene3D.h"
 
 // Releases the scene with every record and array reachable from it. Accepts
 // null and scenes left half-built by a stopped load.

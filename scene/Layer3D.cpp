@@ -1,7 +1,7 @@
-#include "Layer3D.h"
+#include "scene/Layer3D.h"
 
-#include "FreeScene.h"
-#include "Scene3D.h"
+#include "scene/FreeScene.h"
+#include "scene/Scene3D.h"
 
 #include <cstring>
 

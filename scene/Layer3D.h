@@ -4,7 +4,7 @@
 // them. Plain types only; nothing here throws.
 #pragma once
 
-#include "DescriptorSuites.h"
+#include "scene/DescriptorSuites.h"
 
 #include <cstdint>
 

@@ -5,11 +5,11 @@
 // Every object and list obtained from the host is freed once read; texts are copied into
 // buffers made for them and never written past.
 
-#include "Layer3D.h"
+#include "scene/Layer3D.h"
 
-#include "OBJScene.h"
-#include "Scene3D.h"
-#include "SceneFromDescriptor.h"
+#include "obj/OBJScene.h"
+#include "scene/Scene3D.h"
+#include "scene/SceneFromDescriptor.h"
 
 #include <cstddef>
 #include <cstring>

@@ -4,10 +4,10 @@
 // stops the function that needed it with result 1, and that failure travels up to the caller,
 // so an incomplete descriptor is never reported as written. What was put before stays.
 
-#include "Layer3D.h"
+#include "scene/Layer3D.h"
 
-#include "SceneDescriptor.h"
-#include "TextHelpers.h"
+#include "scene/SceneDescriptor.h"
+#include "scene/TextHelpers.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
-#include "MaterialLookup.h"
+#include "scene/MaterialLookup.h"
 
-#include "Scene3D.h"
+#include "scene/Scene3D.h"
 
 #include <new>
 

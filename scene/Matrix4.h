@@ -10,7 +10,7 @@
 // results are computed before they are stored.
 #pragma once
 
-#include "Scene3D.h"
+#include "scene/Scene3D.h"
 
 using Matrix4 = double[16];
 

@@ -1,4 +1,4 @@
-#include "MeshArrays.h"
+#include "scene/MeshArrays.h"
 
 #include <cstring>
 

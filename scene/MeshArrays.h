@@ -8,7 +8,7 @@
 // nothing.
 #pragma once
 
-#include "Scene3D.h"
+#include "scene/Scene3D.h"
 
 // Stores (a, b, c) as (a, -c, b).
 bool addVertex(Mesh3D* mesh, int32_t& hint, double a, double b, double c);

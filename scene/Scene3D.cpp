@@ -1,6 +1,6 @@
-#include "Scene3D.h"
+#include "scene/Scene3D.h"
 
-#include "Matrix4.h"
+#include "scene/Matrix4.h"
 
 #include <cerrno>
 #include <cstdint>

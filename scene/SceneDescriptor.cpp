@@ -1,6 +1,6 @@
-#include "SceneDescriptor.h"
+#include "scene/SceneDescriptor.h"
 
-#include "Scene3D.h"
+#include "scene/Scene3D.h"
 
 #include <cstdint>
 #include <cstring>

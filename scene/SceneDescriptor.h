@@ -6,7 +6,7 @@
 // made, and the host is left with nothing.
 #pragma once
 
-#include "DescriptorSuites.h"
+#include "scene/DescriptorSuites.h"
 
 struct Scene3D;
 struct KeyTrack3D;

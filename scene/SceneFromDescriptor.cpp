@@ -1,7 +1,7 @@
-#include "SceneFromDescriptor.h"
+#include "scene/SceneFromDescriptor.h"
 
-#include "FreeScene.h"
-#include "Scene3D.h"
+#include "scene/FreeScene.h"
+#include "scene/Scene3D.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 // the top descriptor included, is freed once read.
 #pragma once
 
-#include "DescriptorSuites.h"
+#include "scene/DescriptorSuites.h"
 
 struct Scene3D;
 struct KeyTrack3D;

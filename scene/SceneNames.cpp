@@ -1,7 +1,7 @@
-#include "SceneNames.h"
+#include "scene/SceneNames.h"
 
-#include "Scene3D.h"
-#include "TextHelpers.h"
+#include "scene/Scene3D.h"
+#include "scene/TextHelpers.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 //
 // Usage: make_sample [folder]   (the current folder by default)
 
-#include "VXOBlocks.h"
+#include "tests/support/VXOBlocks.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Loads a VXO object file with the chunk loader and prints every call its reader receives.
 // Without a path it writes a small textured square with the project's VXO writer and loads that.
 
-#include "VXOLoad.h"
-#include "VXOReader.h"
-#include "VXOWriter.h"
+#include "common/io/VXOLoad.h"
+#include "VXO_import/VXOReader.h"
+#include "tests/support/VXOWriter.h"
 
 #include <QTemporaryDir>
 

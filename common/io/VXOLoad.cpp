@@ -1,7 +1,7 @@
-#include "VXOLoad.h"
+#include "common/io/VXOLoad.h"
 
-#include "VXOReader.h"
-#include "checkReport.h"
+#include "VXO_import/VXOReader.h"
+#include "common/io/checkReport.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "checkReport.h"
+#include "common/io/checkReport.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "DescriptorTestSupport.h"
+#include "tests/descriptor/DescriptorTestSupport.h"
 
 #include "host/descriptor/DescriptorBytes.h"
 #include "host/descriptor/DescriptorJson.h"

@@ -1,6 +1,6 @@
 // The command-line host, run as a user runs it (no terminal on its input).
 
-#include "CommandLine.h"
+#include "tests/host/CommandLine.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 // Small VXO object files for the import scenarios, written in code.
 
-#include "VXOWriter.h"
+#include "tests/support/VXOWriter.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // Whole read sequences on VXO files, through PluginMain, the import entry and the host stand-in:
 // where the scene descriptor goes, which rows are handed over and that nothing is left behind.
 
-#include "CommandLine.h"
-#include "HostTestSupport.h"
-#include "ImportFixtures.h"
+#include "tests/host/CommandLine.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/host/ImportFixtures.h"
 
 #include "host/SceneSummary.h"
 

@@ -1,7 +1,7 @@
 // Unloading the module: its exit processing releases the dialog-manager suites, holder 20 first
 // and the dialog suite last, and the host disposes of the globals handle it kept.
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 TEST_F(HostTest, UnloadReleasesTheDialogManagerSuitesInReverseHolderOrder)
 {

@@ -1,7 +1,7 @@
 // The size prompt and the about box, run by the stand-in's dialog manager from the module's own
 // dialog resources, with the user's actions scripted.
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // PluginMain's checks, globals handling and selector dispatch, driven by the host stand-in.
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 using Kind = HandleEvent::Kind;
 

@@ -1,7 +1,7 @@
 // Read start and read finish through PluginMain: the document format, the size the host proposes,
 // the row buffer of the flat-image path and the empty scripting descriptor given back.
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 TEST_F(HostTest, ReadStartWritesTheDocumentFormat)
 {

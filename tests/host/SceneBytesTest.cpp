@@ -3,9 +3,9 @@
 // the import as it was. Texture paths found beside the object name the fixture folder; that part of
 // a path is written as "<folder>" before hashing, so the values hold wherever the test runs.
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
-#include "VXOShapes.h"
+#include "tests/support/VXOShapes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The host stand-in's own services: finding the module, dialog items, scripting descriptors,
 // row records, the scene summary and the terminal user.
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 #include "host/ResultText.h"
 #include "host/SceneSummary.h"

@@ -1,8 +1,8 @@
 // Image clips: where their file names are looked for, and what reaches the material.
 
-#include "ImportFixtures.h"
+#include "tests/import/ImportFixtures.h"
 
-#include "VXO_read.h"
+#include "VXO_import/VXO_read.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Finishing the scene: per-corner normals (flat and smoothed), corner reversal, the frame swap,
 // material positions and per-corner UV indices.
 
-#include "ImportFixtures.h"
+#include "tests/import/ImportFixtures.h"
 
 #include <cmath>
 #include <limits>

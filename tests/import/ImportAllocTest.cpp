@@ -4,10 +4,10 @@
 // This program replaces every form of operator new and delete: while armed, the n-th request fails.
 // The scene model's own allocations fail through its test hook.
 
-#include "ImportFixtures.h"
+#include "tests/import/ImportFixtures.h"
 
-#include "FreeScene.h"
-#include "VXOImport.h"
+#include "scene/FreeScene.h"
+#include "VXO_import/VXOImport.h"
 
 #include <QFile>
 

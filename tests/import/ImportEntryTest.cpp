@@ -1,9 +1,9 @@
 // The import entry: the scene's defaults, the path as the host gives it, and every failure giving
 // no scene.
 
-#include "ImportFixtures.h"
+#include "tests/import/ImportFixtures.h"
 
-#include "VXOImport.h"
+#include "VXO_import/VXOImport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ImportFixtures.h"
+#include "tests/import/ImportFixtures.h"
 
-#include "FreeScene.h"
-#include "VXOImport.h"
+#include "scene/FreeScene.h"
+#include "VXO_import/VXOImport.h"
 
 #include <QDir>
 

@@ -3,10 +3,10 @@
 // Small VXO files for the import tests, stated chunk by chunk, and helpers to import them and look
 // at the scene.
 
-#include "VXOBlocks.h"
+#include "tests/support/VXOBlocks.h"
 
-#include "Scene3D.h"
-#include "checkReport.h"
+#include "scene/Scene3D.h"
+#include "common/io/checkReport.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The sample object of examples/ imports with every feature it is there to show.
 
-#include "ImportFixtures.h"
+#include "tests/import/ImportFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Layers, points and polygons: what reaches the meshes, and what makes the load fail.
 
-#include "ImportFixtures.h"
+#include "tests/import/ImportFixtures.h"
 
-#include "VXO_read.h"
+#include "VXO_import/VXO_read.h"
 
-#include "FreeScene.h"
+#include "scene/FreeScene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Surfaces to materials: colours, lighting, smoothing, sidedness, the colour texture and the
 // reflection image.
 
-#include "ImportFixtures.h"
+#include "tests/import/ImportFixtures.h"
 
-#include "VXO_read.h"
+#include "VXO_import/VXO_read.h"
 
-#include "FreeScene.h"
+#include "scene/FreeScene.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 // Generated UV projections: matrix helpers, coordinates of each kind, seam fix, cubic axis choice,
 // map names and the guarded cases.
 
-#include "ImportFixtures.h"
+#include "tests/import/ImportFixtures.h"
 
-#include "UVProjection.h"
-#include "VXO_read.h"
+#include "VXO_import/UVProjection.h"
+#include "VXO_import/VXO_read.h"
 
-#include "FreeScene.h"
-#include "MeshArrays.h"
+#include "scene/FreeScene.h"
+#include "scene/MeshArrays.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "RecordingReader.h"
+#include "tests/io/RecordingReader.h"
 
-#include "VXOLoad.h"
+#include "common/io/VXOLoad.h"
 
 #include <QTemporaryDir>
 

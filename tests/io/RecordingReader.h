@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXOReader.h"
+#include "VXO_import/VXOReader.h"
 
 #include <string>
 #include <vector>

@@ -3,9 +3,9 @@
 // allocations requested by QtCore itself are never failed, since Qt is not built to survive that in
 // the middle of a file operation.
 
-#include "VXOLoad.h"
-#include "VXOReader.h"
-#include "VXOWriter.h"
+#include "common/io/VXOLoad.h"
+#include "VXO_import/VXOReader.h"
+#include "tests/support/VXOWriter.h"
 
 #include <QTemporaryDir>
 

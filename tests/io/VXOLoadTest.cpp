@@ -1,7 +1,7 @@
-#include "RecordingReader.h"
-#include "VXOLoad.h"
-#include "VXOWriter.h"
-#include "checkReport.h"
+#include "tests/io/RecordingReader.h"
+#include "common/io/VXOLoad.h"
+#include "tests/support/VXOWriter.h"
+#include "common/io/checkReport.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
-#include "Layer3DTestSupport.h"
+#include "tests/layer3d/Layer3DTestSupport.h"
 
-#include "FreeScene.h"
+#include "scene/FreeScene.h"
 
 #include <cstring>
 

@@ -2,12 +2,12 @@
 // layer, and readers of the trees the stand-in holds under string keys.
 #pragma once
 
-#include "DescriptorTestSupport.h"
+#include "tests/descriptor/DescriptorTestSupport.h"
 
-#include "Layer3D.h"
-#include "MeshArrays.h"
-#include "Scene3D.h"
-#include "SceneFixtures.h"
+#include "scene/Layer3D.h"
+#include "scene/MeshArrays.h"
+#include "scene/Scene3D.h"
+#include "tests/scene/SceneFixtures.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Layer3DTestSupport.h"
+#include "tests/layer3d/Layer3DTestSupport.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 // Material libraries: keywords, their operands, and what is skipped.
 
-#include "OBJFixtures.h"
+#include "tests/obj/OBJFixtures.h"
 
 #include <cmath>
 #include <string>

@@ -2,9 +2,9 @@
 // and loadOBJ on them.
 #pragma once
 
-#include "OBJLoad.h"
-#include "OBJTexts.h"
-#include "SceneFixtures.h"
+#include "obj/OBJLoad.h"
+#include "tests/support/OBJTexts.h"
+#include "tests/scene/SceneFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Object files: geometry, faces, materials, libraries, and every failure.
 
-#include "OBJFixtures.h"
+#include "tests/obj/OBJFixtures.h"
 
 #include <cmath>
 #include <vector>

@@ -1,6 +1,6 @@
 // Line reading shared by the object and library readers.
 
-#include "OBJFixtures.h"
+#include "tests/obj/OBJFixtures.h"
 
 #include <cstdio>
 #include <utility>

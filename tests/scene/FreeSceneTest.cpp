@@ -1,6 +1,6 @@
-#include "FreeScene.h"
-#include "MeshArrays.h"
-#include "SceneFixtures.h"
+#include "scene/FreeScene.h"
+#include "scene/MeshArrays.h"
+#include "tests/scene/SceneFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The name and position index over a scene's materials answers as the list walks do.
 
-#include "MaterialLookup.h"
-#include "SceneFixtures.h"
+#include "scene/MaterialLookup.h"
+#include "tests/scene/SceneFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "MeshArrays.h"
-#include "SceneFixtures.h"
+#include "scene/MeshArrays.h"
+#include "tests/scene/SceneFixtures.h"
 
 #include <gtest/gtest.h>
 

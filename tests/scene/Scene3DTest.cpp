@@ -1,5 +1,5 @@
-#include "Scene3D.h"
-#include "SceneFixtures.h"
+#include "scene/Scene3D.h"
+#include "tests/scene/SceneFixtures.h"
 
 #include <gtest/gtest.h>
 

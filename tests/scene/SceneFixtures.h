@@ -1,8 +1,8 @@
 // Small scene fixtures built in code for the scene tests.
 #pragma once
 
-#include "FreeScene.h"
-#include "Scene3D.h"
+#include "scene/FreeScene.h"
+#include "scene/Scene3D.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TextHelpers.h"
+#include "scene/TextHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Matrix4.h"
+#include "scene/Matrix4.h"
 
 #include <gtest/gtest.h>
 

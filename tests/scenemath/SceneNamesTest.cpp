@@ -1,5 +1,5 @@
-#include "Scene3D.h"
-#include "SceneNames.h"
+#include "scene/Scene3D.h"
+#include "scene/SceneNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "OBJScene.h"
-#include "Scene3D.h"
+#include "obj/OBJScene.h"
+#include "scene/Scene3D.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "DescriptorTestSupport.h"
+#include "tests/descriptor/DescriptorTestSupport.h"
 
-#include "FreeScene.h"
-#include "MeshArrays.h"
-#include "Scene3D.h"
-#include "SceneDescriptor.h"
-#include "SceneFixtures.h"
-#include "SceneFromDescriptor.h"
+#include "scene/FreeScene.h"
+#include "scene/MeshArrays.h"
+#include "scene/Scene3D.h"
+#include "scene/SceneDescriptor.h"
+#include "tests/scene/SceneFixtures.h"
+#include "scene/SceneFromDescriptor.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
 // The dialog item helpers on a window with controls of every kind they serve.
-#include "HostFakes.h"
+#include "tests/sdkui/HostFakes.h"
 
 #include "plugin/sdk/DialogItems.h"
 

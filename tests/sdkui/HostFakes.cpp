@@ -1,4 +1,4 @@
-#include "HostFakes.h"
+#include "tests/sdkui/HostFakes.h"
 
 #include "plugin/PluginMain.h"
 #include "plugin/SuiteHolders.h"

@@ -1,5 +1,5 @@
 // The about box on template 16000, in its class form and its procedural form.
-#include "HostFakes.h"
+#include "tests/sdkui/HostFakes.h"
 
 #include "plugin/sdk/PIAboutBox.h"
 

@@ -1,5 +1,5 @@
 // The dialog base class, its dialog procedure and the placement of dialogs over their owner.
-#include "HostFakes.h"
+#include "tests/sdkui/HostFakes.h"
 
 #include "plugin/SuiteHolders.h"
 #include "plugin/sdk/PIDialog.h"

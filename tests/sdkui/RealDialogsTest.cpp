@@ -1,7 +1,7 @@
 // The library's dialogs built by the Windows dialog manager from the module's own resources (the
 // module loaded as the host loads it) and driven through window messages.
-#include "HostFakes.h"
-#include "DialogUser.h"
+#include "tests/sdkui/HostFakes.h"
+#include "tests/support/DialogUser.h"
 
 #include "plugin/SuiteHolders.h"
 #include "plugin/sdk/PIAboutBox.h"

@@ -1,5 +1,5 @@
 // The resource-list dialog on template 16050 and the names of image resources.
-#include "HostFakes.h"
+#include "tests/sdkui/HostFakes.h"
 
 #include "plugin/PluginMain.h"
 #include "plugin/sdk/ResourceListDialog.h"

@@ -1,6 +1,6 @@
 // The platform layer's window model: dialogs built from the module's templates, the control
 // messages, the scripted user, placement and refusal of unknown handles.
-#include "HostFakes.h"
+#include "tests/sdkui/HostFakes.h"
 
 #include "platform/win32.h"
 

@@ -1,7 +1,7 @@
 // Alerts from the module's string table, the running result helpers and the file helpers.
 #include <gtest/gtest.h>
 
-#include "SdkTestSupport.h"
+#include "tests/sdkutil/SdkTestSupport.h"
 #include "plugin/sdk/Alerts.h"
 #include "platform/win32.h"
 

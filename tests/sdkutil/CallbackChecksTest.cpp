@@ -1,7 +1,7 @@
 // Availability tests of the host's callback sets, silent and with their warnings.
 #include <gtest/gtest.h>
 
-#include "SdkTestSupport.h"
+#include "tests/sdkutil/SdkTestSupport.h"
 #include "plugin/sdk/CallbackChecks.h"
 #include "platform/win32.h"
 

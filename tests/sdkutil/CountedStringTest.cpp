@@ -2,7 +2,7 @@
 // buffer, zero-terminated text, searches and four-character codes.
 #include <gtest/gtest.h>
 
-#include "SdkTestSupport.h"
+#include "tests/sdkutil/SdkTestSupport.h"
 #include "plugin/sdk/CountedString.h"
 
 #include <cstring>

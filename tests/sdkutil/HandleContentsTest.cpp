@@ -2,7 +2,7 @@
 // descriptor helpers; each with host handles and with emulated ones.
 #include <gtest/gtest.h>
 
-#include "SdkTestSupport.h"
+#include "tests/sdkutil/SdkTestSupport.h"
 #include "plugin/sdk/HandleContents.h"
 #include "plugin/sdk/HostCallbackWrappers.h"
 #include "platform/win32.h"

@@ -1,7 +1,7 @@
 // Wrappers of the host's handle and resource callbacks, with and without a usable set.
 #include <gtest/gtest.h>
 
-#include "SdkTestSupport.h"
+#include "tests/sdkutil/SdkTestSupport.h"
 #include "plugin/sdk/HandleEmulation.h"
 #include "plugin/sdk/HostCallbackWrappers.h"
 #include "platform/win32.h"

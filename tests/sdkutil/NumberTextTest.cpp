@@ -1,7 +1,7 @@
 // Number text, number parsing and placeholder substitution.
 #include <gtest/gtest.h>
 
-#include "SdkTestSupport.h"
+#include "tests/sdkutil/SdkTestSupport.h"
 #include "plugin/sdk/NumberText.h"
 
 #include <cmath>

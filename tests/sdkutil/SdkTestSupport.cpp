@@ -1,4 +1,4 @@
-#include "SdkTestSupport.h"
+#include "tests/sdkutil/SdkTestSupport.h"
 
 #include "plugin/SuiteHolders.h"
 #include "plugin/sdk/HostCallbackWrappers.h"

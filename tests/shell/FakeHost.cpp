@@ -1,5 +1,5 @@
-#include "FakeHost.h"
-#include "TestImporter.h"
+#include "tests/shell/FakeHost.h"
+#include "tests/shell/TestImporter.h"
 
 #include "plugin/PluginMain.h"
 #include "plugin/SuiteHolders.h"

@@ -1,4 +1,4 @@
-#include "FakeHost.h"
+#include "tests/shell/FakeHost.h"
 
 #include "plugin/PluginDialogs.h"
 

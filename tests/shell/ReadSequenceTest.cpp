@@ -1,5 +1,5 @@
-#include "FakeHost.h"
-#include "TestImporter.h"
+#include "tests/shell/FakeHost.h"
+#include "tests/shell/TestImporter.h"
 
 #include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"

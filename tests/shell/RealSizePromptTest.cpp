@@ -1,8 +1,8 @@
 // The size prompt built by the Windows dialog manager from the module's own dialog resource: the
 // module loaded and entered as the host does it, with a host whose dialog and item suites are
 // real windows, and a user who types into the prompt and presses a button.
-#include "FakeHost.h"
-#include "DialogUser.h"
+#include "tests/shell/FakeHost.h"
+#include "tests/support/DialogUser.h"
 
 #include "plugin/PluginMain.h"
 

@@ -1,4 +1,4 @@
-#include "TestImporter.h"
+#include "tests/shell/TestImporter.h"
 
 #include "VXO_import/VXOImport.h"
 #include "scene/MeshArrays.h"

@@ -1,4 +1,4 @@
-#include "VXOBlocks.h"
+#include "tests/support/VXOBlocks.h"
 
 void writeImageBlock(VXOWriter &w, const ImageBlockSpec &b)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VXOWriter.h"
+#include "tests/support/VXOWriter.h"
 
 #include <array>
 #include <cstdint>

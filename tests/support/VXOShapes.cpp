@@ -1,6 +1,6 @@
-#include "VXOShapes.h"
+#include "tests/support/VXOShapes.h"
 
-#include "VXOBlocks.h"
+#include "tests/support/VXOBlocks.h"
 
 #include <cmath>
 

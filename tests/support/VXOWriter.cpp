@@ -1,4 +1,4 @@
-#include "VXOWriter.h"
+#include "tests/support/VXOWriter.h"
 
 #include <cstring>
 #include <fstream>
