@@ -28,14 +28,14 @@ struct Normal {
 
 // What the smoothing needs of a material's surface.
 struct Smoothing {
-    float threshold; // cosine of the smoothing angle; 0 or less: flat
+    float threshold;  // cosine of the smoothing angle; 0 or less: flat
     bool doubleSided;
 };
 
 // A neighbour round a point: its face normal and its surface's smoothing, the five coordinates of the
 // neighbour tree.
 struct Neighbour {
-    float c[5]; // normal x, y, z; threshold; 1 when double-sided, else 0
+    float c[5];  // normal x, y, z; threshold; 1 when double-sided, else 0
 };
 
 // Round a point shared by very many corners, a walk of all its neighbours for each corner would cost
@@ -53,7 +53,7 @@ public:
             build(0, m_neighbours.size());
     }
 
-    Normal sum(const Normal &own) const
+    Normal sum(const Normal& own) const
     {
         Normal sum{0.0, 0.0, 0.0};
         if (!m_nodes.empty())
@@ -67,7 +67,7 @@ private:
         Normal sum;
         Normal doubleSidedSum;
         size_t begin, end;
-        size_t first, second; // the children; 0 for a leaf (the root is no one's child)
+        size_t first, second;  // the children; 0 for a leaf (the root is no one's child)
     };
 
     static constexpr size_t kLeafSize = 8;
@@ -84,7 +84,7 @@ private:
         for (int k = 0; k < 5; ++k)
             node.low[k] = node.high[k] = m_neighbours[begin].c[k];
         for (size_t i = begin; i < end; ++i) {
-            const float *c = m_neighbours[i].c;
+            const float* c = m_neighbours[i].c;
             for (int k = 0; k < 5; ++k) {
                 node.low[k] = std::min(node.low[k], c[k]);
                 node.high[k] = std::max(node.high[k], c[k]);
@@ -97,16 +97,18 @@ private:
         }
         if (end - begin > kLeafSize && node.high[widest] > node.low[widest]) {
             const size_t middle = begin + (end - begin) / 2;
-            std::nth_element(m_neighbours.begin() + std::ptrdiff_t(begin), m_neighbours.begin() + std::ptrdiff_t(middle),
-                             m_neighbours.begin() + std::ptrdiff_t(end),
-                             [widest](const Neighbour &a, const Neighbour &b) { return a.c[widest] < b.c[widest]; });
+            std::nth_element(
+                m_neighbours.begin() + std::ptrdiff_t(begin), m_neighbours.begin() + std::ptrdiff_t(middle),
+                m_neighbours.begin() + std::ptrdiff_t(end),
+                [widest](const Neighbour& a, const Neighbour& b) { return a.c[widest] < b.c[widest]; });
             node.first = build(begin, middle);
             node.second = build(middle, end);
             node.sum = plus(m_nodes[node.first].sum, m_nodes[node.second].sum);
-            node.doubleSidedSum = plus(m_nodes[node.first].doubleSidedSum, m_nodes[node.second].doubleSidedSum);
+            node.doubleSidedSum =
+                plus(m_nodes[node.first].doubleSidedSum, m_nodes[node.second].doubleSidedSum);
         } else {
             for (size_t i = begin; i < end; ++i) {
-                const float *c = m_neighbours[i].c;
+                const float* c = m_neighbours[i].c;
                 node.sum = plus(node.sum, {c[0], c[1], c[2]});
                 if (c[4] != 0.0f)
                     node.doubleSidedSum = plus(node.doubleSidedSum, {c[0], c[1], c[2]});
@@ -116,11 +118,11 @@ private:
         return index;
     }
 
-    static Normal plus(const Normal &a, const Normal &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+    static Normal plus(const Normal& a, const Normal& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-    void add(size_t index, const Normal &own, Normal &sum) const
+    void add(size_t index, const Normal& own, Normal& sum) const
     {
-        const Node &node = m_nodes[index];
+        const Node& node = m_nodes[index];
         // The range of the dot product with own over the node's box.
         const double q[3] = {own.x, own.y, own.z};
         double dotLow = 0.0, dotHigh = 0.0;
@@ -131,7 +133,7 @@ private:
         }
         const double thresholdLow = node.low[3], thresholdHigh = node.high[3];
         if (dotLow - thresholdHigh > kMargin) {
-            sum = plus(sum, node.sum); // every neighbour joins
+            sum = plus(sum, node.sum);  // every neighbour joins
             return;
         }
         if (dotHigh - thresholdLow < -kMargin) {
@@ -139,7 +141,8 @@ private:
             if (node.high[4] == 0.0f || dotLow + thresholdLow > kMargin)
                 return;
             if (dotHigh + thresholdHigh < -kMargin) {
-                sum = {sum.x - node.doubleSidedSum.x, sum.y - node.doubleSidedSum.y, sum.z - node.doubleSidedSum.z};
+                sum = {sum.x - node.doubleSidedSum.x, sum.y - node.doubleSidedSum.y,
+                       sum.z - node.doubleSidedSum.z};
                 return;
             }
         }
@@ -158,7 +161,7 @@ private:
             return;
         }
         for (size_t i = node.begin; i < node.end; ++i) {
-            const float *c = m_neighbours[i].c;
+            const float* c = m_neighbours[i].c;
             const int joins = joining(c, own);
             if (joins > 0)
                 sum = plus(sum, {c[0], c[1], c[2]});
@@ -168,7 +171,7 @@ private:
     }
 
     // 1 when the neighbour joins the sum of a corner facing own, -1 when it joins reversed, else 0.
-    static int joining(const float *c, const Normal &own)
+    static int joining(const float* c, const Normal& own)
     {
         const Normal n{c[0], c[1], c[2]};
         const double d = n.x * own.x + n.y * own.y + n.z * own.z;
@@ -186,12 +189,12 @@ private:
 // The per-mesh tables of the smoothing: face normals in single precision, and for each point the run
 // of faces that use it (a face once per corner), built by counting.
 struct SmoothingTables {
-    std::vector<float> faceNormals; // three per face
+    std::vector<float> faceNormals;  // three per face
     std::vector<int32_t> pointFaces;
     std::vector<size_t> pointStarts;
     std::vector<uint32_t> cornerCounts;
     // The smoothing of each material position.
-    const std::vector<Smoothing> *materials;
+    const std::vector<Smoothing>* materials;
     // At a point shared by many corners every corner visits all the others. Round such a point the
     // smoothed normal depends only on the face's own normal, so the last one worked out is kept and
     // reused by the next face with the same normal (a flat fan gets all of them from one sum).
@@ -207,7 +210,7 @@ struct SmoothingTables {
 constexpr uint32_t kBusyPointCorners = 32;
 constexpr uint32_t kTreeCorners = 1024;
 
-} // namespace
+}  // namespace
 
 // What finish() works out once for all meshes.
 struct KXVXOReader::FinishLookups {
@@ -218,18 +221,18 @@ struct KXVXOReader::FinishLookups {
     // Each material's UV map name index; -1 until a textured face of it asks.
     std::vector<int32_t> materialNameIndices;
     // The kept maps of each mesh.
-    std::unordered_map<const Mesh3D *, std::vector<UVMapEntry *>> layerMaps;
+    std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> layerMaps;
 };
 
 // Unit normal of a face from its first, second and last corner; zero when the face has fewer than three
 // corners, those corners lie on one line or their coordinates are not finite.
-static void faceNormal(const Mesh3D *mesh, const Face3D &face, float *normal)
+static void faceNormal(const Mesh3D* mesh, const Face3D& face, float* normal)
 {
     if (face.cornerCount < 3)
         return;
-    const Vector3D &p0 = mesh->vertices[face.vertexIndices[0]];
-    const Vector3D &p1 = mesh->vertices[face.vertexIndices[1]];
-    const Vector3D &pl = mesh->vertices[face.vertexIndices[face.cornerCount - 1]];
+    const Vector3D& p0 = mesh->vertices[face.vertexIndices[0]];
+    const Vector3D& p1 = mesh->vertices[face.vertexIndices[1]];
+    const Vector3D& pl = mesh->vertices[face.vertexIndices[face.cornerCount - 1]];
     const double ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
     const double bx = pl.x - p0.x, by = pl.y - p0.y, bz = pl.z - p0.z;
     const double nx = ay * bz - az * by;
@@ -245,24 +248,25 @@ static void faceNormal(const Mesh3D *mesh, const Face3D &face, float *normal)
     normal[2] = float(nz * scale);
 }
 
-static Normal storedNormal(const std::vector<float> &faceNormals, int32_t face)
+static Normal storedNormal(const std::vector<float>& faceNormals, int32_t face)
 {
-    const float *n = &faceNormals[3 * size_t(face)];
+    const float* n = &faceNormals[3 * size_t(face)];
     return {n[0], n[1], n[2]};
 }
 
 // Calls visit(face, smoothing) for each entry of the point's run that can join a sum: a face of three
 // or more corners on a smoothed surface.
 template <class Visit>
-static void forEachSmoothedNeighbour(const Mesh3D *mesh, int32_t point, const SmoothingTables &tables, Visit visit)
+static void forEachSmoothedNeighbour(const Mesh3D* mesh, int32_t point, const SmoothingTables& tables,
+                                     Visit visit)
 {
     const size_t start = tables.pointStarts[size_t(point)];
     for (size_t k = 0; k < tables.cornerCounts[size_t(point)]; ++k) {
         const int32_t g = tables.pointFaces[start + k];
-        const Face3D &neighbour = mesh->faces[g];
+        const Face3D& neighbour = mesh->faces[g];
         if (neighbour.cornerCount < 3)
             continue;
-        const Smoothing &smoothing = (*tables.materials)[size_t(neighbour.materialIndex)];
+        const Smoothing& smoothing = (*tables.materials)[size_t(neighbour.materialIndex)];
         if (smoothing.threshold > 0.0f)
             visit(g, smoothing);
     }
@@ -270,10 +274,11 @@ static void forEachSmoothedNeighbour(const Mesh3D *mesh, int32_t point, const Sm
 
 // The sum of the normals of the faces round the point that lie within their own surface's smoothing
 // threshold of `own` (a double-sided neighbour facing away counts reversed), in the order of its run.
-static Normal sumOfNeighbours(const Mesh3D *mesh, int32_t point, const Normal &own, const SmoothingTables &tables)
+static Normal sumOfNeighbours(const Mesh3D* mesh, int32_t point, const Normal& own,
+                              const SmoothingTables& tables)
 {
     Normal sum{0.0, 0.0, 0.0};
-    forEachSmoothedNeighbour(mesh, point, tables, [&](int32_t g, const Smoothing &smoothing) {
+    forEachSmoothedNeighbour(mesh, point, tables, [&](int32_t g, const Smoothing& smoothing) {
         const Normal n = storedNormal(tables.faceNormals, g);
         const double d = n.x * own.x + n.y * own.y + n.z * own.z;
         if (d > smoothing.threshold) {
@@ -286,12 +291,12 @@ static Normal sumOfNeighbours(const Mesh3D *mesh, int32_t point, const Normal &o
 }
 
 // The neighbours of a point that can join a sum, in a tree.
-static NeighbourTree neighbourTree(const Mesh3D *mesh, int32_t point, const SmoothingTables &tables)
+static NeighbourTree neighbourTree(const Mesh3D* mesh, int32_t point, const SmoothingTables& tables)
 {
     std::vector<Neighbour> neighbours;
     neighbours.reserve(tables.cornerCounts[size_t(point)]);
-    forEachSmoothedNeighbour(mesh, point, tables, [&](int32_t g, const Smoothing &smoothing) {
-        const float *n = &tables.faceNormals[3 * size_t(g)];
+    forEachSmoothedNeighbour(mesh, point, tables, [&](int32_t g, const Smoothing& smoothing) {
+        const float* n = &tables.faceNormals[3 * size_t(g)];
         neighbours.push_back({{n[0], n[1], n[2], smoothing.threshold, smoothing.doubleSided ? 1.0f : 0.0f}});
     });
     return NeighbourTree(std::move(neighbours));
@@ -299,7 +304,7 @@ static NeighbourTree neighbourTree(const Mesh3D *mesh, int32_t point, const Smoo
 
 // The normal of one corner: the face's own normal on a flat surface, else the normalised smoothed sum
 // round the point (the face's own normal when that sum has no length).
-static Normal smoothVertexNormal(const Mesh3D *mesh, int32_t face, int32_t point, SmoothingTables &tables)
+static Normal smoothVertexNormal(const Mesh3D* mesh, int32_t face, int32_t point, SmoothingTables& tables)
 {
     const Normal own = storedNormal(tables.faceNormals, face);
     const float threshold = (*tables.materials)[size_t(mesh->faces[face].materialIndex)].threshold;
@@ -311,7 +316,7 @@ static Normal smoothVertexNormal(const Mesh3D *mesh, int32_t face, int32_t point
     if (busy) {
         const auto found = tables.lastAtBusyPoint.find(point);
         if (found != tables.lastAtBusyPoint.end()) {
-            const Normal &kept = found->second.own;
+            const Normal& kept = found->second.own;
             if (kept.x == own.x && kept.y == own.y && kept.z == own.z)
                 return found->second.result;
         }
@@ -337,9 +342,9 @@ static Normal smoothVertexNormal(const Mesh3D *mesh, int32_t face, int32_t point
 }
 
 // Stable: per-face maps first, so that a point's per-face coordinates come before its per-point ones.
-static void orderVMADFirst(std::vector<UVMapEntry *> &entries)
+static void orderVMADFirst(std::vector<UVMapEntry*>& entries)
 {
-    std::stable_partition(entries.begin(), entries.end(), [](const UVMapEntry *e) { return e->map.isVMAD; });
+    std::stable_partition(entries.begin(), entries.end(), [](const UVMapEntry* e) { return e->map.isVMAD; });
 }
 
 // The UV references of a mesh's points: the run of point p is refs[starts[p]] up to refs[starts[p + 1]],
@@ -350,7 +355,7 @@ struct KXVXOReader::PointUVTable {
     std::vector<PointUVRef> refs;
 };
 
-static bool refBefore(const KXVXOReader::PointUVRef &a, const KXVXOReader::PointUVRef &b)
+static bool refBefore(const KXVXOReader::PointUVRef& a, const KXVXOReader::PointUVRef& b)
 {
     if (a.nameIndex != b.nameIndex)
         return a.nameIndex < b.nameIndex;
@@ -362,10 +367,10 @@ static bool refBefore(const KXVXOReader::PointUVRef &a, const KXVXOReader::Point
 // Calls visit(entry, j, point) for each entry j of the maps that gives the layer a coordinate, in the
 // order the coordinates are added; stops at the first false.
 template <class Visit>
-static bool forEachMapCoordinate(const Mesh3D *mesh, const std::vector<UVMapEntry *> &entries, Visit visit)
+static bool forEachMapCoordinate(const Mesh3D* mesh, const std::vector<UVMapEntry*>& entries, Visit visit)
 {
-    for (const UVMapEntry *entry : entries) {
-        const VXOVMap &map = entry->map;
+    for (const UVMapEntry* entry : entries) {
+        const VXOVMap& map = entry->map;
         // Fewer than two values per entry cannot make a coordinate.
         if (map.dimension < 2)
             continue;
@@ -383,26 +388,26 @@ static bool forEachMapCoordinate(const Mesh3D *mesh, const std::vector<UVMapEntr
     return true;
 }
 
-std::unordered_map<const Mesh3D *, std::vector<UVMapEntry *>> KXVXOReader::collectLayerVMaps()
+std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> KXVXOReader::collectLayerVMaps()
 {
-    std::unordered_map<const Mesh3D *, std::vector<UVMapEntry *>> layers;
-    for (UVMapEntry &entry : uvMaps)
+    std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> layers;
+    for (UVMapEntry& entry : uvMaps)
         layers[entry.mesh].push_back(&entry);
     return layers;
 }
 
-bool KXVXOReader::addLayerUVs(Mesh3D *mesh, PointUVTable &pointUVs, const std::vector<UVMapEntry *> &entries)
+bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::vector<UVMapEntry*>& entries)
 {
-    for (const UVMapEntry *entry : entries) {
+    for (const UVMapEntry* entry : entries) {
         if (entry->map.dimension != 2)
             m_dimensionCheck.report(__LINE__);
     }
 
     // Count the references of each point, give each point its start, then fill the runs.
-    std::vector<uint32_t> &starts = pointUVs.starts;
+    std::vector<uint32_t>& starts = pointUVs.starts;
     starts.assign(size_t(mesh->vertexCount) + 1, 0);
     size_t total = 0;
-    forEachMapCoordinate(mesh, entries, [&](const UVMapEntry &, size_t, int32_t point) {
+    forEachMapCoordinate(mesh, entries, [&](const UVMapEntry&, size_t, int32_t point) {
         ++starts[size_t(point) + 1];
         ++total;
         return true;
@@ -417,14 +422,16 @@ bool KXVXOReader::addLayerUVs(Mesh3D *mesh, PointUVTable &pointUVs, const std::v
     std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
     // Room for every coordinate at once.
     int32_t uvGrowthHint = total > 8 ? int32_t(total) : 8;
-    const bool added = forEachMapCoordinate(mesh, entries, [&](const UVMapEntry &entry, size_t j, int32_t point) {
-        const VXOVMap &map = entry.map;
-        const int32_t uvIndex = mesh->uvCount;
-        if (!addUV(mesh, uvGrowthHint, map.values[2 * j], map.values[2 * j + 1]))
-            return false;
-        pointUVs.refs[next[size_t(point)]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex, entry.nameIndex};
-        return true;
-    });
+    const bool added =
+        forEachMapCoordinate(mesh, entries, [&](const UVMapEntry& entry, size_t j, int32_t point) {
+            const VXOVMap& map = entry.map;
+            const int32_t uvIndex = mesh->uvCount;
+            if (!addUV(mesh, uvGrowthHint, map.values[2 * j], map.values[2 * j + 1]))
+                return false;
+            pointUVs.refs[next[size_t(point)]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex,
+                                                    entry.nameIndex};
+            return true;
+        });
     if (!added)
         return false;
 
@@ -440,46 +447,49 @@ std::string KXVXOReader::collectMaterialUVName(uint32_t materialIndex)
 
 // The coordinate a corner at point p of face f takes from map nameIndex: the first per-face reference
 // for this face, else the last per-point reference, else 0.
-static int32_t cornerUV(const KXVXOReader::PointUVTable &pointUVs, int32_t point, int32_t face, int32_t nameIndex)
+static int32_t cornerUV(const KXVXOReader::PointUVTable& pointUVs, int32_t point, int32_t face,
+                        int32_t nameIndex)
 {
     if (pointUVs.refs.empty())
         return 0;
     const auto first = pointUVs.refs.begin() + pointUVs.starts[size_t(point)];
     const auto last = pointUVs.refs.begin() + pointUVs.starts[size_t(point) + 1];
-    const auto byFace = std::lower_bound(first, last, KXVXOReader::PointUVRef{face, INT32_MIN, nameIndex}, refBefore);
+    const auto byFace =
+        std::lower_bound(first, last, KXVXOReader::PointUVRef{face, INT32_MIN, nameIndex}, refBefore);
     if (byFace != last && byFace->nameIndex == nameIndex && byFace->polygon == face)
         return byFace->uvIndex;
-    const auto pastPoint = std::upper_bound(first, last, KXVXOReader::PointUVRef{-1, INT32_MAX, nameIndex}, refBefore);
+    const auto pastPoint =
+        std::upper_bound(first, last, KXVXOReader::PointUVRef{-1, INT32_MAX, nameIndex}, refBefore);
     if (pastPoint != first) {
-        const KXVXOReader::PointUVRef &ref = *(pastPoint - 1);
+        const KXVXOReader::PointUVRef& ref = *(pastPoint - 1);
         if (ref.nameIndex == nameIndex && ref.polygon == -1)
             return ref.uvIndex;
     }
     return 0;
 }
 
-void KXVXOReader::buildPolygonUVIndices(Mesh3D *mesh, int32_t faceIndex, const PointUVTable &pointUVs,
-                                        FinishLookups &lookups)
+void KXVXOReader::buildPolygonUVIndices(Mesh3D* mesh, int32_t faceIndex, const PointUVTable& pointUVs,
+                                        FinishLookups& lookups)
 {
-    Face3D &face = mesh->faces[faceIndex];
-    const Material3D *material = m_materials.at(face.materialIndex);
+    Face3D& face = mesh->faces[faceIndex];
+    const Material3D* material = m_materials.at(face.materialIndex);
     if (!material || material->maps[0].path[0] == '\0')
         return;
     // The map name of each material is looked up once, when its first textured face comes.
-    int32_t &nameIndex = lookups.materialNameIndices[size_t(face.materialIndex)];
+    int32_t& nameIndex = lookups.materialNameIndices[size_t(face.materialIndex)];
     if (nameIndex < 0)
         nameIndex = findOrAddUVName(collectMaterialUVName(uint32_t(face.materialIndex)));
     for (int32_t j = 0; j < face.cornerCount; ++j)
         face.uvIndices[j] = cornerUV(pointUVs, face.vertexIndices[j], faceIndex, nameIndex);
 }
 
-bool KXVXOReader::finishMesh(Mesh3D *mesh, FinishLookups &lookups)
+bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
 {
     const size_t pointCount = size_t(mesh->vertexCount);
     const size_t faceCount = size_t(mesh->faceCount);
 
     PointUVTable pointUVs;
-    std::vector<UVMapEntry *> entries;
+    std::vector<UVMapEntry*> entries;
     const auto layer = lookups.layerMaps.find(mesh);
     if (layer != lookups.layerMaps.end())
         entries.swap(layer->second);
@@ -495,7 +505,7 @@ bool KXVXOReader::finishMesh(Mesh3D *mesh, FinishLookups &lookups)
     tables.cornerCounts.assign(pointCount, 0);
     size_t cornerTotal = 0;
     for (size_t f = 0; f < faceCount; ++f) {
-        Face3D &face = mesh->faces[f];
+        Face3D& face = mesh->faces[f];
         const size_t corners = size_t(face.cornerCount);
         cornerTotal += corners;
         for (size_t j = 0; j < corners; ++j)
@@ -517,7 +527,7 @@ bool KXVXOReader::finishMesh(Mesh3D *mesh, FinishLookups &lookups)
     tables.pointStarts.assign(pointCount, 0);
     size_t start = 0;
     for (size_t i = 0; i < pointCount; ++i) {
-        Vector3D &v = mesh->vertices[i];
+        Vector3D& v = mesh->vertices[i];
         std::swap(v.y, v.z);
         tables.pointStarts[i] = start;
         start += tables.cornerCounts[i];
@@ -525,7 +535,7 @@ bool KXVXOReader::finishMesh(Mesh3D *mesh, FinishLookups &lookups)
     }
     tables.pointFaces.assign(cornerTotal, 0);
     for (size_t f = 0; f < faceCount; ++f) {
-        const Face3D &face = mesh->faces[f];
+        const Face3D& face = mesh->faces[f];
         for (int32_t j = 0; j < face.cornerCount; ++j) {
             const size_t p = size_t(face.vertexIndices[j]);
             tables.pointFaces[tables.pointStarts[p] + tables.cornerCounts[p]++] = int32_t(f);
@@ -536,7 +546,7 @@ bool KXVXOReader::finishMesh(Mesh3D *mesh, FinishLookups &lookups)
     // swapped frame of the points.
     int32_t normalGrowthHint = cornerTotal > 8 && cornerTotal <= size_t(INT32_MAX) ? int32_t(cornerTotal) : 8;
     for (size_t f = 0; f < faceCount; ++f) {
-        Face3D &face = mesh->faces[f];
+        Face3D& face = mesh->faces[f];
         for (int32_t j = 0; j < face.cornerCount; ++j) {
             face.normalIndices[j] = mesh->normalCount;
             const Normal s = smoothVertexNormal(mesh, int32_t(f), face.vertexIndices[j], tables);
@@ -549,7 +559,7 @@ bool KXVXOReader::finishMesh(Mesh3D *mesh, FinishLookups &lookups)
 
 bool KXVXOReader::finish()
 {
-    Material3D *fallback = m_materials.findOrCreate(kDefaultMaterialName);
+    Material3D* fallback = m_materials.findOrCreate(kDefaultMaterialName);
     if (!fallback)
         return false;
     fallback->diffuseRed = fallback->diffuseGreen = fallback->diffuseBlue = 0.5;
@@ -570,13 +580,13 @@ bool KXVXOReader::finish()
     lookups.materialNameIndices.assign(size_t(lastMaterial) + 1, -1);
     lookups.materialSmoothing.resize(size_t(lastMaterial) + 1);
     for (int32_t m = 0; m <= lastMaterial; ++m) {
-        const SurfaceInfo &info = surfaceInfo(uint32_t(m));
+        const SurfaceInfo& info = surfaceInfo(uint32_t(m));
         lookups.materialSmoothing[size_t(m)] = {info.smoothing, info.doubleSided != 0};
     }
     lookups.layerMaps = collectLayerVMaps();
 
     bool finished = true;
-    for (Mesh3D *mesh = scene->meshes; mesh && finished; mesh = mesh->next)
+    for (Mesh3D* mesh = scene->meshes; mesh && finished; mesh = mesh->next)
         finished = finishMesh(mesh, lookups);
     m_dimensionCheck.summarise();
     m_materialCheck.summarise();

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-const VXOTextureBlock *pickTextureBlock(const std::vector<VXOTextureBlock> &blocks)
+const VXOTextureBlock* pickTextureBlock(const std::vector<VXOTextureBlock>& blocks)
 {
     if (blocks.empty())
         return nullptr;
@@ -18,13 +18,13 @@ const VXOTextureBlock *pickTextureBlock(const std::vector<VXOTextureBlock> &bloc
 }
 
 // The image of a clip, or null when there is none: a clip that is not a still image has no file name.
-static const char *clipImage(const VXOClip *clip)
+static const char* clipImage(const VXOClip* clip)
 {
     return clip && !clip->fileName.empty() ? clip->fileName.c_str() : nullptr;
 }
 
 // Places an image in a texture slot. A path too long for the slot leaves the slot as it was and gives false.
-static bool setMapImage(MaterialMap3D &map, const char *path, double strength)
+static bool setMapImage(MaterialMap3D& map, const char* path, double strength)
 {
     if (!storeMapPath(&map, path))
         return false;
@@ -33,13 +33,13 @@ static bool setMapImage(MaterialMap3D &map, const char *path, double strength)
     return true;
 }
 
-bool KXVXOReader::addSurface(const VXOSurface &surface)
+bool KXVXOReader::addSurface(const VXOSurface& surface)
 {
-    Material3D *material = m_materials.findOrCreate(surface.name.c_str());
+    Material3D* material = m_materials.findOrCreate(surface.name.c_str());
     if (!material)
         return false;
 
-    const VXOColourParam &colour = surface.colour;
+    const VXOColourParam& colour = surface.colour;
     const float diffuse = surface.diffuse.value;
     const float luminosity = surface.luminosity.value;
     material->diffuseRed = colour.red * diffuse;
@@ -66,8 +66,8 @@ bool KXVXOReader::addSurface(const VXOSurface &surface)
     }
 
     std::string uvMapName;
-    if (const VXOTextureBlock *block = pickTextureBlock(colour.blocks)) {
-        if (const char *image = clipImage(findClip(block->imageMap.image))) {
+    if (const VXOTextureBlock* block = pickTextureBlock(colour.blocks)) {
+        if (const char* image = clipImage(findClip(block->imageMap.image))) {
             bool taken = false;
             switch (block->imageMap.projection) {
             case 0:
@@ -87,7 +87,7 @@ bool KXVXOReader::addSurface(const VXOSurface &surface)
                 uvMapName = projectUVs(surface, *this, *block, ProjectionCubic);
                 taken = !uvMapName.empty();
                 break;
-            case 5: // the texture names its own UV map
+            case 5:  // the texture names its own UV map
                 uvMapName = block->imageMap.vmapName;
                 taken = true;
                 break;
@@ -100,12 +100,12 @@ bool KXVXOReader::addSurface(const VXOSurface &surface)
     }
 
     if (surface.reflection.image >= 0) {
-        if (const char *image = clipImage(findClip(surface.reflection.image)))
+        if (const char* image = clipImage(findClip(surface.reflection.image)))
             setMapImage(material->maps[1], image, surface.reflection.value);
     }
 
     const int32_t position = m_materials.position(surface.name.c_str());
-    SurfaceInfo &info = surfaceInfo(uint32_t(position));
+    SurfaceInfo& info = surfaceInfo(uint32_t(position));
     info.uvMapName = uvMapName;
     info.smoothing = smoothing;
     info.doubleSided = doubleSided ? 1 : 0;

@@ -12,14 +12,14 @@
 // on exactly these values.
 static const double kHalfPi = 1.5707963268;
 static const double kPi = 3.1415926536;
-static const double kInvTwoPi = 0.15915494309137826; // 1 / (2 * kPi)
-static const double kInvPi = 0.3183098861827565; // 1 / kPi
+static const double kInvTwoPi = 0.15915494309137826;  // 1 / (2 * kPi)
+static const double kInvPi = 0.3183098861827565;      // 1 / kPi
 static const double kSeamThreshold = 0.6;
 
 // u and v component indices per axis: u is entry axis, v is entry axis + 3.
 static const int32_t projectionAxisTable[6] = {2, 0, 0, 1, 2, 1};
 
-void matrix3Identity(Matrix3 &matrix)
+void matrix3Identity(Matrix3& matrix)
 {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
@@ -27,7 +27,7 @@ void matrix3Identity(Matrix3 &matrix)
     }
 }
 
-void matrix3Scale(Matrix3 &matrix, const Vector3 &scale)
+void matrix3Scale(Matrix3& matrix, const Vector3& scale)
 {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
@@ -54,7 +54,7 @@ Matrix3 matrix3Rotation(double angle, int16_t axis)
     }
 }
 
-Matrix3 matrix3Multiply(const Matrix3 &a, const Matrix3 &b)
+Matrix3 matrix3Multiply(const Matrix3& a, const Matrix3& b)
 {
     Matrix3 product;
     for (int r = 0; r < 3; ++r) {
@@ -68,18 +68,20 @@ Matrix3 matrix3Multiply(const Matrix3 &a, const Matrix3 &b)
     return product;
 }
 
-Vector3 matrix3TransformVector(const Matrix3 &matrix, const Vector3 &vector)
+Vector3 matrix3TransformVector(const Matrix3& matrix, const Vector3& vector)
 {
     Vector3 result;
     for (int r = 0; r < 3; ++r)
-        result.v[r] = matrix.m[r][0] * vector.v[0] + matrix.m[r][1] * vector.v[1] + matrix.m[r][2] * vector.v[2];
+        result.v[r] =
+            matrix.m[r][0] * vector.v[0] + matrix.m[r][1] * vector.v[1] + matrix.m[r][2] * vector.v[2];
     return result;
 }
 
-Matrix3 buildTextureMatrix(const Vector3 &rotation, const Vector3 &size, Matrix3 &scale)
+Matrix3 buildTextureMatrix(const Vector3& rotation, const Vector3& size, Matrix3& scale)
 {
     matrix3Scale(scale, size);
-    const Matrix3 xy = matrix3Multiply(matrix3Rotation(-rotation.v[0], 0), matrix3Rotation(-rotation.v[1], 1));
+    const Matrix3 xy =
+        matrix3Multiply(matrix3Rotation(-rotation.v[0], 0), matrix3Rotation(-rotation.v[1], 1));
     return matrix3Multiply(xy, matrix3Rotation(-rotation.v[2], 2));
 }
 
@@ -93,16 +95,16 @@ double polarAngle(double a, double b)
     return angle;
 }
 
-void appendNameSuffix(std::string &name)
+void appendNameSuffix(std::string& name)
 {
     name += 'x';
 }
 
-std::string makeUniqueVMapName(const KXVXOReader &reader, const std::string &name)
+std::string makeUniqueVMapName(const KXVXOReader& reader, const std::string& name)
 {
     // Kept maps are never dropped, so a name once taken stays taken: the search for a base name goes on
     // from the suffix the last search for it ended at.
-    size_t &suffixes = reader.m_uniqueSuffixes[name];
+    size_t& suffixes = reader.m_uniqueSuffixes[name];
     std::string candidate = name + std::string(suffixes, 'x');
     while (reader.carriesMapName(candidate)) {
         appendNameSuffix(candidate);
@@ -138,11 +140,11 @@ static float wrapped(double value)
 }
 
 // The axis a cubic projection uses for a face: the largest component of its normal, ties to the later axis.
-static int cubicAxis(const Mesh3D *mesh, const Face3D &face)
+static int cubicAxis(const Mesh3D* mesh, const Face3D& face)
 {
-    const Vector3D &p0 = mesh->vertices[face.vertexIndices[0]];
-    const Vector3D &p1 = mesh->vertices[face.vertexIndices[1]];
-    const Vector3D &pl = mesh->vertices[face.vertexIndices[face.cornerCount - 1]];
+    const Vector3D& p0 = mesh->vertices[face.vertexIndices[0]];
+    const Vector3D& p1 = mesh->vertices[face.vertexIndices[1]];
+    const Vector3D& pl = mesh->vertices[face.vertexIndices[face.cornerCount - 1]];
     const double ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
     const double bx = pl.x - p0.x, by = pl.y - p0.y, bz = pl.z - p0.z;
     const double nx = std::fabs(ay * bz - az * by);
@@ -158,13 +160,13 @@ static int cubicAxis(const Mesh3D *mesh, const Face3D &face)
 // Undoes the jump of u where a face crosses the seam of a wrapped projection: the corners are compared
 // round the face, last with first first, and of a pair more than the threshold apart the smaller value
 // is moved up by one turn. Each comparison sees the values as the earlier ones left them.
-static void fixSeam(std::vector<float> &values, size_t firstCorner, size_t count)
+static void fixSeam(std::vector<float>& values, size_t firstCorner, size_t count)
 {
     for (size_t k = 0; k < count; ++k) {
         const size_t i = count - 1 - k;
         const size_t j = (i + 1) % count;
-        float &a = values[2 * (firstCorner + i)];
-        float &b = values[2 * (firstCorner + j)];
+        float& a = values[2 * (firstCorner + i)];
+        float& b = values[2 * (firstCorner + j)];
         if (std::fabs(double(a) - double(b)) > kSeamThreshold) {
             if (a < b)
                 a += 1.0f;
@@ -181,8 +183,8 @@ static float wrappedU(double a, double b, double wrapWidth)
     return wrapped((0.5 - (theta + kHalfPi) * kInvTwoPi) * wrapWidth);
 }
 
-static VXOVMap projectMesh(const Mesh3D *mesh, const std::string &name, const VXOTextureBlock &block,
-                           const Matrix3 &matrix, int axis, ProjectionKind kind)
+static VXOVMap projectMesh(const Mesh3D* mesh, const std::string& name, const VXOTextureBlock& block,
+                           const Matrix3& matrix, int axis, ProjectionKind kind)
 {
     VXOVMap map;
     map.name = name;
@@ -190,7 +192,7 @@ static VXOVMap projectMesh(const Mesh3D *mesh, const std::string &name, const VX
     map.dimension = 2;
     map.isVMAD = true;
 
-    const VXOTextureMap &frame = block.textureMap;
+    const VXOTextureMap& frame = block.textureMap;
     const double size[3] = {frame.size[0], frame.size[1], frame.size[2]};
     const double wrapWidth = block.imageMap.wrapWidth;
     const double wrapHeight = block.imageMap.wrapHeight;
@@ -198,7 +200,7 @@ static VXOVMap projectMesh(const Mesh3D *mesh, const std::string &name, const VX
     int vIndex = projectionAxisTable[axis + 3];
 
     for (int32_t f = 0; f < mesh->faceCount; ++f) {
-        const Face3D &face = mesh->faces[f];
+        const Face3D& face = mesh->faces[f];
         const bool polygon = face.cornerCount >= 3;
         if (kind == ProjectionCubic && polygon) {
             const int faceAxis = cubicAxis(mesh, face);
@@ -208,7 +210,7 @@ static VXOVMap projectMesh(const Mesh3D *mesh, const std::string &name, const VX
         const size_t firstCorner = map.points.size();
         for (int32_t c = 0; c < face.cornerCount; ++c) {
             const int32_t point = face.vertexIndices[c];
-            const Vector3D &p = mesh->vertices[point];
+            const Vector3D& p = mesh->vertices[point];
             const Vector3 offset{{p.x - frame.centre[0], p.y - frame.centre[1], p.z - frame.centre[2]}};
             Vector3 t = matrix3TransformVector(matrix, offset);
             float u, v;
@@ -246,15 +248,15 @@ static VXOVMap projectMesh(const Mesh3D *mesh, const std::string &name, const VX
     return map;
 }
 
-std::string projectUVs(const VXOSurface &surface, KXVXOReader &reader, const VXOTextureBlock &block,
+std::string projectUVs(const VXOSurface& surface, KXVXOReader& reader, const VXOTextureBlock& block,
                        ProjectionKind kind)
 {
     const int32_t tag = reader.findTagIndex(surface.name);
     if (tag < 0)
         return std::string();
 
-    std::vector<Mesh3D *> meshes;
-    for (Mesh3D *mesh = reader.scene->meshes; mesh; mesh = mesh->next) {
+    std::vector<Mesh3D*> meshes;
+    for (Mesh3D* mesh = reader.scene->meshes; mesh; mesh = mesh->next) {
         if (reader.meshCarriesTag(mesh, tag))
             meshes.push_back(mesh);
     }
@@ -262,8 +264,9 @@ std::string projectUVs(const VXOSurface &surface, KXVXOReader &reader, const VXO
         return std::string();
     const std::string name = makeUniqueVMapName(reader, "VX_planar");
 
-    const VXOTextureMap &frame = block.textureMap;
-    const Vector3 rotation{{-double(frame.rotation[1]), double(frame.rotation[0]), -double(frame.rotation[2])}};
+    const VXOTextureMap& frame = block.textureMap;
+    const Vector3 rotation{
+        {-double(frame.rotation[1]), double(frame.rotation[0]), -double(frame.rotation[2])}};
     const Vector3 size{{frame.size[0], frame.size[1], frame.size[2]}};
     Matrix3 scale;
     const Matrix3 matrix = buildTextureMatrix(rotation, size, scale);
@@ -271,8 +274,8 @@ std::string projectUVs(const VXOSurface &surface, KXVXOReader &reader, const VXO
     const int axis = block.imageMap.axis > 2 ? 2 : block.imageMap.axis;
 
     // The maps reach the reader through its own addVMap, which files them under the current mesh.
-    Mesh3D *const previous = reader.currentMesh;
-    for (Mesh3D *mesh : meshes) {
+    Mesh3D* const previous = reader.currentMesh;
+    for (Mesh3D* mesh : meshes) {
         const VXOVMap map = projectMesh(mesh, name, block, matrix, axis, kind);
         reader.currentMesh = mesh;
         reader.addVMap(map);

@@ -1,7 +1,7 @@
 #include "VXO_import/VXOImport.h"
 
-#include "common/io/VXOLoad.h"
 #include "VXO_import/VXO_read.h"
+#include "common/io/VXOLoad.h"
 
 #include "scene/FreeScene.h"
 #include "scene/Scene3D.h"
@@ -16,9 +16,9 @@
 #include <malloc.h>
 #endif
 
-Scene3D *importVXOFile(const char16_t *path)
+Scene3D* importVXOFile(const char16_t* path)
 {
-    Scene3D *scene = newScene();
+    Scene3D* scene = newScene();
     if (!scene)
         return nullptr;
 
@@ -32,7 +32,7 @@ Scene3D *importVXOFile(const char16_t *path)
         KXVXOReader reader(scene, objectFolder);
         VXOFile file(pathString, &reader);
         loaded = loadVXO(&file);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         loaded = false;
     }
     if (!loaded) {

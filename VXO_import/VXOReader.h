@@ -15,17 +15,17 @@ public:
 
     virtual bool beginLayer() = 0;
     // x, y, z of each point in turn.
-    virtual bool addPoints(const std::vector<float> &points) = 0;
+    virtual bool addPoints(const std::vector<float>& points) = 0;
     // One polygon's point indices in file order.
-    virtual bool addPolygon(const std::vector<int32_t> &indices) = 0;
-    virtual bool addSurface(const VXOSurface &surface) = 0;
+    virtual bool addPolygon(const std::vector<int32_t>& indices) = 0;
+    virtual bool addSurface(const VXOSurface& surface) = 0;
     // Any map type; readers that only want texture coordinates check the type.
-    virtual bool addVMap(const VXOVMap &vmap) = 0;
+    virtual bool addVMap(const VXOVMap& vmap) = 0;
     virtual bool setPolygonSurface(int32_t polygon, int32_t tag) = 0;
     // One non-empty tag name.
-    virtual bool addTag(const std::string &name) = 0;
+    virtual bool addTag(const std::string& name) = 0;
     // The reader may change the clip, e.g. to resolve its file name.
-    virtual bool addClip(VXOClip &clip) = 0;
+    virtual bool addClip(VXOClip& clip) = 0;
     // Called once after the last chunk; its result is the result of the load.
     virtual bool finish();
 };

@@ -11,15 +11,13 @@
 
 #include <algorithm>
 
-KXVXOReader::KXVXOReader(Scene3D *scene, const QDir &folder) : scene(scene), objectFolder(folder)
-{
-}
+KXVXOReader::KXVXOReader(Scene3D* scene, const QDir& folder) : scene(scene), objectFolder(folder) {}
 
 KXVXOReader::~KXVXOReader() = default;
 
 bool KXVXOReader::beginLayer()
 {
-    Mesh3D *mesh = newMesh();
+    Mesh3D* mesh = newMesh();
     if (!mesh)
         return false;
     appendToList(scene->meshes, m_lastMesh, mesh);
@@ -29,7 +27,7 @@ bool KXVXOReader::beginLayer()
     return true;
 }
 
-bool KXVXOReader::addPoints(const std::vector<float> &points)
+bool KXVXOReader::addPoints(const std::vector<float>& points)
 {
     if (!currentMesh)
         return false;
@@ -48,7 +46,7 @@ bool KXVXOReader::addPoints(const std::vector<float> &points)
     return true;
 }
 
-bool KXVXOReader::addPolygon(const std::vector<int32_t> &indices)
+bool KXVXOReader::addPolygon(const std::vector<int32_t>& indices)
 {
     if (!currentMesh)
         return false;
@@ -61,7 +59,7 @@ bool KXVXOReader::addPolygon(const std::vector<int32_t> &indices)
 
     const size_t count = indices.size();
     // The four index arrays of the face lie one after the other in the mesh's own blocks.
-    int32_t *arrays = takeFaceIndices(currentMesh, int32_t(count));
+    int32_t* arrays = takeFaceIndices(currentMesh, int32_t(count));
     if (!arrays)
         return false;
     std::copy(indices.begin(), indices.end(), arrays);
@@ -83,7 +81,7 @@ bool KXVXOReader::addPolygon(const std::vector<int32_t> &indices)
     return true;
 }
 
-bool KXVXOReader::addVMap(const VXOVMap &vmap)
+bool KXVXOReader::addVMap(const VXOVMap& vmap)
 {
     if (!currentMesh)
         return false;
@@ -110,14 +108,14 @@ bool KXVXOReader::setPolygonSurface(int32_t polygon, int32_t tag)
     return true;
 }
 
-bool KXVXOReader::addTag(const std::string &name)
+bool KXVXOReader::addTag(const std::string& name)
 {
     tags.push_back(name);
     m_tagPositions.emplace(name, int32_t(tags.size() - 1));
     return true;
 }
 
-bool KXVXOReader::addClip(VXOClip &clip)
+bool KXVXOReader::addClip(VXOClip& clip)
 {
     resolveClipPath(clip.fileName);
     clips.push_back(clip);
@@ -125,7 +123,7 @@ bool KXVXOReader::addClip(VXOClip &clip)
     return true;
 }
 
-int32_t KXVXOReader::findOrAddUVName(const std::string &name)
+int32_t KXVXOReader::findOrAddUVName(const std::string& name)
 {
     const auto found = m_uvNamePositions.find(name);
     if (found != m_uvNamePositions.end())
@@ -138,13 +136,13 @@ int32_t KXVXOReader::findOrAddUVName(const std::string &name)
     return position;
 }
 
-bool KXVXOReader::carriesMapName(const std::string &name) const
+bool KXVXOReader::carriesMapName(const std::string& name) const
 {
     const auto found = m_uvNamePositions.find(name);
     return found != m_uvNamePositions.end() && m_uvNameCarried[size_t(found->second)];
 }
 
-bool KXVXOReader::resolveClipPath(std::string &name) const
+bool KXVXOReader::resolveClipPath(std::string& name) const
 {
     // A clip that is not a still image has no file name; it names nothing on disk.
     if (name.empty())
@@ -164,7 +162,7 @@ bool KXVXOReader::resolveClipPath(std::string &name) const
 
     QDir folder(objectFolder.absolutePath());
     for (;;) {
-        for (const QString &text : readings) {
+        for (const QString& text : readings) {
             const QString candidate = folder.absoluteFilePath(text);
             if (QFileInfo::exists(candidate)) {
                 // Back to 8-bit text in the file system's own encoding, so the path opens the file found.
@@ -178,12 +176,12 @@ bool KXVXOReader::resolveClipPath(std::string &name) const
     }
 }
 
-SurfaceInfo &KXVXOReader::surfaceInfo(uint32_t materialIndex)
+SurfaceInfo& KXVXOReader::surfaceInfo(uint32_t materialIndex)
 {
     return surfaceInfos[materialIndex];
 }
 
-const VXOClip *KXVXOReader::findClip(int32_t clipIndex) const
+const VXOClip* KXVXOReader::findClip(int32_t clipIndex) const
 {
     if (clipIndex < 0)
         return nullptr;
@@ -191,7 +189,7 @@ const VXOClip *KXVXOReader::findClip(int32_t clipIndex) const
     return found != m_clipPositions.end() ? &clips[found->second] : nullptr;
 }
 
-int32_t KXVXOReader::findTagIndex(const std::string &name) const
+int32_t KXVXOReader::findTagIndex(const std::string& name) const
 {
     const auto found = m_tagPositions.find(name);
     return found != m_tagPositions.end() ? found->second : -1;
@@ -204,9 +202,9 @@ void KXVXOReader::noteFacesChanged()
         m_changedMeshes.push_back(currentMesh);
 }
 
-bool KXVXOReader::meshCarriesTag(const Mesh3D *mesh, int32_t tag)
+bool KXVXOReader::meshCarriesTag(const Mesh3D* mesh, int32_t tag)
 {
-    for (const Mesh3D *changed : m_changedMeshes)
+    for (const Mesh3D* changed : m_changedMeshes)
         m_meshTags.erase(changed);
     m_changedMeshes.clear();
     auto found = m_meshTags.find(mesh);

@@ -27,7 +27,7 @@ namespace {
 
 struct Case {
     std::string file;
-    long addressLimitMB; // 0: none
+    long addressLimitMB;  // 0: none
 };
 
 // One row per input of the speed table.
@@ -53,7 +53,7 @@ const Case kCases[] = {
 struct Run {
     double seconds = 0;
     long peakKB = 0;
-    int status = 0;        // exit status; -1 when killed by the time limit, -2 by another signal
+    int status = 0;  // exit status; -1 when killed by the time limit, -2 by another signal
     long stderrBytes = 0;
 };
 
@@ -72,7 +72,7 @@ double now()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-Run runOnce(const std::vector<std::string> &command, long addressLimitMB, double timeout)
+Run runOnce(const std::vector<std::string>& command, long addressLimitMB, double timeout)
 {
     Run run;
     char errorFile[] = "/tmp/kxbench-stderr-XXXXXX";
@@ -88,9 +88,9 @@ Run runOnce(const std::vector<std::string> &command, long addressLimitMB, double
             rlimit limit{rlim_t(addressLimitMB) << 20, rlim_t(addressLimitMB) << 20};
             setrlimit(RLIMIT_AS, &limit);
         }
-        std::vector<char *> args;
-        for (const std::string &arg : command)
-            args.push_back(const_cast<char *>(arg.c_str()));
+        std::vector<char*> args;
+        for (const std::string& arg : command)
+            args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
@@ -116,7 +116,7 @@ Run runOnce(const std::vector<std::string> &command, long addressLimitMB, double
     return run;
 }
 
-Summary measure(const std::vector<std::string> &command, long addressLimitMB, int runs, double timeout)
+Summary measure(const std::vector<std::string>& command, long addressLimitMB, int runs, double timeout)
 {
     std::vector<double> times;
     Summary summary;
@@ -128,7 +128,7 @@ Summary measure(const std::vector<std::string> &command, long addressLimitMB, in
         summary.status = run.status;
         summary.stderrBytes = run.stderrBytes;
         if (run.status == -1)
-            break; // one run past the limit is enough
+            break;  // one run past the limit is enough
     }
     std::sort(times.begin(), times.end());
     summary.best = times.front();
@@ -136,7 +136,7 @@ Summary measure(const std::vector<std::string> &command, long addressLimitMB, in
     return summary;
 }
 
-std::string timeText(const Summary &s)
+std::string timeText(const Summary& s)
 {
     if (!s.ran)
         return "-";
@@ -148,7 +148,7 @@ std::string timeText(const Summary &s)
     return text;
 }
 
-std::string ratioText(const Summary &s, const Summary &floor)
+std::string ratioText(const Summary& s, const Summary& floor)
 {
     if (!s.ran || !floor.ran || floor.best <= 0)
         return "-";
@@ -157,7 +157,7 @@ std::string ratioText(const Summary &s, const Summary &floor)
     return text;
 }
 
-std::string statusText(const Summary &s)
+std::string statusText(const Summary& s)
 {
     if (!s.ran)
         return "";
@@ -168,14 +168,15 @@ std::string statusText(const Summary &s)
     return s.status == 0 ? "ok" : "exit " + std::to_string(s.status);
 }
 
-void check(const char *what, double value, double limit)
+void check(const char* what, double value, double limit)
 {
-    std::printf("  %-58s %7.2f (target <= %.0f) %s\n", what, value, limit, value <= limit ? "met" : "NOT MET");
+    std::printf("  %-58s %7.2f (target <= %.0f) %s\n", what, value, limit,
+                value <= limit ? "met" : "NOT MET");
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     std::string floorProgram, kxhost, modulePart, inputs;
     int runs = 5;
@@ -205,14 +206,15 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    std::printf("%d runs each, wall time best/median in seconds; peak resident memory in MB; limit %.0f s\n\n", runs,
-                timeout);
+    std::printf(
+        "%d runs each, wall time best/median in seconds; peak resident memory in MB; limit %.0f s\n\n", runs,
+        timeout);
     std::printf("%-28s %8s | %-13s | %-15s %6s %7s %6s | %-13s %6s %7s | %s\n", "input", "size MB", "floor",
                 "kxhost", "xfloor", "peak", "xsize", "module part", "xfloor", "peak", "stderr bytes, result");
     std::map<std::string, Summary> host, module;
     std::map<std::string, Summary> floors;
     std::map<std::string, double> sizes;
-    for (const Case &c : kCases) {
+    for (const Case& c : kCases) {
         if (!only.empty() && std::find(only.begin(), only.end(), c.file) == only.end())
             continue;
         const std::string path = inputs + "/" + c.file;
@@ -236,7 +238,8 @@ int main(int argc, char **argv)
         char hostPeak[32] = "-", hostSize[32] = "-";
         if (viaHost.ran) {
             std::snprintf(hostPeak, sizeof hostPeak, "%.0f", double(viaHost.peakKB) / 1024);
-            std::snprintf(hostSize, sizeof hostSize, "%.1fx", double(viaHost.peakKB) * 1024 / double(info.st_size));
+            std::snprintf(hostSize, sizeof hostSize, "%.1fx",
+                          double(viaHost.peakKB) * 1024 / double(info.st_size));
         }
         std::printf("%-28s %8.2f | %-13s | %-15s %6s %7s %6s | %-13s %6s %7.0f | %ld, %s; %ld, %s%s\n",
                     c.file.c_str(), sizeMB, timeText(floor).c_str(), timeText(viaHost).c_str(),
@@ -248,26 +251,27 @@ int main(int argc, char **argv)
     }
 
     std::printf("\nTargets, from the best times of this run:\n");
-    const auto has = [&](const std::string &file) { return host.count(file) && host[file].ran; };
+    const auto has = [&](const std::string& file) { return host.count(file) && host[file].ran; };
     if (has("sphere-1m.vxo")) {
-        const Summary &floor = floors["sphere-1m.vxo"];
+        const Summary& floor = floors["sphere-1m.vxo"];
         check("sphere-1m: kxhost / floor", host["sphere-1m.vxo"].best / floor.best, 4);
         check("sphere-1m: module part / floor", module["sphere-1m.vxo"].best / floor.best, 3);
         check("sphere-1m: kxhost peak memory / file size",
               double(host["sphere-1m.vxo"].peakKB) * 1024 / sizes["sphere-1m.vxo"], 14);
         if (has("sphere-100k.vxo"))
-            check("sphere-1m / sphere-100k through kxhost", host["sphere-1m.vxo"].best / host["sphere-100k.vxo"].best,
-                  12);
+            check("sphere-1m / sphere-100k through kxhost",
+                  host["sphere-1m.vxo"].best / host["sphere-100k.vxo"].best, 12);
         if (has("cone-1m.vxo"))
-            check("cone-1m / sphere-1m through kxhost", host["cone-1m.vxo"].best / host["sphere-1m.vxo"].best, 3);
+            check("cone-1m / sphere-1m through kxhost", host["cone-1m.vxo"].best / host["sphere-1m.vxo"].best,
+                  3);
     }
     if (has("sphere-200k.vxo")) {
         const double reference = host["sphere-200k.vxo"].best;
-        for (const auto &entry : host) {
-            const std::string &file = entry.first;
+        for (const auto& entry : host) {
+            const std::string& file = entry.first;
             if (file.rfind("sphere-", 0) == 0 || file == "cone-1m.vxo")
                 continue;
-            const Summary &s = entry.second.ran ? entry.second : module[file];
+            const Summary& s = entry.second.ran ? entry.second : module[file];
             check((file + " / sphere-200k").c_str(), s.best / reference, 2);
         }
     }

@@ -16,12 +16,12 @@
 
 static const double kPi = 3.14159265358979323846;
 
-static void writeLayer(VXOWriter &w)
+static void writeLayer(VXOWriter& w)
 {
     w.chunk("LAYR").u2(0).u2(0).f4(0).f4(0).f4(0).s0("Layer").end();
 }
 
-static void writeSurface(VXOWriter &w, const std::string &name, float smoothingDegrees, int projection)
+static void writeSurface(VXOWriter& w, const std::string& name, float smoothingDegrees, int projection)
 {
     w.chunk("SURF").s0(name).s0("");
     w.sub("COLR").f4(0.6f).f4(0.6f).f4(0.6f).vx(0).end();
@@ -39,7 +39,7 @@ static void writeSurface(VXOWriter &w, const std::string &name, float smoothingD
 }
 
 // A flat grid of columns x rows quads in the XZ plane.
-static void writeGrid(VXOWriter &w, uint32_t columns, uint32_t rows)
+static void writeGrid(VXOWriter& w, uint32_t columns, uint32_t rows)
 {
     w.chunk("PNTS");
     for (uint32_t r = 0; r <= rows; ++r) {
@@ -57,7 +57,7 @@ static void writeGrid(VXOWriter &w, uint32_t columns, uint32_t rows)
     w.end();
 }
 
-static void writeTagRange(VXOWriter &w, uint32_t polygons, uint32_t tags)
+static void writeTagRange(VXOWriter& w, uint32_t polygons, uint32_t tags)
 {
     w.chunk("PTAG").id4("SURF");
     for (uint32_t polygon = 0; polygon < polygons; ++polygon)
@@ -228,11 +228,11 @@ static std::string mtlLibrary(size_t bytes)
 }
 
 struct Input {
-    const char *name;
+    const char* name;
     std::function<std::string()> make;
 };
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_bench_inputs folder [name...]\n");
@@ -259,7 +259,7 @@ int main(int argc, char **argv)
         {"bench.mtl", [] { return mtlLibrary(1 << 20); }},
     };
     const std::string folder = argv[1];
-    for (const Input &input : inputs) {
+    for (const Input& input : inputs) {
         bool wanted = argc == 2;
         for (int i = 2; i < argc; ++i)
             wanted = wanted || input.name == std::string(argv[i]);

@@ -4,18 +4,18 @@
 //
 // Usage: module_part FILE
 
-#include "scene/FreeScene.h"
-#include "obj/OBJLoad.h"
-#include "scene/Scene3D.h"
-#include "scene/SceneDescriptor.h"
 #include "VXO_import/VXOImport.h"
 #include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"
+#include "obj/OBJLoad.h"
+#include "scene/FreeScene.h"
+#include "scene/Scene3D.h"
+#include "scene/SceneDescriptor.h"
 
 #include <cstdio>
 #include <string>
 
-static Scene3D *importOBJ(const std::u16string &path)
+static Scene3D* importOBJ(const std::u16string& path)
 {
     OBJLoadContext context{newScene(), path.c_str()};
     if (!context.scene || !loadOBJ(&context)) {
@@ -25,16 +25,16 @@ static Scene3D *importOBJ(const std::u16string &path)
     return context.scene;
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: module_part FILE\n");
         return 2;
     }
     const std::string name = argv[1];
-    const std::u16string path(name.begin(), name.end()); // the benchmark's paths are ASCII
+    const std::u16string path(name.begin(), name.end());  // the benchmark's paths are ASCII
     const bool obj = name.size() > 4 && name.compare(name.size() - 4, 4, ".obj") == 0;
-    Scene3D *scene = obj ? importOBJ(path) : importVXOFile(path.c_str());
+    Scene3D* scene = obj ? importOBJ(path) : importVXOFile(path.c_str());
     if (!scene)
         return 1;
     HostHandle handle = nullptr;

@@ -8,18 +8,18 @@
 #include <cstring>
 #include <vector>
 
-static uint32_t u4(const uint8_t *p)
+static uint32_t u4(const uint8_t* p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: read_floor FILE\n");
         return 2;
     }
-    std::FILE *file = std::fopen(argv[1], "rb");
+    std::FILE* file = std::fopen(argv[1], "rb");
     if (!file)
         return 1;
     std::fseek(file, 0, SEEK_END);
@@ -40,14 +40,14 @@ int main(int argc, char **argv)
         const size_t size = u4(&data[at + 4]);
         const size_t start = at + 8;
         const size_t end = std::min(data.size(), start + size);
-        if (id == u4(reinterpret_cast<const uint8_t *>("PNTS"))) {
+        if (id == u4(reinterpret_cast<const uint8_t*>("PNTS"))) {
             for (size_t p = start; p + 12 <= end; p += 4) {
                 const uint32_t bits = u4(&data[p]);
                 float value;
                 std::memcpy(&value, &bits, 4);
                 points.push_back(value);
             }
-        } else if (id == u4(reinterpret_cast<const uint8_t *>("POLS"))) {
+        } else if (id == u4(reinterpret_cast<const uint8_t*>("POLS"))) {
             size_t p = start + 4;
             while (p + 2 <= end) {
                 const int count = (data[p] << 8 | data[p + 1]) & 0x3FF;
@@ -66,6 +66,7 @@ int main(int argc, char **argv)
         }
         at = start + size + (size & 1);
     }
-    std::printf("%zu points, %zu polygons, %zu corners\n", points.size() / 3, polygonStarts.size(), indices.size());
+    std::printf("%zu points, %zu polygons, %zu corners\n", points.size() / 3, polygonStarts.size(),
+                indices.size());
     return 0;
 }

@@ -13,15 +13,15 @@ struct Scene3D;
 DescriptorSuites standInSuites();
 
 // A new stand-in handle holding a copy of the bytes; null when there are more than a handle holds.
-HostHandle handleHolding(const uint8_t *data, size_t size);
+HostHandle handleHolding(const uint8_t* data, size_t size);
 
 // The bytes of a handle, as a seed file holds them.
-bool writeHandle(HostHandle handle, const char *path);
+bool writeHandle(HostHandle handle, const char* path);
 
 // Whether the scene descriptor writer sends the scene. A scene whose every mesh has face corners
 // and, when it has lines, all three line arrays must be sent: what the reader builds, the writer can
 // send.
-bool sceneSendable(Scene3D *scene);
+bool sceneSendable(Scene3D* scene);
 
 // No descriptor, list, host string or handle of the stand-in is left. Ends each run.
 void requireStandInEmpty();

@@ -6,15 +6,15 @@
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/FuzzSeeds.h"
 
+#include "VXO_import/VXOImport.h"
+#include "host/descriptor/DescriptorStore.h"
+#include "host/descriptor/HandleStore.h"
+#include "host/descriptor/HostStrings.h"
 #include "scene/FreeScene.h"
 #include "scene/Layer3D.h"
 #include "scene/MeshArrays.h"
 #include "scene/Scene3D.h"
 #include "scene/SceneDescriptor.h"
-#include "VXO_import/VXOImport.h"
-#include "host/descriptor/DescriptorStore.h"
-#include "host/descriptor/HandleStore.h"
-#include "host/descriptor/HostStrings.h"
 
 #include <QString>
 
@@ -24,18 +24,18 @@
 #include <utility>
 #include <vector>
 
-static Scene3D *importSample(const std::string &samplePath)
+static Scene3D* importSample(const std::string& samplePath)
 {
     const std::u16string path = QString::fromLocal8Bit(samplePath.c_str()).toStdU16String();
-    Scene3D *scene = importVXOFile(path.c_str());
+    Scene3D* scene = importVXOFile(path.c_str());
     REQUIRE(scene);
     return scene;
 }
 
 template <class Element>
-static Element *newArray(int32_t count)
+static Element* newArray(int32_t count)
 {
-    Element *array = static_cast<Element *>(checkedAllocArray(size_t(count), sizeof(Element)));
+    Element* array = static_cast<Element*>(checkedAllocArray(size_t(count), sizeof(Element)));
     REQUIRE(array);
     std::memset(array, 0, size_t(count) * sizeof(Element));
     return array;
@@ -61,13 +61,13 @@ static Face3D triangle(int32_t first, int32_t materialIndex)
     return face;
 }
 
-static KeyTrack3D *track(const char *name, int32_t keys)
+static KeyTrack3D* track(const char* name, int32_t keys)
 {
-    KeyTrack3D *made = newKeyTrack(keys, 1);
+    KeyTrack3D* made = newKeyTrack(keys, 1);
     REQUIRE(made);
     storeName(made->name, name);
     for (int32_t k = 0; k < keys; ++k) {
-        KeyFrame3D &key = made->keys[k];
+        KeyFrame3D& key = made->keys[k];
         key.frame = k * 10.0;
         key.frameFlags = k;
         key.tension = 0.5;
@@ -81,22 +81,22 @@ static KeyTrack3D *track(const char *name, int32_t keys)
 
 // A scene with a light, a camera, a mesh holding every data block (the line blocks among them), two
 // materials with maps and an instance with a track in each of its ten lists.
-static Scene3D *everyRecordScene()
+static Scene3D* everyRecordScene()
 {
-    Scene3D *scene = newScene();
+    Scene3D* scene = newScene();
     REQUIRE(scene);
     storeName(scene->name, "Every record");
 
-    Light3D *light = newLight();
+    Light3D* light = newLight();
     storeName(light->name, "Key");
     light->x = 1, light->y = 2, light->z = 3, light->attenuate = true, light->attenuationType = 2;
     appendToList(scene->lights, light);
-    Camera3D *camera = newCamera();
+    Camera3D* camera = newCamera();
     storeName(camera->name, "View");
     camera->z = -5, camera->orthographic = true, camera->aspectRatio = 1.5, camera->zoomFactor = 2;
     appendToList(scene->cameras, camera);
 
-    Mesh3D *mesh = newMesh();
+    Mesh3D* mesh = newMesh();
     storeName(mesh->name, "Lines");
     appendToList(scene->meshes, mesh);
     int32_t vertexHint = 8, normalHint = 8, uvHint = 8, faceHint = 8;
@@ -120,8 +120,8 @@ static Scene3D *everyRecordScene()
     mesh->hmat = true;
     mesh->matrix[0] = mesh->matrix[5] = mesh->matrix[10] = mesh->matrix[15] = 1;
 
-    Material3D *plain = findOrCreateMaterial("Plain", scene);
-    Material3D *mapped = findOrCreateMaterial("Mapped", scene);
+    Material3D* plain = findOrCreateMaterial("Plain", scene);
+    Material3D* mapped = findOrCreateMaterial("Mapped", scene);
     REQUIRE(plain && mapped);
     plain->twoSided = true;
     storeMapPath(&mapped->maps[0], "colour.png");
@@ -129,7 +129,7 @@ static Scene3D *everyRecordScene()
     storeMapPath(&mapped->maps[2], "bump.png");
     mapped->maps[2].msty = true;
 
-    Instance3D *instance = newInstance();
+    Instance3D* instance = newInstance();
     storeName(instance->name, "Lines");
     storeName(instance->instanceName, "Lines-1");
     instance->pivotX = 1, instance->lcMt = true, instance->rgBl = true;
@@ -147,7 +147,7 @@ static Scene3D *everyRecordScene()
     return scene;
 }
 
-static bool writeSceneSeed(Scene3D *scene, const std::string &path)
+static bool writeSceneSeed(Scene3D* scene, const std::string& path)
 {
     HostHandle handle = nullptr;
     REQUIRE(sceneToDescriptor(hostDescriptorSuite(), hostListSuite(), scene, &handle));
@@ -177,25 +177,35 @@ public:
         return made;
     }
     // A string key's identifier.
-    static DescriptorKey key(const char *text) { return KeyIdTable::instance().idOf(text); }
+    static DescriptorKey key(const char* text) { return KeyIdTable::instance().idOf(text); }
 
-    void integer(DescriptorRef to, DescriptorKey key, int32_t value) { REQUIRE(ds->putInteger(to, key, value) == 0); }
-    void number(DescriptorRef to, DescriptorKey key, double value) { REQUIRE(ds->putFloat(to, key, value) == 0); }
-    void boolean(DescriptorRef to, DescriptorKey key, bool value) { REQUIRE(ds->putBoolean(to, key, value) == 0); }
-    void text(DescriptorRef to, DescriptorKey key, const std::string &value)
+    void integer(DescriptorRef to, DescriptorKey key, int32_t value)
+    {
+        REQUIRE(ds->putInteger(to, key, value) == 0);
+    }
+    void number(DescriptorRef to, DescriptorKey key, double value)
+    {
+        REQUIRE(ds->putFloat(to, key, value) == 0);
+    }
+    void boolean(DescriptorRef to, DescriptorKey key, bool value)
+    {
+        REQUIRE(ds->putBoolean(to, key, value) == 0);
+    }
+    void text(DescriptorRef to, DescriptorKey key, const std::string& value)
     {
         REQUIRE(ds->putString(to, key, value.c_str()) == 0);
     }
-    void wide(DescriptorRef to, DescriptorKey key, const std::u16string &value)
+    void wide(DescriptorRef to, DescriptorKey key, const std::u16string& value)
     {
-        const HostZStringSuite *zs = hostZStringSuite();
+        const HostZStringSuite* zs = hostZStringSuite();
         HostString string = nullptr;
         REQUIRE(zs->makeFromUTF16(value.data(), uint32_t(value.size()), &string) == 0 && string);
         REQUIRE(ds->putHostString(to, key, string) == 0);
         zs->release(string);
     }
     template <class Element>
-    void block(DescriptorRef to, DescriptorKey key, const std::vector<Element> &elements, size_t bytes = SIZE_MAX)
+    void block(DescriptorRef to, DescriptorKey key, const std::vector<Element>& elements,
+               size_t bytes = SIZE_MAX)
     {
         bytes = std::min(bytes, elements.size() * sizeof(Element));
         REQUIRE(ds->putData(to, key, int32_t(bytes), elements.data()) == 0);
@@ -225,7 +235,7 @@ public:
     }
 
     // Flattens the top descriptor into the file and frees it.
-    bool save(DescriptorRef top, const std::string &path)
+    bool save(DescriptorRef top, const std::string& path)
     {
         HostHandle handle = nullptr;
         REQUIRE(ds->toHandle(top, &handle) == 0 && handle);
@@ -236,14 +246,14 @@ public:
     }
 
 private:
-    const HostDescriptorSuite *ds = hostDescriptorSuite();
-    const HostListSuite *ls = hostListSuite();
+    const HostDescriptorSuite* ds = hostDescriptorSuite();
+    const HostListSuite* ls = hostListSuite();
 };
 
-} // namespace
+}  // namespace
 
 // One mesh object whose faces declare `corners` each, with `indices` corner indices in 'faci'.
-static DescriptorRef cornerMesh(Shapes &put, std::initializer_list<int32_t> corners, size_t indices)
+static DescriptorRef cornerMesh(Shapes& put, std::initializer_list<int32_t> corners, size_t indices)
 {
     DescriptorRef mesh = put.object();
     put.block(mesh, fourCC("verl"), std::vector<double>(9, 0.5));
@@ -262,7 +272,7 @@ static DescriptorRef cornerMesh(Shapes &put, std::initializer_list<int32_t> corn
 // another kind and a track that names more keys than its key list holds; names longer than their
 // fields. Then a mesh whose 'faci' is short
 // and one with a negative corner count, which the reader refuses.
-static bool writeOddSceneSeeds(const std::string &folder)
+static bool writeOddSceneSeeds(const std::string& folder)
 {
     Shapes put;
     DescriptorRef top = put.object();
@@ -308,11 +318,11 @@ static bool writeOddSceneSeeds(const std::string &folder)
     put.put(top, fourCC("lite"), put.listWithNumber(fourCC("litc"), {light}));
     bool written = put.save(top, folder + "/odd_shapes.kxds");
 
-    const std::pair<const char *, DescriptorRef> refused[] = {
+    const std::pair<const char*, DescriptorRef> refused[] = {
         {"/short_corners.kxds", cornerMesh(put, {4}, 12)},
         {"/negative_corners.kxds", cornerMesh(put, {3, -2}, 12)},
     };
-    for (const auto &[name, mesh] : refused) {
+    for (const auto& [name, mesh] : refused) {
         DescriptorRef refusedTop = put.object();
         ListRef meshes = put.list();
         put.add(meshes, fourCC("msho"), mesh);
@@ -322,7 +332,7 @@ static bool writeOddSceneSeeds(const std::string &folder)
     return written;
 }
 
-bool writeSceneDescriptorSeeds(const std::string &folder, const std::string &samplePath)
+bool writeSceneDescriptorSeeds(const std::string& folder, const std::string& samplePath)
 {
     bool written = writeSceneSeed(importSample(samplePath), folder + "/sample.kxds");
     written = writeSceneSeed(everyRecordScene(), folder + "/every_record.kxds") && written;
@@ -332,16 +342,16 @@ bool writeSceneDescriptorSeeds(const std::string &folder, const std::string &sam
 }
 
 // A UTF-16 text in a block the record owns, of at least `size` units.
-static char16_t *ownedText(const std::u16string &text, size_t size = 0)
+static char16_t* ownedText(const std::u16string& text, size_t size = 0)
 {
     size = std::max(size, text.size() + 1);
-    char16_t *block = newArray<char16_t>(int32_t(size));
+    char16_t* block = newArray<char16_t>(int32_t(size));
     std::copy(text.begin(), text.end(), block);
     return block;
 }
 
 // A layer holding `scene` (or none), with two saved states, the second named, and two textures.
-static bool writeLayerSeed(Scene3D *scene, const std::string &path)
+static bool writeLayerSeed(Scene3D* scene, const std::string& path)
 {
     const DescriptorSuites suites = standInSuites();
     Layer3DInfo record;
@@ -352,7 +362,7 @@ static bool writeLayerSeed(Scene3D *scene, const std::string &path)
         record.originHorizontal = 10;
         record.offsetWidth = 3;
         record.stateCount = 2;
-        record.stateNames = newArray<char16_t *>(2);
+        record.stateNames = newArray<char16_t*>(2);
         record.states = newArray<State3D>(2);
         record.stateNames[0] = ownedText(u"", kStateNameSize);
         record.stateNames[1] = ownedText(u"Front", kStateNameSize);
@@ -361,8 +371,8 @@ static bool writeLayerSeed(Scene3D *scene, const std::string &path)
         record.states[1].crossSection.enabled = true;
         record.states[1].crossSection.alignment = -1;
         record.textureCount = 2;
-        record.textureNames = newArray<char16_t *>(2);
-        record.texturePaths = newArray<char16_t *>(2);
+        record.textureNames = newArray<char16_t*>(2);
+        record.texturePaths = newArray<char16_t*>(2);
         record.textureTypes = newArray<int32_t>(2);
         record.textureVisible = newArray<bool>(2);
         record.textureNames[0] = ownedText(u"colour");
@@ -391,7 +401,7 @@ static bool writeLayerSeed(Scene3D *scene, const std::string &path)
 
 // A state object with the field of view and cross-section alignment given, the flag "key3DOrthographic"
 // as a boolean and, when `name` is given, that name.
-static DescriptorRef oddState(Shapes &put, double fieldOfView, int32_t alignment, const std::u16string *name)
+static DescriptorRef oddState(Shapes& put, double fieldOfView, int32_t alignment, const std::u16string* name)
 {
     DescriptorRef state = put.object();
     if (name)
@@ -409,7 +419,7 @@ static DescriptorRef oddState(Shapes &put, double fieldOfView, int32_t alignment
 // value; state and texture lists holding a number, a state name longer than its buffer, a field of
 // view too large to turn into degrees, an alignment beyond 16 bits, a texture without texts and one
 // whose visible flag is an integer; and a nested scene that is an empty object.
-static bool writeOddLayerSeed(const std::string &path)
+static bool writeOddLayerSeed(const std::string& path)
 {
     Shapes put;
     auto key = Shapes::key;
@@ -431,18 +441,20 @@ static bool writeOddLayerSeed(const std::string &path)
     const std::u16string longName(600, u'n');
     const DescriptorKey stateClass = key("key3DState");
     put.put(frame, key("key3DStateList"),
-            put.listWithNumber(stateClass, {oddState(put, 1e308, 65537, &longName), oddState(put, 0.5, -1, nullptr)}));
+            put.listWithNumber(stateClass,
+                               {oddState(put, 1e308, 65537, &longName), oddState(put, 0.5, -1, nullptr)}));
     DescriptorRef flagged = put.object();
     put.integer(flagged, key("key3DTextureVisible"), 0);
     put.wide(flagged, key("key3DTexturePath"), u"");
-    put.put(frame, key("key3DTextureList"), put.listWithNumber(key("key3DTextureObject"), {put.object(), flagged}));
+    put.put(frame, key("key3DTextureList"),
+            put.listWithNumber(key("key3DTextureObject"), {put.object(), flagged}));
     put.put(frame, key("key3DState"), stateClass, oddState(put, -1e308, 0, nullptr));
     put.put(frame, key("key3DScene"), key("key3DScene"), put.object());
     put.put(top, key("frameReader"), key("FrameReader"), frame);
     return put.save(top, path);
 }
 
-bool writeLayer3DSeeds(const std::string &folder, const std::string &samplePath)
+bool writeLayer3DSeeds(const std::string& folder, const std::string& samplePath)
 {
     bool written = writeLayerSeed(importSample(samplePath), folder + "/sample.kxds");
     written = writeLayerSeed(everyRecordScene(), folder + "/every_record.kxds") && written;

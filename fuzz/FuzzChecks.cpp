@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-void fuzzBroken(const char *condition, const char *file, int line)
+void fuzzBroken(const char* condition, const char* file, int line)
 {
     std::fprintf(stderr, "fuzz: broken: %s (%s line %d)\n", condition, file, line);
     std::abort();
@@ -32,20 +32,20 @@ static uint64_t canonicalSingle(uint32_t bits)
     return bits;
 }
 
-NonFiniteInInput NonFiniteInInput::singlesBigEndian(const uint8_t *data, size_t size)
+NonFiniteInInput NonFiniteInInput::singlesBigEndian(const uint8_t* data, size_t size)
 {
     NonFiniteInInput input;
     input.singles_ = true;
     for (size_t i = 0; i + 4 <= size; ++i) {
-        const uint32_t bits = uint32_t(data[i]) << 24 | uint32_t(data[i + 1]) << 16 | uint32_t(data[i + 2]) << 8
-            | data[i + 3];
+        const uint32_t bits =
+            uint32_t(data[i]) << 24 | uint32_t(data[i + 1]) << 16 | uint32_t(data[i + 2]) << 8 | data[i + 3];
         if ((bits & 0x7F800000u) == 0x7F800000u)
             input.patterns_.insert(canonicalSingle(bits));
     }
     return input;
 }
 
-NonFiniteInInput NonFiniteInInput::doublesLittleEndian(const uint8_t *data, size_t size)
+NonFiniteInInput NonFiniteInInput::doublesLittleEndian(const uint8_t* data, size_t size)
 {
     NonFiniteInInput input;
     for (size_t i = 0; i + 8 <= size; ++i) {
@@ -94,14 +94,14 @@ bool NonFiniteInInput::overflowsTimes(double value, double factor) const
 // names and matrices. Arrays, lists and nested records are walked beside it.
 
 template <class F>
-static void fieldsOf(const Scene3D *, F f)
+static void fieldsOf(const Scene3D*, F f)
 {
     f(&Scene3D::ambientRed), f(&Scene3D::ambientGreen), f(&Scene3D::ambientBlue), f(&Scene3D::units);
     f(&Scene3D::name), f(&Scene3D::animationStart), f(&Scene3D::animationFrame), f(&Scene3D::framesPerSecond);
 }
 
 template <class F>
-static void fieldsOf(const Light3D *, F f)
+static void fieldsOf(const Light3D*, F f)
 {
     f(&Light3D::name), f(&Light3D::type), f(&Light3D::x), f(&Light3D::y), f(&Light3D::z);
     f(&Light3D::targetX), f(&Light3D::targetY), f(&Light3D::targetZ);
@@ -112,32 +112,35 @@ static void fieldsOf(const Light3D *, F f)
 }
 
 template <class F>
-static void fieldsOf(const Camera3D *, F f)
+static void fieldsOf(const Camera3D*, F f)
 {
     f(&Camera3D::name), f(&Camera3D::x), f(&Camera3D::y), f(&Camera3D::z);
-    f(&Camera3D::targetX), f(&Camera3D::targetY), f(&Camera3D::targetZ), f(&Camera3D::bank), f(&Camera3D::lens);
+    f(&Camera3D::targetX), f(&Camera3D::targetY), f(&Camera3D::targetZ), f(&Camera3D::bank),
+        f(&Camera3D::lens);
     f(&Camera3D::orthographic), f(&Camera3D::aspectRatio), f(&Camera3D::zoomFactor);
 }
 
 template <class F>
-static void fieldsOf(const Mesh3D *, F f)
+static void fieldsOf(const Mesh3D*, F f)
 {
     f(&Mesh3D::name), f(&Mesh3D::flag), f(&Mesh3D::hidden), f(&Mesh3D::shadow), f(&Mesh3D::matrix);
     f(&Mesh3D::hmat), f(&Mesh3D::hsmt);
 }
 
 template <class F>
-static void fieldsOf(const MaterialMap3D *, F f)
+static void fieldsOf(const MaterialMap3D*, F f)
 {
-    f(&MaterialMap3D::path), f(&MaterialMap3D::strength), f(&MaterialMap3D::uScale), f(&MaterialMap3D::vScale);
+    f(&MaterialMap3D::path), f(&MaterialMap3D::strength), f(&MaterialMap3D::uScale),
+        f(&MaterialMap3D::vScale);
     f(&MaterialMap3D::uOffset), f(&MaterialMap3D::vOffset), f(&MaterialMap3D::angle), f(&MaterialMap3D::flag);
     f(&MaterialMap3D::msty);
 }
 
 template <class F>
-static void fieldsOf(const Material3D *, F f)
+static void fieldsOf(const Material3D*, F f)
 {
-    f(&Material3D::name), f(&Material3D::ambientRed), f(&Material3D::ambientGreen), f(&Material3D::ambientBlue);
+    f(&Material3D::name), f(&Material3D::ambientRed), f(&Material3D::ambientGreen),
+        f(&Material3D::ambientBlue);
     f(&Material3D::diffuseRed), f(&Material3D::diffuseGreen), f(&Material3D::diffuseBlue);
     f(&Material3D::specularRed), f(&Material3D::specularGreen), f(&Material3D::specularBlue);
     f(&Material3D::emissiveRed), f(&Material3D::emissiveGreen), f(&Material3D::emissiveBlue);
@@ -147,7 +150,7 @@ static void fieldsOf(const Material3D *, F f)
 }
 
 template <class F>
-static void fieldsOf(const KeyFrame3D *, F f)
+static void fieldsOf(const KeyFrame3D*, F f)
 {
     f(&KeyFrame3D::frame), f(&KeyFrame3D::frameFlags), f(&KeyFrame3D::tension), f(&KeyFrame3D::continuity);
     f(&KeyFrame3D::bias), f(&KeyFrame3D::easeTo), f(&KeyFrame3D::easeFrom), f(&KeyFrame3D::roll);
@@ -157,13 +160,13 @@ static void fieldsOf(const KeyFrame3D *, F f)
 }
 
 template <class F>
-static void fieldsOf(const KeyTrack3D *, F f)
+static void fieldsOf(const KeyTrack3D*, F f)
 {
     f(&KeyTrack3D::name), f(&KeyTrack3D::flag), f(&KeyTrack3D::keyCount);
 }
 
 template <class F>
-static void fieldsOf(const Instance3D *, F f)
+static void fieldsOf(const Instance3D*, F f)
 {
     f(&Instance3D::name), f(&Instance3D::instanceName), f(&Instance3D::noId), f(&Instance3D::prId);
     f(&Instance3D::flgO), f(&Instance3D::flgT), f(&Instance3D::pivotX), f(&Instance3D::pivotY);
@@ -171,7 +174,7 @@ static void fieldsOf(const Instance3D *, F f)
     f(&Instance3D::rgBl), f(&Instance3D::type);
 }
 
-static KeyTrack3D *Instance3D::*const kTrackLists[] = {
+static KeyTrack3D* Instance3D::*const kTrackLists[] = {
     &Instance3D::positionTracks, &Instance3D::rotationTracks, &Instance3D::scaleTracks,
     &Instance3D::colorTracks,    &Instance3D::fovTracks,      &Instance3D::hotspotTracks,
     &Instance3D::falloffTracks,  &Instance3D::rollTracks,     &Instance3D::hideTracks,
@@ -179,14 +182,14 @@ static KeyTrack3D *Instance3D::*const kTrackLists[] = {
 };
 
 template <class F>
-static void fieldsOf(const Position3D *, F f)
+static void fieldsOf(const Position3D*, F f)
 {
     f(&Position3D::x), f(&Position3D::y), f(&Position3D::z);
     f(&Position3D::angleX), f(&Position3D::angleY), f(&Position3D::angleZ);
 }
 
 template <class F>
-static void fieldsOf(const CrossSection3D *, F f)
+static void fieldsOf(const CrossSection3D*, F f)
 {
     f(&CrossSection3D::planeRed), f(&CrossSection3D::planeGreen), f(&CrossSection3D::planeBlue);
     f(&CrossSection3D::intersectionRed), f(&CrossSection3D::intersectionGreen);
@@ -198,7 +201,7 @@ static void fieldsOf(const CrossSection3D *, F f)
 
 // The field of view aside: it changes unit on the way.
 template <class F>
-static void fieldsOf(const State3D *, F f)
+static void fieldsOf(const State3D*, F f)
 {
     f(&State3D::objectScaleX), f(&State3D::objectScaleY), f(&State3D::objectScaleZ);
     f(&State3D::orthographic), f(&State3D::renderMode), f(&State3D::lightMode), f(&State3D::time);
@@ -209,7 +212,7 @@ static void fieldsOf(const State3D *, F f)
 
 // The texture functions aside: they are read, never written.
 template <class F>
-static void fieldsOf(const Layer3DInfo *, F f)
+static void fieldsOf(const Layer3DInfo*, F f)
 {
     f(&Layer3DInfo::originVertical), f(&Layer3DInfo::originHorizontal), f(&Layer3DInfo::sizeVertical);
     f(&Layer3DInfo::sizeHorizontal), f(&Layer3DInfo::scaleY), f(&Layer3DInfo::scaleX);
@@ -228,7 +231,7 @@ volatile int32_t readValue;
 // Names are terminated within their buffers; numbers, when `numbers` is set, are finite or as the
 // input holds them.
 struct FieldCheck {
-    const NonFiniteInInput &input;
+    const NonFiniteInInput& input;
     bool numbers;
 
     void operator()(double value) const { REQUIRE(!numbers || input.allows(value)); }
@@ -248,16 +251,16 @@ struct FieldCheck {
     }
 };
 
-} // namespace
+}  // namespace
 
 template <class Record>
-static void checkFields(const Record &record, const FieldCheck &check)
+static void checkFields(const Record& record, const FieldCheck& check)
 {
     fieldsOf(&record, [&](auto member) { check(record.*member); });
 }
 
 template <class Element>
-static void checkArray(const Element *array, int32_t count, const FieldCheck &check)
+static void checkArray(const Element* array, int32_t count, const FieldCheck& check)
 {
     REQUIRE(count >= 0);
     REQUIRE(count == 0 || array);
@@ -265,7 +268,7 @@ static void checkArray(const Element *array, int32_t count, const FieldCheck &ch
         check(array[i]);
 }
 
-static void checkArray(const Vector3D *array, int32_t count, const FieldCheck &check)
+static void checkArray(const Vector3D* array, int32_t count, const FieldCheck& check)
 {
     REQUIRE(count >= 0);
     REQUIRE(count == 0 || array);
@@ -273,7 +276,7 @@ static void checkArray(const Vector3D *array, int32_t count, const FieldCheck &c
         check(array[i].x), check(array[i].y), check(array[i].z);
 }
 
-static void checkArray(const TexCoord2D *array, int32_t count, const FieldCheck &check)
+static void checkArray(const TexCoord2D* array, int32_t count, const FieldCheck& check)
 {
     REQUIRE(count >= 0);
     REQUIRE(count == 0 || array);
@@ -287,7 +290,8 @@ static bool inRange(int32_t index, int32_t count, bool zeroWithout)
     return (index >= 0 && index < count) || (zeroWithout && count == 0 && index == 0);
 }
 
-static void checkMesh(const Mesh3D &mesh, int32_t materialCount, CornerRule rule, const NonFiniteInInput &input)
+static void checkMesh(const Mesh3D& mesh, int32_t materialCount, CornerRule rule,
+                      const NonFiniteInInput& input)
 {
     const bool imported = rule == CornerRule::Imported;
     checkFields(mesh, FieldCheck{input, !imported});
@@ -310,7 +314,7 @@ static void checkMesh(const Mesh3D &mesh, int32_t materialCount, CornerRule rule
     REQUIRE(mesh.faceCount == 0 || mesh.faces);
 
     for (int32_t f = 0; f < mesh.faceCount; ++f) {
-        const Face3D &face = mesh.faces[f];
+        const Face3D& face = mesh.faces[f];
         REQUIRE(face.cornerCount >= 0);
         if (rule != CornerRule::Carried)
             REQUIRE(face.materialIndex >= 0 && face.materialIndex < materialCount);
@@ -319,7 +323,8 @@ static void checkMesh(const Mesh3D &mesh, int32_t materialCount, CornerRule rule
         REQUIRE(face.vertexIndices && face.normalIndices && face.uvIndices);
         REQUIRE(imported || face.auxIndices);
         for (int32_t c = 0; c < face.cornerCount; ++c) {
-            const int32_t vertex = face.vertexIndices[c], normal = face.normalIndices[c], uv = face.uvIndices[c];
+            const int32_t vertex = face.vertexIndices[c], normal = face.normalIndices[c],
+                          uv = face.uvIndices[c];
             if (!imported)
                 passed(face.auxIndices[c]);
             if (rule == CornerRule::Carried)
@@ -332,7 +337,7 @@ static void checkMesh(const Mesh3D &mesh, int32_t materialCount, CornerRule rule
 }
 
 template <class Record>
-static int32_t countOf(const Record *head)
+static int32_t countOf(const Record* head)
 {
     int32_t count = 0;
     for (; head; head = head->next)
@@ -340,7 +345,7 @@ static int32_t countOf(const Record *head)
     return count;
 }
 
-static void checkTracks(const KeyTrack3D *track, const FieldCheck &check)
+static void checkTracks(const KeyTrack3D* track, const FieldCheck& check)
 {
     for (; track; track = track->next) {
         checkFields(*track, check);
@@ -351,33 +356,33 @@ static void checkTracks(const KeyTrack3D *track, const FieldCheck &check)
     }
 }
 
-void checkScene(const Scene3D *scene, CornerRule rule, const NonFiniteInInput &input)
+void checkScene(const Scene3D* scene, CornerRule rule, const NonFiniteInInput& input)
 {
     // Imported records other than the meshes' arrays are worked out from the file's numbers; only
     // their names are checked.
     const FieldCheck check{input, rule != CornerRule::Imported};
     checkFields(*scene, check);
-    for (const Light3D *light = scene->lights; light; light = light->next)
+    for (const Light3D* light = scene->lights; light; light = light->next)
         checkFields(*light, check);
-    for (const Camera3D *camera = scene->cameras; camera; camera = camera->next)
+    for (const Camera3D* camera = scene->cameras; camera; camera = camera->next)
         checkFields(*camera, check);
-    for (const Material3D *material = scene->materials; material; material = material->next) {
+    for (const Material3D* material = scene->materials; material; material = material->next) {
         checkFields(*material, check);
-        for (const MaterialMap3D &map : material->maps)
+        for (const MaterialMap3D& map : material->maps)
             checkFields(map, check);
     }
-    for (const Instance3D *instance = scene->instances; instance; instance = instance->next) {
+    for (const Instance3D* instance = scene->instances; instance; instance = instance->next) {
         checkFields(*instance, check);
-        for (KeyTrack3D *Instance3D::*list : kTrackLists)
+        for (KeyTrack3D* Instance3D::*list : kTrackLists)
             checkTracks(instance->*list, check);
     }
     const int32_t materialCount = countOf(scene->materials);
-    for (const Mesh3D *mesh = scene->meshes; mesh; mesh = mesh->next)
+    for (const Mesh3D* mesh = scene->meshes; mesh; mesh = mesh->next)
         checkMesh(*mesh, materialCount, rule, input);
 }
 
 // A UTF-16 text read up to its terminator, within `size` units when that is known.
-static void checkText(const char16_t *text, size_t size = SIZE_MAX)
+static void checkText(const char16_t* text, size_t size = SIZE_MAX)
 {
     if (!text)
         return;
@@ -387,7 +392,7 @@ static void checkText(const char16_t *text, size_t size = SIZE_MAX)
     REQUIRE(length < size);
 }
 
-static void checkState(const State3D &state, const NonFiniteInInput &input)
+static void checkState(const State3D& state, const NonFiniteInInput& input)
 {
     const FieldCheck check{input, true};
     checkFields(state, check);
@@ -397,7 +402,7 @@ static void checkState(const State3D &state, const NonFiniteInInput &input)
     REQUIRE(input.allows(state.fieldOfView) || input.overflowsTimes(state.fieldOfView, kRadiansToDegrees));
 }
 
-void checkLayer(const Layer3DInfo *record, const NonFiniteInInput &input)
+void checkLayer(const Layer3DInfo* record, const NonFiniteInInput& input)
 {
     const FieldCheck check{input, true};
     checkFields(*record, check);
@@ -441,17 +446,17 @@ struct FieldSame {
     }
 };
 
-} // namespace
+}  // namespace
 
 template <class Record>
-static void sameFields(const Record &a, const Record &b)
+static void sameFields(const Record& a, const Record& b)
 {
     fieldsOf(&a, [&](auto member) { FieldSame()(a.*member, b.*member); });
 }
 
 // Two lists of the same length whose records `same` finds equal.
 template <class Record, class Same>
-static void sameLists(const Record *a, const Record *b, Same same)
+static void sameLists(const Record* a, const Record* b, Same same)
 {
     for (; a && b; a = a->next, b = b->next)
         same(*a, *b);
@@ -459,12 +464,12 @@ static void sameLists(const Record *a, const Record *b, Same same)
 }
 
 template <class Element>
-static void sameArrays(const Element *a, const Element *b, int32_t count)
+static void sameArrays(const Element* a, const Element* b, int32_t count)
 {
     REQUIRE(count == 0 || std::memcmp(a, b, size_t(count) * sizeof(Element)) == 0);
 }
 
-static void sameMesh(const Mesh3D &a, const Mesh3D &b)
+static void sameMesh(const Mesh3D& a, const Mesh3D& b)
 {
     sameFields(a, b);
     REQUIRE(a.vertexCount == b.vertexCount && a.uvCount == b.uvCount && a.normalCount == b.normalCount);
@@ -488,33 +493,33 @@ static void sameMesh(const Mesh3D &a, const Mesh3D &b)
     }
 }
 
-static void sameTrack(const KeyTrack3D &a, const KeyTrack3D &b)
+static void sameTrack(const KeyTrack3D& a, const KeyTrack3D& b)
 {
     sameFields(a, b);
     for (int32_t k = 0; k < a.keyCount; ++k)
         sameFields(a.keys[k], b.keys[k]);
 }
 
-void requireSameScene(const Scene3D *a, const Scene3D *b)
+void requireSameScene(const Scene3D* a, const Scene3D* b)
 {
     REQUIRE(a && b);
     sameFields(*a, *b);
     sameLists(a->lights, b->lights, sameFields<Light3D>);
     sameLists(a->cameras, b->cameras, sameFields<Camera3D>);
     sameLists(a->meshes, b->meshes, sameMesh);
-    sameLists(a->materials, b->materials, [](const Material3D &ma, const Material3D &mb) {
+    sameLists(a->materials, b->materials, [](const Material3D& ma, const Material3D& mb) {
         sameFields(ma, mb);
         for (int k = 0; k < kMapSlotCount; ++k)
             sameFields(ma.maps[k], mb.maps[k]);
     });
-    sameLists(a->instances, b->instances, [](const Instance3D &ia, const Instance3D &ib) {
+    sameLists(a->instances, b->instances, [](const Instance3D& ia, const Instance3D& ib) {
         sameFields(ia, ib);
-        for (KeyTrack3D *Instance3D::*list : kTrackLists)
+        for (KeyTrack3D* Instance3D::*list : kTrackLists)
             sameLists(ia.*list, ib.*list, sameTrack);
     });
 }
 
-static bool sameText(const char16_t *a, const char16_t *b)
+static bool sameText(const char16_t* a, const char16_t* b)
 {
     a = a ? a : u"";
     b = b ? b : u"";
@@ -537,7 +542,7 @@ static bool sameAngle(double a, double b)
     return std::fabs(a - b) <= larger * 1e-14 || std::fabs(a - b) < 1e-300;
 }
 
-static void sameState(const State3D &a, const State3D &b)
+static void sameState(const State3D& a, const State3D& b)
 {
     sameFields(a, b);
     sameFields(a.cameraPosition, b.cameraPosition);
@@ -546,7 +551,7 @@ static void sameState(const State3D &a, const State3D &b)
     REQUIRE(sameAngle(a.fieldOfView, b.fieldOfView));
 }
 
-void requireSameLayer(const Layer3DInfo *a, const Layer3DInfo *b)
+void requireSameLayer(const Layer3DInfo* a, const Layer3DInfo* b)
 {
     sameFields(*a, *b);
     REQUIRE(sameText(a->fileName, b->fileName));

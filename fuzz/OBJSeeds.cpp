@@ -16,14 +16,14 @@ static const char kLibrary[] = "# every keyword\n"
                                "map_Ka ambient.png\n"
                                "newmtl blue\nKd 0 0 1\nillum 1\nNs 10\nTr 0.25\nbump blue-bump.png\n";
 
-static bool writeSeed(const std::string &path, const std::string &text)
+static bool writeSeed(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(text.data(), std::streamsize(text.size()));
     return bool(out.flush());
 }
 
-bool writeOBJSeeds(const std::string &folder)
+bool writeOBJSeeds(const std::string& folder)
 {
     // Each corner form, absolute and relative, a face that grows its arrays, and the material
     // lines round them.

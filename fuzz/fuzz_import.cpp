@@ -8,9 +8,9 @@
 
 #include "VXO_import/VXOImport.h"
 
+#include "common/io/checkReport.h"
 #include "scene/FreeScene.h"
 #include "scene/Scene3D.h"
-#include "common/io/checkReport.h"
 
 #include <QDir>
 #include <QString>
@@ -20,31 +20,31 @@
 #include <cstdio>
 
 // One object file per process, in a folder of its own that goes when the process ends.
-static const char16_t *objectPath(QByteArray &localPath)
+static const char16_t* objectPath(QByteArray& localPath)
 {
     static QTemporaryDir folder(QDir::tempPath() + "/vxo-fuzz-XXXXXX");
     static const QString path = folder.filePath("object.vxo");
     REQUIRE(folder.isValid());
     localPath = path.toLocal8Bit();
-    return reinterpret_cast<const char16_t *>(path.utf16());
+    return reinterpret_cast<const char16_t*>(path.utf16());
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Damaged files make the loader report failed internal checks; they are expected here.
-    static const bool quiet = (setCheckReportSink([](const char *, const char *, int) {}), true);
+    static const bool quiet = (setCheckReportSink([](const char*, const char*, int) {}), true);
     (void)quiet;
 
     QByteArray localPath;
-    const char16_t *path = objectPath(localPath);
+    const char16_t* path = objectPath(localPath);
     // A fresh file each time: truncating the old one would make the file system write it out.
     std::remove(localPath.constData());
-    std::FILE *file = std::fopen(localPath.constData(), "wb");
+    std::FILE* file = std::fopen(localPath.constData(), "wb");
     REQUIRE(file);
     REQUIRE(size == 0 || std::fwrite(data, 1, size, file) == size);
     REQUIRE(std::fclose(file) == 0);
 
-    Scene3D *scene = importVXOFile(path);
+    Scene3D* scene = importVXOFile(path);
     if (scene) {
         checkScene(scene, CornerRule::Imported, NonFiniteInInput::singlesBigEndian(data, size));
         freeScene(scene);

@@ -9,24 +9,24 @@
 #include "fuzz/DescriptorInput.h"
 #include "fuzz/FuzzChecks.h"
 
+#include "host/descriptor/HandleStore.h"
 #include "scene/FreeScene.h"
 #include "scene/Layer3D.h"
-#include "host/descriptor/HandleStore.h"
 
 // The size a new layer's record starts with, vertical first.
 static const Layer3DSize kLayerSize{600, 800};
 
 // The record read from a descriptor of the stand-in, which stays the caller's.
-static void readLayer(const DescriptorSuites &suites, DescriptorRef descriptor, Layer3DInfo &record)
+static void readLayer(const DescriptorSuites& suites, DescriptorRef descriptor, Layer3DInfo& record)
 {
     initLayer3DInfo(&record, kLayerSize);
     REQUIRE(descriptorToLayer3DInfo(&suites, descriptor, &record) == 0);
 }
 
 // The record written into a new descriptor, flattened into a handle and parsed back.
-static DescriptorRef writtenAndParsed(const DescriptorSuites &suites, const Layer3DInfo &record)
+static DescriptorRef writtenAndParsed(const DescriptorSuites& suites, const Layer3DInfo& record)
 {
-    const HostDescriptorSuite *descriptors = suites.descriptorSuite;
+    const HostDescriptorSuite* descriptors = suites.descriptorSuite;
     DescriptorRef written = 0;
     REQUIRE(descriptors->make(&written) == 0 && written);
     REQUIRE(writeLayer3DInfo(&suites, written, &record) == 0);
@@ -39,12 +39,12 @@ static DescriptorRef writtenAndParsed(const DescriptorSuites &suites, const Laye
     return parsed;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool keysFixed = (fixLayer3DKeyIds(), true);
     (void)keysFixed;
     const DescriptorSuites suites = standInSuites();
-    const HostDescriptorSuite *descriptors = suites.descriptorSuite;
+    const HostDescriptorSuite* descriptors = suites.descriptorSuite;
 
     HostHandle handle = handleHolding(data, size);
     if (!handle)

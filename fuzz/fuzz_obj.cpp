@@ -8,9 +8,9 @@
 
 #include "fuzz/FuzzChecks.h"
 
-#include "scene/FreeScene.h"
 #include "obj/OBJLoad.h"
 #include "obj/OBJScene.h"
+#include "scene/FreeScene.h"
 #include "scene/Scene3D.h"
 
 #include <QDir>
@@ -33,16 +33,16 @@ struct Files {
 };
 
 // A fresh file each time: truncating the old one would make the file system write it out.
-static void writeFile(const QByteArray &name, const uint8_t *data, size_t size)
+static void writeFile(const QByteArray& name, const uint8_t* data, size_t size)
 {
     std::remove(name.constData());
-    std::FILE *file = std::fopen(name.constData(), "wb");
+    std::FILE* file = std::fopen(name.constData(), "wb");
     REQUIRE(file);
     REQUIRE(size == 0 || std::fwrite(data, 1, size, file) == size);
     REQUIRE(std::fclose(file) == 0);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Files files;
     REQUIRE(files.folder.isValid());
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const bool noPathNoScene = newOBJScene() == nullptr;
     REQUIRE(noPathNoScene);
 
-    const std::string input(reinterpret_cast<const char *>(data), size);
+    const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t marker = input.find(kLibraryMarker);
     const size_t objectSize = marker == std::string::npos ? size : marker + 1;
     const size_t libraryStart = marker == std::string::npos ? size : marker + std::strlen(kLibraryMarker);

@@ -8,21 +8,21 @@
 #include "fuzz/DescriptorInput.h"
 #include "fuzz/FuzzChecks.h"
 
+#include "host/descriptor/DescriptorStore.h"
+#include "host/descriptor/HandleStore.h"
 #include "scene/FreeScene.h"
 #include "scene/Scene3D.h"
 #include "scene/SceneDescriptor.h"
 #include "scene/SceneFromDescriptor.h"
-#include "host/descriptor/DescriptorStore.h"
-#include "host/descriptor/HandleStore.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const HostDescriptorSuite *descriptors = hostDescriptorSuite();
-    const HostListSuite *lists = hostListSuite();
+    const HostDescriptorSuite* descriptors = hostDescriptorSuite();
+    const HostListSuite* lists = hostListSuite();
     HostHandle handle = handleHolding(data, size);
     if (!handle)
         return 0;
-    Scene3D *scene = nullptr;
+    Scene3D* scene = nullptr;
     const bool read = descriptorToScene(descriptors, lists, handle, &scene);
     HandleStore::instance().dispose(handle);
     REQUIRE(read == (scene != nullptr));
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         HostHandle written = nullptr;
         if (sceneSendable(scene)) {
             REQUIRE(sceneToDescriptor(descriptors, lists, scene, &written));
-            Scene3D *again = nullptr;
+            Scene3D* again = nullptr;
             REQUIRE(descriptorToScene(descriptors, lists, written, &again));
             HandleStore::instance().dispose(written);
             requireSameScene(scene, again);

@@ -19,7 +19,7 @@
 #include <string>
 
 // A unit cube: eight points, six quads.
-static void writeCube(VXOWriter &w)
+static void writeCube(VXOWriter& w)
 {
     w.chunk("PNTS");
     for (int i = 0; i < 8; ++i)
@@ -28,7 +28,7 @@ static void writeCube(VXOWriter &w)
     static const uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                          {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     w.chunk("POLS").id4("FACE");
-    for (const auto &quad : quads) {
+    for (const auto& quad : quads) {
         w.u2(4);
         for (uint32_t index : quad)
             w.vx(index);
@@ -37,7 +37,7 @@ static void writeCube(VXOWriter &w)
 }
 
 // Polygons first..last (inclusive) carry the tag.
-static void writeSurfaceTags(VXOWriter &w, uint32_t first, uint32_t last, uint32_t tag)
+static void writeSurfaceTags(VXOWriter& w, uint32_t first, uint32_t last, uint32_t tag)
 {
     w.chunk("PTAG").id4("SURF");
     for (uint32_t polygon = first; polygon <= last; ++polygon)
@@ -232,19 +232,20 @@ static std::string fanSeed(uint32_t count, bool doubleSided)
     return w.data();
 }
 
-static bool writeFile(const std::string &path, const std::string &data)
+static bool writeFile(const std::string& path, const std::string& data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), std::streamsize(data.size()));
     return bool(out.flush());
 }
 
-static bool writeImportSeeds(const std::string &folder, const std::string &samplePath)
+static bool writeImportSeeds(const std::string& folder, const std::string& samplePath)
 {
     bool written = true;
     for (uint16_t projection = 0; projection <= 5; ++projection)
-        written = writeFile(folder + "/projection" + std::to_string(projection) + ".vxo", projectionSeed(projection))
-            && written;
+        written = writeFile(folder + "/projection" + std::to_string(projection) + ".vxo",
+                            projectionSeed(projection)) &&
+                  written;
     written = writeFile(folder + "/surface.vxo", surfaceSeed()) && written;
     written = writeFile(folder + "/other_chunks.vxo", otherChunksSeed()) && written;
     written = writeFile(folder + "/busy_point.vxo", fanSeed(40, false)) && written;
@@ -255,7 +256,7 @@ static bool writeImportSeeds(const std::string &folder, const std::string &sampl
     return sample.is_open() && writeFile(folder + "/sample.vxo", sampleBytes.str()) && written;
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds folder sample.vxo\n");
@@ -265,7 +266,7 @@ int main(int argc, char **argv)
     fixLayer3DKeyIds();
     const std::string folder = argv[1];
     const std::string samplePath = argv[2];
-    for (const char *target : {"import", "obj", "scene_descriptor", "layer3d"})
+    for (const char* target : {"import", "obj", "scene_descriptor", "layer3d"})
         QDir(QString::fromLocal8Bit(folder.c_str())).mkpath(target);
     bool written = writeImportSeeds(folder + "/import", samplePath);
     written = writeOBJSeeds(folder + "/obj") && written;

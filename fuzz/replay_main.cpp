@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 // Present in sanitizer builds: called before the process dies of a report.
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
@@ -34,7 +34,7 @@ struct Keyword {
 // Reads the libFuzzer dictionary: lines name="value" with \xNN escapes; the name's prefix gives the
 // field after the keyword: chunk_ a big-endian 32-bit size, sub_ a big-endian 16-bit size, count_ a
 // little-endian 32-bit count or length.
-static bool readDictionary(const QString &path, std::vector<Keyword> &keywords)
+static bool readDictionary(const QString& path, std::vector<Keyword>& keywords)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -67,7 +67,7 @@ static bool readDictionary(const QString &path, std::vector<Keyword> &keywords)
 // A small generator of its own, so that the copies are the same on every machine.
 class Random {
 public:
-    explicit Random(const Bytes &seed)
+    explicit Random(const Bytes& seed)
     {
         for (unsigned char c : seed)
             m_state = (m_state ^ c) * 0x100000001B3ull;
@@ -91,7 +91,7 @@ static size_t byteAt(size_t at, int i, int bytes, bool littleEndian)
     return at + size_t(littleEndian ? i : bytes - 1 - i);
 }
 
-static void putField(Bytes &data, size_t at, uint32_t value, int bytes, bool littleEndian)
+static void putField(Bytes& data, size_t at, uint32_t value, int bytes, bool littleEndian)
 {
     for (int i = 0; i < bytes; ++i) {
         const size_t to = byteAt(at, i, bytes, littleEndian);
@@ -100,7 +100,7 @@ static void putField(Bytes &data, size_t at, uint32_t value, int bytes, bool lit
     }
 }
 
-static uint32_t getField(const Bytes &data, size_t at, int bytes, bool littleEndian)
+static uint32_t getField(const Bytes& data, size_t at, int bytes, bool littleEndian)
 {
     uint32_t value = 0;
     for (int i = 0; i < bytes; ++i) {
@@ -112,7 +112,7 @@ static uint32_t getField(const Bytes &data, size_t at, int bytes, bool littleEnd
 }
 
 // The damaged copies of one file, at most count of them.
-static std::vector<Bytes> mutations(const Bytes &original, const std::vector<Keyword> &keywords, size_t count)
+static std::vector<Bytes> mutations(const Bytes& original, const std::vector<Keyword>& keywords, size_t count)
 {
     std::vector<Bytes> out;
     const size_t size = original.size();
@@ -127,7 +127,7 @@ static std::vector<Bytes> mutations(const Bytes &original, const std::vector<Key
     // Sizes: each size or count field found after a keyword, set to edge values.
     std::vector<Bytes> sized;
     for (size_t at = 0; at < size; ++at) {
-        for (const Keyword &keyword : keywords) {
+        for (const Keyword& keyword : keywords) {
             const size_t length = keyword.text.size();
             if (keyword.sizeBytes == 0 || length == 0 || original.compare(at, length, keyword.text) != 0)
                 continue;
@@ -163,7 +163,7 @@ static std::vector<Bytes> mutations(const Bytes &original, const std::vector<Key
                 break;
             default:
                 if (!keywords.empty()) {
-                    const Bytes &text = keywords[random.below(keywords.size())].text;
+                    const Bytes& text = keywords[random.below(keywords.size())].text;
                     copy.replace(at, std::min(text.size(), size - at), text.substr(0, size - at));
                 }
                 break;
@@ -177,7 +177,7 @@ static std::vector<Bytes> mutations(const Bytes &original, const std::vector<Key
 }
 
 // The input being run, kept so that a failure can say which one it was and leave a copy of it.
-static const Bytes *currentInput = nullptr;
+static const Bytes* currentInput = nullptr;
 static std::string currentName;
 // The copy of a failing input: the program's name and "-failed", in the current folder.
 static std::string failedCopy;
@@ -188,7 +188,7 @@ static void saveFailedInput()
         return;
     std::fprintf(stderr, "fuzz_replay: failed on %s; the input is in %s\n", currentName.c_str(),
                  failedCopy.c_str());
-    if (std::FILE *file = std::fopen(failedCopy.c_str(), "wb")) {
+    if (std::FILE* file = std::fopen(failedCopy.c_str(), "wb")) {
         std::fwrite(currentInput->data(), 1, currentInput->size(), file);
         std::fclose(file);
     }
@@ -202,15 +202,15 @@ static void onAbort(int)
     std::raise(SIGABRT);
 }
 
-static void run(const Bytes &data, const std::string &name)
+static void run(const Bytes& data, const std::string& name)
 {
     currentInput = &data;
     currentName = name;
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(data.data()), data.size());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size());
     currentInput = nullptr;
 }
 
-static bool readFile(const QString &path, Bytes &data)
+static bool readFile(const QString& path, Bytes& data)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -220,7 +220,7 @@ static bool readFile(const QString &path, Bytes &data)
     return true;
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     std::vector<Keyword> keywords;
     size_t count = 400;
@@ -237,7 +237,7 @@ int main(int argc, char **argv)
             count = size_t(arg.mid(11).toUInt());
         } else if (QFileInfo(arg).isDir()) {
             const QDir folder(arg);
-            for (const QString &name : folder.entryList(QDir::Files, QDir::Name))
+            for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
                 files << folder.filePath(name);
         } else {
             files << arg;
@@ -253,7 +253,7 @@ int main(int argc, char **argv)
         __sanitizer_set_death_callback(saveFailedInput);
 
     size_t inputs = 0;
-    for (const QString &path : files) {
+    for (const QString& path : files) {
         Bytes original;
         if (!readFile(path, original)) {
             std::fprintf(stderr, "fuzz_replay: cannot read %s\n", qPrintable(path));
@@ -268,6 +268,7 @@ int main(int argc, char **argv)
             ++inputs;
         }
     }
-    std::printf("fuzz_replay: %zu inputs from %lld files, every result sound\n", inputs, qlonglong(files.size()));
+    std::printf("fuzz_replay: %zu inputs from %lld files, every result sound\n", inputs,
+                qlonglong(files.size()));
     return 0;
 }

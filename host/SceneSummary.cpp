@@ -4,116 +4,120 @@
 
 static const DescValue* valueOf(DescriptorRef descriptor, DescriptorKey key, DescKind kind)
 {
-  const DescValue* value = DescriptorStore::instance().get(descriptor, key);
-  return value && value->kind == kind ? value : nullptr;
+    const DescValue* value = DescriptorStore::instance().get(descriptor, key);
+    return value && value->kind == kind ? value : nullptr;
 }
 
 static std::string stringOf(DescriptorRef descriptor, DescriptorKey key)
 {
-  const DescValue* value = valueOf(descriptor, key, DescKind::String);
-  return value ? value->bytes : std::string();
+    const DescValue* value = valueOf(descriptor, key, DescKind::String);
+    return value ? value->bytes : std::string();
 }
 
 static double floatOf(DescriptorRef descriptor, DescriptorKey key)
 {
-  const DescValue* value = valueOf(descriptor, key, DescKind::Float);
-  return value ? value->number : 0.0;
+    const DescValue* value = valueOf(descriptor, key, DescKind::Float);
+    return value ? value->number : 0.0;
 }
 
 static int64_t elementsOf(DescriptorRef descriptor, DescriptorKey key, size_t elementSize)
 {
-  const DescValue* value = valueOf(descriptor, key, DescKind::Data);
-  return value ? int64_t(valueSize(*value) / elementSize) : 0;
+    const DescValue* value = valueOf(descriptor, key, DescKind::Data);
+    return value ? int64_t(valueSize(*value) / elementSize) : 0;
 }
 
 // The descriptors held as objects by the list under `key`.
 static std::vector<DescriptorRef> objectsOf(DescriptorRef descriptor, DescriptorKey key)
 {
-  std::vector<DescriptorRef> objects;
-  const DescValue* value = valueOf(descriptor, key, DescKind::List);
-  const DescNode* list = value ? DescriptorStore::instance().findList(value->node) : nullptr;
-  if (!list)
+    std::vector<DescriptorRef> objects;
+    const DescValue* value = valueOf(descriptor, key, DescKind::List);
+    const DescNode* list = value ? DescriptorStore::instance().findList(value->node) : nullptr;
+    if (!list)
+        return objects;
+    for (const DescEntry& element : list->entries)
+        if (element.value.kind == DescKind::Object)
+            objects.push_back(element.value.node);
     return objects;
-  for (const DescEntry& element : list->entries)
-    if (element.value.kind == DescKind::Object)
-      objects.push_back(element.value.node);
-  return objects;
 }
 
 bool summarizeScene(DescriptorRef scene, SceneSummary& summary)
 {
-  if (!DescriptorStore::instance().findDescriptor(scene))
-    return false;
-  summary = SceneSummary{};
-  for (DescriptorRef mesh : objectsOf(scene, fourCC("mshl"))) {
-    MeshSummary m;
-    m.name = stringOf(mesh, fourCC("Nm  "));
-    m.vertices = elementsOf(mesh, fourCC("verl"), 24);
-    m.normals = elementsOf(mesh, fourCC("nrml"), 24);
-    m.uvs = elementsOf(mesh, fourCC("uvl "), 16);
-    m.faces = elementsOf(mesh, fourCC("facl"), 36);
-    m.corners = elementsOf(mesh, fourCC("faci"), 16);
-    summary.meshes.push_back(m);
-  }
-  for (DescriptorRef material : objectsOf(scene, fourCC("mtll"))) {
-    MaterialSummary m;
-    m.name = stringOf(material, fourCC("Nm  "));
-    const DescriptorKey channels[3][3] = {{fourCC("ared"), fourCC("agrn"), fourCC("ablu")},
-                                          {fourCC("dred"), fourCC("dgrn"), fourCC("dblu")},
-                                          {fourCC("sred"), fourCC("sgrn"), fourCC("sblu")}};
-    double* colours[3] = {m.ambient, m.diffuse, m.specular};
-    for (int c = 0; c < 3; ++c)
-      for (int i = 0; i < 3; ++i)
-        colours[c][i] = floatOf(material, channels[c][i]);
-    for (DescriptorRef map : objectsOf(material, fourCC("mapl"))) {
-      std::string path = stringOf(map, fourCC("Nm  "));
-      const DescValue* type = valueOf(map, fourCC("Type"), DescKind::Integer);
-      if (!path.empty())
-        m.textures.push_back(TextureSummary{type ? type->integer : -1, path});
+    if (!DescriptorStore::instance().findDescriptor(scene))
+        return false;
+    summary = SceneSummary{};
+    for (DescriptorRef mesh : objectsOf(scene, fourCC("mshl"))) {
+        MeshSummary m;
+        m.name = stringOf(mesh, fourCC("Nm  "));
+        m.vertices = elementsOf(mesh, fourCC("verl"), 24);
+        m.normals = elementsOf(mesh, fourCC("nrml"), 24);
+        m.uvs = elementsOf(mesh, fourCC("uvl "), 16);
+        m.faces = elementsOf(mesh, fourCC("facl"), 36);
+        m.corners = elementsOf(mesh, fourCC("faci"), 16);
+        summary.meshes.push_back(m);
     }
-    summary.materials.push_back(m);
-  }
-  const DescValue* total = valueOf(scene, fourCC("plyc"), DescKind::Integer);
-  summary.faceTotal = total ? total->integer : 0;
-  summary.lights = objectsOf(scene, fourCC("lite")).size();
-  summary.cameras = objectsOf(scene, fourCC("caml")).size();
-  summary.instances = objectsOf(scene, fourCC("KeFL")).size();
-  return true;
+    for (DescriptorRef material : objectsOf(scene, fourCC("mtll"))) {
+        MaterialSummary m;
+        m.name = stringOf(material, fourCC("Nm  "));
+        const DescriptorKey channels[3][3] = {{fourCC("ared"), fourCC("agrn"), fourCC("ablu")},
+                                              {fourCC("dred"), fourCC("dgrn"), fourCC("dblu")},
+                                              {fourCC("sred"), fourCC("sgrn"), fourCC("sblu")}};
+        double* colours[3] = {m.ambient, m.diffuse, m.specular};
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 3; ++i)
+                colours[c][i] = floatOf(material, channels[c][i]);
+        for (DescriptorRef map : objectsOf(material, fourCC("mapl"))) {
+            std::string path = stringOf(map, fourCC("Nm  "));
+            const DescValue* type = valueOf(map, fourCC("Type"), DescKind::Integer);
+            if (!path.empty())
+                m.textures.push_back(TextureSummary{type ? type->integer : -1, path});
+        }
+        summary.materials.push_back(m);
+    }
+    const DescValue* total = valueOf(scene, fourCC("plyc"), DescKind::Integer);
+    summary.faceTotal = total ? total->integer : 0;
+    summary.lights = objectsOf(scene, fourCC("lite")).size();
+    summary.cameras = objectsOf(scene, fourCC("caml")).size();
+    summary.instances = objectsOf(scene, fourCC("KeFL")).size();
+    return true;
 }
 
 static const char* slotName(int32_t slot)
 {
-  switch (slot) {
-  case 0: return "colour texture";
-  case 1: return "reflection image";
-  default: return "map";
-  }
+    switch (slot) {
+    case 0:
+        return "colour texture";
+    case 1:
+        return "reflection image";
+    default:
+        return "map";
+    }
 }
 
 static void printColour(std::ostream& out, const char* label, const double (&colour)[3])
 {
-  out << label << ' ' << colour[0] << ' ' << colour[1] << ' ' << colour[2];
+    out << label << ' ' << colour[0] << ' ' << colour[1] << ' ' << colour[2];
 }
 
 void printSceneSummary(const SceneSummary& summary, std::ostream& out)
 {
-  out << "Scene: " << summary.meshes.size() << " meshes, " << summary.materials.size() << " materials, "
-      << summary.faceTotal << " faces\n";
-  int number = 0;
-  for (const MeshSummary& mesh : summary.meshes) {
-    out << "Mesh " << ++number;
-    if (!mesh.name.empty())
-      out << " \"" << mesh.name << '"';
-    out << ": " << mesh.vertices << " vertices, " << mesh.normals << " normals, "
-        << mesh.uvs << " UVs, " << mesh.faces << " faces, " << mesh.corners << " corners\n";
-  }
-  for (const MaterialSummary& material : summary.materials) {
-    out << "Material \"" << material.name << "\": ";
-    printColour(out, "diffuse", material.diffuse);
-    printColour(out, ", ambient", material.ambient);
-    printColour(out, ", specular", material.specular);
-    out << '\n';
-    for (const TextureSummary& texture : material.textures)
-      out << "  " << slotName(texture.slot) << " (slot " << texture.slot << "): " << texture.path << '\n';
-  }
+    out << "Scene: " << summary.meshes.size() << " meshes, " << summary.materials.size() << " materials, "
+        << summary.faceTotal << " faces\n";
+    int number = 0;
+    for (const MeshSummary& mesh : summary.meshes) {
+        out << "Mesh " << ++number;
+        if (!mesh.name.empty())
+            out << " \"" << mesh.name << '"';
+        out << ": " << mesh.vertices << " vertices, " << mesh.normals << " normals, " << mesh.uvs << " UVs, "
+            << mesh.faces << " faces, " << mesh.corners << " corners\n";
+    }
+    for (const MaterialSummary& material : summary.materials) {
+        out << "Material \"" << material.name << "\": ";
+        printColour(out, "diffuse", material.diffuse);
+        printColour(out, ", ambient", material.ambient);
+        printColour(out, ", specular", material.specular);
+        out << '\n';
+        for (const TextureSummary& texture : material.textures)
+            out << "  " << slotName(texture.slot) << " (slot " << texture.slot << "): " << texture.path
+                << '\n';
+    }
 }

@@ -10,28 +10,28 @@
 #include <vector>
 
 struct MeshSummary {
-  std::string name;
-  int64_t vertices = 0, normals = 0, uvs = 0, faces = 0, corners = 0;
+    std::string name;
+    int64_t vertices = 0, normals = 0, uvs = 0, faces = 0, corners = 0;
 };
 
 struct TextureSummary {
-  int32_t slot = 0;  // 0 colour texture, 1 reflection image, ...
-  std::string path;
+    int32_t slot = 0;  // 0 colour texture, 1 reflection image, ...
+    std::string path;
 };
 
 struct MaterialSummary {
-  std::string name;
-  double ambient[3] = {0, 0, 0};
-  double diffuse[3] = {0, 0, 0};
-  double specular[3] = {0, 0, 0};
-  std::vector<TextureSummary> textures;  // slots with a path only
+    std::string name;
+    double ambient[3] = {0, 0, 0};
+    double diffuse[3] = {0, 0, 0};
+    double specular[3] = {0, 0, 0};
+    std::vector<TextureSummary> textures;  // slots with a path only
 };
 
 struct SceneSummary {
-  std::vector<MeshSummary> meshes;
-  std::vector<MaterialSummary> materials;
-  int32_t faceTotal = 0;
-  size_t lights = 0, cameras = 0, instances = 0;
+    std::vector<MeshSummary> meshes;
+    std::vector<MaterialSummary> materials;
+    int32_t faceTotal = 0;
+    size_t lights = 0, cameras = 0, instances = 0;
 };
 
 // Reads the summary from a scene descriptor of the stand-in; false when it is none.

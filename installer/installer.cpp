@@ -20,7 +20,7 @@ static const QString hostKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Mor
 // Opens a key at or below the host key. On Windows that is the registry itself. Elsewhere the host
 // key is Qt's system-scope store of Morvane/Kalvex (<first XDG_CONFIG_DIRS entry>/Morvane/Kalvex.conf,
 // /etc/xdg when the variable is unset) and each sub-key is a group of it.
-static std::unique_ptr<QSettings> openRegistryKey(const QString &key)
+static std::unique_ptr<QSettings> openRegistryKey(const QString& key)
 {
 #ifdef Q_OS_WIN
     return std::make_unique<QSettings>(key, QSettings::NativeFormat);
@@ -39,7 +39,7 @@ static std::unique_ptr<QSettings> openRegistryKey(const QString &key)
 
 // The "PluginPath" value as one text. A store in INI form hands back an unquoted value with commas
 // as a list of its pieces; joining them gives the path back.
-static QString pluginPath(const QSettings &key)
+static QString pluginPath(const QSettings& key)
 {
     const QVariant value = key.value(QStringLiteral("PluginPath"));
     if (value.metaType().id() == QMetaType::QStringList)
@@ -48,10 +48,10 @@ static QString pluginPath(const QSettings &key)
 }
 
 // Appends the plug-in folder of every host version 10 or later, in the order the sub-keys are listed.
-static void findPluginFolders(QList<QDir> &folders)
+static void findPluginFolders(QList<QDir>& folders)
 {
     const QStringList versions = openRegistryKey(hostKey)->childGroups();
-    for (const QString &name : versions) {
+    for (const QString& name : versions) {
         bool isNumber = false;
         const float version = name.toFloat(&isNumber);
         // "nan" and "inf" parse as numbers but name no version.
@@ -64,12 +64,12 @@ static void findPluginFolders(QList<QDir> &folders)
     }
 }
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     // The application object takes options of Qt's own (and the argument after some of them) out
     // of the list it is given; it gets a copy, so the program's own arguments stay as passed.
     int appArgc = argc;
-    std::vector<char *> appArgv(argv, argv + argc + 1);
+    std::vector<char*> appArgv(argv, argv + argc + 1);
     QCoreApplication app(appArgc, appArgv.data());
     // Decoded with the system's 8-bit encoding, so a path with letters beyond ASCII is found.
     QStringList args;
@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
     QString subFolder;
     bool remove = false;
     for (int i = 1; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
+        const QString& arg = args.at(i);
         if (!arg.startsWith(QLatin1Char('-'))) {
             file = arg;
         } else if (arg.startsWith(QLatin1String("-f"))) {
@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
         return -1;
 
     const QString fileName = QFileInfo(file).fileName();
-    for (const QDir &folder : folders) {
+    for (const QDir& folder : folders) {
         QString target = folder.absolutePath() + QLatin1Char('/');
         if (!subFolder.isEmpty()) {
             target += subFolder + QLatin1Char('/');

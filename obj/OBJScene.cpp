@@ -1,9 +1,8 @@
 #include "obj/OBJScene.h"
 
-#include "scene/FreeScene.h"
 #include "obj/OBJLoad.h"
+#include "scene/FreeScene.h"
 #include "scene/Scene3D.h"
-
 
 Scene3D* newOBJScene()
 {
@@ -21,7 +20,7 @@ Scene3D* newOBJScene()
     if (loadOBJ(context) == 1)
         scene = context->scene;
     else
-        freeScene(context->scene); // null when the reader released it itself
+        freeScene(context->scene);  // null when the reader released it itself
     freeBlock(context);
     return scene;
 }

@@ -36,11 +36,11 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // One box as MessageBoxA was asked to show it.
 struct KxMessageBox {
-  HWND owner = nullptr;
-  std::string text;
-  bool hasCaption = false;  // false: the platform's default caption
-  std::string caption;
-  UINT type = 0;
+    HWND owner = nullptr;
+    std::string text;
+    bool hasCaption = false;  // false: the platform's default caption
+    std::string caption;
+    UINT type = 0;
 };
 
 // Chooses the answer of a box; return 0 to make MessageBoxA fail.

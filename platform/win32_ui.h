@@ -14,15 +14,15 @@
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 typedef struct tagRECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
 } RECT, *LPRECT;
 
 typedef struct tagPOINT {
-  LONG x;
-  LONG y;
+    LONG x;
+    LONG y;
 } POINT, *LPPOINT;
 
 #define MAKEWPARAM(low, high) ((WPARAM)(DWORD)(((WORD)(low)) | (((DWORD)(WORD)(high)) << 16)))
@@ -128,8 +128,7 @@ extern "C" {
 // or -1 when the template is missing or damaged or `proc` is null. A dialog still open after the
 // hook is sent the Escape command (WM_COMMAND with IDCANCEL); one that stays open even then is
 // closed here and the call answers -1.
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc,
-                               LPARAM initParam);
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM initParam);
 // Marks a running dialog as ended; the first result given is the one DialogBoxParamA returns.
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 HWND WINAPI GetDlgItem(HWND dialog, int item);
@@ -139,8 +138,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
 // A dialog's messages go to its dialog procedure first, and to DefWindowProcA when that answers
 // FALSE; a control's go to its class.
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int item, UINT message, WPARAM wParam,
-                                   LPARAM lParam);
+LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int item, UINT message, WPARAM wParam, LPARAM lParam);
 
 BOOL WINAPI SetDlgItemTextA(HWND dialog, int item, LPCSTR text);
 UINT WINAPI GetDlgItemTextA(HWND dialog, int item, LPSTR buffer, int bufferMax);
@@ -170,8 +168,7 @@ BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
 BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
 LONG WINAPI GetWindowLongA(HWND window, int index);
 // x and y are screen pixels for a dialog or window, client pixels of the dialog for a control.
-BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
-                         UINT flags);
+BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 // Fixed values: a 1920 by 1080 screen, 18-pixel title-bar buttons, a 19-pixel caption, a 3-pixel
 // dialog frame; 0 for other metrics.
 int WINAPI GetSystemMetrics(int index);

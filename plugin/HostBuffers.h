@@ -21,6 +21,5 @@ void freeHostBuffer(const HostBufferProcs* procs, int32_t bufferId);
 // within its free space divided by spaceDivisor; a minRows of 0 or less ends with a request for
 // no rows. On success rows holds the row count; callers
 // test bufferId. Returns the host's answer to the last attempt, 0 when none was made.
-int16_t allocateRowBuffer(const HostBufferProcs* procs, int32_t rowBytes, int16_t minRows,
-                          int16_t maxRows, int16_t spaceDivisor, int16_t* rows,
-                          int32_t* bufferId);
+int16_t allocateRowBuffer(const HostBufferProcs* procs, int32_t rowBytes, int16_t minRows, int16_t maxRows,
+                          int16_t spaceDivisor, int16_t* rows, int32_t* bufferId);

@@ -20,17 +20,17 @@ struct HostBasicSuite;
 // Offsets below are checked where pointers are 4 bytes wide, i.e. on the host's own target.
 #if UINTPTR_MAX == 0xFFFFFFFFu
 #define KX_HOST_OFFSET(record, field, offset) \
-  static_assert(offsetof(record, field) == (offset), #record "." #field " must lie at byte " #offset)
+    static_assert(offsetof(record, field) == (offset), #record "." #field " must lie at byte " #offset)
 #else
 #define KX_HOST_OFFSET(record, field, offset) static_assert(true, "")
 #endif
 
 struct HostRect16 {
-  int16_t top, left, bottom, right;  // bottom and right exclusive
+    int16_t top, left, bottom, right;  // bottom and right exclusive
 };
 
 struct HostRect32 {
-  int32_t top, left, bottom, right;  // bottom and right exclusive
+    int32_t top, left, bottom, right;  // bottom and right exclusive
 };
 
 // Every callback set starts with an int16 version and a uint16 count of the entries that
@@ -38,37 +38,37 @@ struct HostRect32 {
 
 // Row buffers the host lends the plug-in (version 2, at least 5 entries).
 struct HostBufferProcs {
-  int16_t version;
-  uint16_t count;
-  int16_t (*allocate)(int32_t size, int32_t* bufferId);
-  void* (*lock)(int32_t bufferId, HostBoolean moveHigh);
-  void (*unlock)(int32_t bufferId);
-  void (*free)(int32_t bufferId);
-  int32_t (*space)();
+    int16_t version;
+    uint16_t count;
+    int16_t (*allocate)(int32_t size, int32_t* bufferId);
+    void* (*lock)(int32_t bufferId, HostBoolean moveHigh);
+    void (*unlock)(int32_t bufferId);
+    void (*free)(int32_t bufferId);
+    int32_t (*space)();
 };
 
 // The host's handle callbacks (version 1, at least 8 entries).
 struct HostHandleProcs {
-  int16_t version;
-  uint16_t count;
-  HostHandle (*newHandle)(int32_t size);
-  void (*disposeHandle)(HostHandle handle);
-  int32_t (*getSize)(HostHandle handle);
-  int16_t (*setSize)(HostHandle handle, int32_t newSize);
-  void* (*lock)(HostHandle handle, int32_t lockFlag);
-  void (*unlock)(HostHandle handle);
-  void* reserved7;
-  void* reserved8;
+    int16_t version;
+    uint16_t count;
+    HostHandle (*newHandle)(int32_t size);
+    void (*disposeHandle)(HostHandle handle);
+    int32_t (*getSize)(HostHandle handle);
+    int16_t (*setSize)(HostHandle handle, int32_t newSize);
+    void* (*lock)(HostHandle handle, int32_t lockFlag);
+    void (*unlock)(HostHandle handle);
+    void* reserved7;
+    void* reserved8;
 };
 
 // The host's numbered data blocks (version 3, at least 4 entries).
 struct HostResourceProcs {
-  int16_t version;
-  uint16_t count;
-  int16_t (*countResources)(uint32_t type);
-  HostHandle (*getResource)(uint32_t type, int16_t index);
-  void (*deleteResource)(uint32_t type, int16_t index);
-  int16_t (*addResource)(uint32_t type, HostHandle data);
+    int16_t version;
+    uint16_t count;
+    int16_t (*countResources)(uint32_t type);
+    HostHandle (*getResource)(uint32_t type, int16_t index);
+    void (*deleteResource)(uint32_t type, int16_t index);
+    int16_t (*addResource)(uint32_t type, HostHandle data);
 };
 
 typedef struct HostReadTokenOpaque* HostReadToken;
@@ -76,119 +76,119 @@ typedef struct HostWriteTokenOpaque* HostWriteToken;
 
 // Reading a scripting descriptor key by key (version 0, at least 18 entries).
 struct HostReadDescriptorProcs {
-  int16_t version;
-  uint16_t count;
-  HostReadToken (*open)(HostHandle descriptor, const uint32_t* keys);
-  int16_t (*close)(HostReadToken token);
-  HostBoolean (*next)(HostReadToken token, uint32_t* key, uint32_t* type, int32_t* flags);
-  void* reserved[15];
+    int16_t version;
+    uint16_t count;
+    HostReadToken (*open)(HostHandle descriptor, const uint32_t* keys);
+    int16_t (*close)(HostReadToken token);
+    HostBoolean (*next)(HostReadToken token, uint32_t* key, uint32_t* type, int32_t* flags);
+    void* reserved[15];
 };
 
 // Writing a scripting descriptor (version 0, at least 16 entries).
 struct HostWriteDescriptorProcs {
-  int16_t version;
-  uint16_t count;
-  HostWriteToken (*open)();
-  int16_t (*close)(HostWriteToken token, HostHandle* descriptor);
-  void* reserved3[9];
-  // Puts a nested descriptor handle under key.
-  int16_t (*putObject)(HostWriteToken token, uint32_t key, uint32_t type, HostHandle object);
-  void* reserved13[4];
+    int16_t version;
+    uint16_t count;
+    HostWriteToken (*open)();
+    int16_t (*close)(HostWriteToken token, HostHandle* descriptor);
+    void* reserved3[9];
+    // Puts a nested descriptor handle under key.
+    int16_t (*putObject)(HostWriteToken token, uint32_t key, uint32_t type, HostHandle object);
+    void* reserved13[4];
 };
 
 // The host's scripting parameters.
 struct HostDescriptorParameters {
-  int16_t version;
-  int16_t playMode;
-  int16_t hostWord4;  // cleared when a written descriptor is handed back
-  uint8_t reserved6[2];
-  HostHandle descriptor;
-  HostWriteDescriptorProcs* writeProcs;
-  HostReadDescriptorProcs* readProcs;
+    int16_t version;
+    int16_t playMode;
+    int16_t hostWord4;  // cleared when a written descriptor is handed back
+    uint8_t reserved6[2];
+    HostHandle descriptor;
+    HostWriteDescriptorProcs* writeProcs;
+    HostReadDescriptorProcs* readProcs;
 };
 
 // The host's record of the file to read.
 struct HostFileSpec {
-  const char16_t* path;  // zero-terminated UTF-16
+    const char16_t* path;  // zero-terminated UTF-16
 };
 
 // The host's platform record; its first field owns the plug-in's dialogs.
 struct HostWindowInfo {
-  void* window;
+    void* window;
 };
 
 // Parameter block of selector 0.
 struct HostAboutRecord {
-  HostWindowInfo* hostWindowInfo;
-  HostBasicSuite* basicSuite;
-  HostPluginRef pluginRef;
+    HostWindowInfo* hostWindowInfo;
+    HostBasicSuite* basicSuite;
+    HostPluginRef pluginRef;
 };
 
 // The host's record of the 3D layer that read continue fills.
 struct Host3DLayerRecord {
-  uint8_t reserved0[4];
-  HostHandle sceneDescriptor;
-  uint8_t reserved8[4];
-  int32_t hostWord12;  // cleared when the descriptor is handed over
-  uint8_t reserved16[4];
-  int32_t hostWord20;  // cleared when the descriptor is handed over
-  uint8_t reserved24[1060];
-  uint8_t hostFlag1084;  // set with the descriptor
-  uint8_t reserved1085[3];
+    uint8_t reserved0[4];
+    HostHandle sceneDescriptor;
+    uint8_t reserved8[4];
+    int32_t hostWord12;  // cleared when the descriptor is handed over
+    uint8_t reserved16[4];
+    int32_t hostWord20;  // cleared when the descriptor is handed over
+    uint8_t reserved24[1060];
+    uint8_t hostFlag1084;  // set with the descriptor
+    uint8_t reserved1085[3];
 };
 
 // Parameter block of selectors 1 to 17.
 struct HostFormatRecord {
-  uint8_t reserved0[12];
-  int32_t memoryRequest;
-  int32_t estimatedMinBytes;
-  int32_t estimatedMaxBytes;
-  uint8_t reserved24[20];
-  int16_t imageMode;
-  int16_t imageHeight;
-  int16_t imageWidth;
-  int16_t bitDepth;
-  int16_t planeCount;
-  uint8_t reserved54[2];
-  int32_t horizontalResolution;  // 16.16 fixed point
-  int32_t verticalResolution;
-  uint8_t reserved64[768];
-  void* dataPointer;
-  HostRect16 rowRect16;
-  int16_t firstPlane;
-  int16_t lastPlane;
-  int16_t columnStep;
-  uint8_t reserved850[2];
-  int32_t rowStep;
-  int32_t planeStep;
-  int16_t planeOrder[4];
-  uint8_t reserved868[104];
-  HostBufferProcs* bufferProcs;
-  HostResourceProcs* resourceProcs;
-  uint8_t reserved980[8];
-  HostHandleProcs* handleProcs;
-  uint8_t reserved992[8];
-  int16_t (*advanceState)();
-  uint8_t reserved1004[16];
-  HostDescriptorParameters* descriptorParameters;
-  uint8_t reserved1024[8];
-  HostBasicSuite* basicSuite;
-  HostPluginRef pluginRef;
-  uint8_t reserved1040[28];
-  int32_t requestedHeight;
-  int32_t requestedWidth;
-  uint8_t reserved1076[20];
-  uint8_t flatImageOnly;
-  uint8_t reserved1097[7];
-  int32_t host32BitCoordinates;
-  int32_t plugin32BitCoordinates;
-  int32_t imageHeight32;
-  int32_t imageWidth32;
-  HostRect32 rowRect32;
-  uint8_t reserved1136[48];
-  HostFileSpec* fileSpec;
-  uint8_t reserved1188[8];
-  intptr_t layer3D;  // 0 none, 1 asked for, else the address of a Host3DLayerRecord
+    uint8_t reserved0[12];
+    int32_t memoryRequest;
+    int32_t estimatedMinBytes;
+    int32_t estimatedMaxBytes;
+    uint8_t reserved24[20];
+    int16_t imageMode;
+    int16_t imageHeight;
+    int16_t imageWidth;
+    int16_t bitDepth;
+    int16_t planeCount;
+    uint8_t reserved54[2];
+    int32_t horizontalResolution;  // 16.16 fixed point
+    int32_t verticalResolution;
+    uint8_t reserved64[768];
+    void* dataPointer;
+    HostRect16 rowRect16;
+    int16_t firstPlane;
+    int16_t lastPlane;
+    int16_t columnStep;
+    uint8_t reserved850[2];
+    int32_t rowStep;
+    int32_t planeStep;
+    int16_t planeOrder[4];
+    uint8_t reserved868[104];
+    HostBufferProcs* bufferProcs;
+    HostResourceProcs* resourceProcs;
+    uint8_t reserved980[8];
+    HostHandleProcs* handleProcs;
+    uint8_t reserved992[8];
+    int16_t (*advanceState)();
+    uint8_t reserved1004[16];
+    HostDescriptorParameters* descriptorParameters;
+    uint8_t reserved1024[8];
+    HostBasicSuite* basicSuite;
+    HostPluginRef pluginRef;
+    uint8_t reserved1040[28];
+    int32_t requestedHeight;
+    int32_t requestedWidth;
+    uint8_t reserved1076[20];
+    uint8_t flatImageOnly;
+    uint8_t reserved1097[7];
+    int32_t host32BitCoordinates;
+    int32_t plugin32BitCoordinates;
+    int32_t imageHeight32;
+    int32_t imageWidth32;
+    HostRect32 rowRect32;
+    uint8_t reserved1136[48];
+    HostFileSpec* fileSpec;
+    uint8_t reserved1188[8];
+    intptr_t layer3D;  // 0 none, 1 asked for, else the address of a Host3DLayerRecord
 };
 
 KX_HOST_OFFSET(HostBufferProcs, allocate, 4);

@@ -9,17 +9,17 @@
 #include <cstdint>
 
 struct HostBasicSuite {
-  int32_t (*acquire)(const char* name, int32_t version, const void** suite);  // 0 on success
-  int32_t (*release)(const char* name, int32_t version);
+    int32_t (*acquire)(const char* name, int32_t version, const void** suite);  // 0 on success
+    int32_t (*release)(const char* name, int32_t version);
 };
 
 // "Kalvex Handle Suite for Plug-ins", version 2.
 struct HostHandleSuite {
-  HostHandle (*newHandle)(int32_t size);  // null on failure
-  void (*disposeHandle)(HostHandle handle);  // accepts null
-  void* reserved2;
-  // Locks (1) or unlocks (0); locking writes the data address, null on failure.
-  void (*setLock)(HostHandle handle, HostBoolean lock, char** address, HostBoolean* oldLock);
+    HostHandle (*newHandle)(int32_t size);     // null on failure
+    void (*disposeHandle)(HostHandle handle);  // accepts null
+    void* reserved2;
+    // Locks (1) or unlocks (0); locking writes the data address, null on failure.
+    void (*setLock)(HostHandle handle, HostBoolean lock, char** address, HostBoolean* oldLock);
 };
 
 typedef struct HostDialogOpaque* HostDialog;
@@ -35,64 +35,64 @@ typedef void (*HostItemNotifyProc)(HostItem item, HostNotifier notifier);
 
 // "ZDM Dialog Suite", version 5.
 struct HostDialogSuite {
-  void* reserved0;
-  // Runs the module's dialog resource modally; returns the item that ended it (2: Cancel).
-  int32_t (*modal)(HostPluginRef pluginRef, const char* name, int32_t resourceId, int32_t style,
-                   HostDialogInitProc init, void* userData, int32_t options);
-  void* reserved2[6];
-  void (*setTracker)(HostDialog dialog, HostDialogTrackProc tracker);
-  void* reserved9[60];
-  HostItem (*getItem)(HostDialog dialog, int32_t itemId);
-  void* reserved70[8];
-  void (*endModal)(HostDialog dialog, int32_t modalResult, HostBoolean cancelling);
+    void* reserved0;
+    // Runs the module's dialog resource modally; returns the item that ended it (2: Cancel).
+    int32_t (*modal)(HostPluginRef pluginRef, const char* name, int32_t resourceId, int32_t style,
+                     HostDialogInitProc init, void* userData, int32_t options);
+    void* reserved2[6];
+    void (*setTracker)(HostDialog dialog, HostDialogTrackProc tracker);
+    void* reserved9[60];
+    HostItem (*getItem)(HostDialog dialog, int32_t itemId);
+    void* reserved70[8];
+    void (*endModal)(HostDialog dialog, int32_t modalResult, HostBoolean cancelling);
 };
 
 // "ZDM Item Suite", version 4.
 struct HostItemSuite {
-  void* reserved0[5];
-  void (*setTracker)(HostItem item, HostItemTrackProc tracker);
-  void* reserved6[4];
-  void (*setNotify)(HostItem item, HostItemNotifyProc notify);
-  void* reserved11;
-  void (*defaultNotify)(HostItem item, HostNotifier notifier);  // standard handling (OK ends)
-  void* reserved13[9];
-  int32_t (*getId)(HostItem item);
-  HostDialog (*getDialog)(HostItem item);
-  void* reserved24[48];
-  void (*setText)(HostItem item, const char* text);
-  void (*getText)(HostItem item, char* buffer, int32_t capacity);  // zero-terminated
+    void* reserved0[5];
+    void (*setTracker)(HostItem item, HostItemTrackProc tracker);
+    void* reserved6[4];
+    void (*setNotify)(HostItem item, HostItemNotifyProc notify);
+    void* reserved11;
+    void (*defaultNotify)(HostItem item, HostNotifier notifier);  // standard handling (OK ends)
+    void* reserved13[9];
+    int32_t (*getId)(HostItem item);
+    HostDialog (*getDialog)(HostItem item);
+    void* reserved24[48];
+    void (*setText)(HostItem item, const char* text);
+    void (*getText)(HostItem item, char* buffer, int32_t capacity);  // zero-terminated
 };
 
 // "ZDM Tracker Suite", version 1.
 struct HostTrackerSuite {
-  void* reserved0;
-  int32_t (*getAction)(HostTracker tracker);
+    void* reserved0;
+    int32_t (*getAction)(HostTracker tracker);
 };
 
 // "Kalvex GetFileList Suite for Plug-ins", version 4.
 struct HostFileListSuite {
-  void* reserved0[3];
-  int32_t (*browse)(const char* address);  // opens a web address in the browser
+    void* reserved0[3];
+    int32_t (*browse)(const char* address);  // opens a web address in the browser
 };
 
 typedef struct HostAccessOpaque* HostAccess;
 
 // The two module words of an access reference; the second, else the first, is the module.
 struct HostAccessInfo {
-  uintptr_t defaultModule;
-  uintptr_t resourceModule;
+    uintptr_t defaultModule;
+    uintptr_t resourceModule;
 };
 
 // "QN Access Suite", version 3.
 struct HostAccessSuite {
-  void* reserved0[2];
-  int32_t (*getPluginAccess)(HostPluginRef pluginRef, HostAccess* access);
-  void* reserved3[3];
-  int32_t (*getAccessInfo)(HostAccess access, HostAccessInfo* info);
+    void* reserved0[2];
+    int32_t (*getPluginAccess)(HostPluginRef pluginRef, HostAccess* access);
+    void* reserved3[3];
+    int32_t (*getAccessInfo)(HostAccess access, HostAccessInfo* info);
 };
 
 #define KX_SUITE_POSITION(suite, member, position) \
-  static_assert(offsetof(suite, member) == (position) * sizeof(void*), #suite "." #member " position")
+    static_assert(offsetof(suite, member) == (position) * sizeof(void*), #suite "." #member " position")
 
 KX_SUITE_POSITION(HostBasicSuite, release, 1);
 KX_SUITE_POSITION(HostHandleSuite, setLock, 3);

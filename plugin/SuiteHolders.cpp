@@ -27,43 +27,42 @@ SuiteHolder suiteHolders[suiteHolderCount] = {
 
 const char* SuiteAcquireError::what() const noexcept
 {
-  return "host suite unavailable";
+    return "host suite unavailable";
 }
 
 void acquireSuite(SuiteHolder& holder)
 {
-  if (!basicSuite)
-    throw SuiteAcquireError(suiteErrorNoBasicSuite);
-  holder.lastError = basicSuite->acquire(holder.name, holder.version, &holder.suite);
-  if (holder.lastError != 0)
-    throw SuiteAcquireError(static_cast<uint32_t>(holder.lastError));
+    if (!basicSuite)
+        throw SuiteAcquireError(suiteErrorNoBasicSuite);
+    holder.lastError = basicSuite->acquire(holder.name, holder.version, &holder.suite);
+    if (holder.lastError != 0)
+        throw SuiteAcquireError(static_cast<uint32_t>(holder.lastError));
 }
 
 const void* getSuite(SuiteHolder& holder)
 {
-  if (!holder.suite)
-    acquireSuite(holder);
-  return holder.suite;
+    if (!holder.suite)
+        acquireSuite(holder);
+    return holder.suite;
 }
 
 void releaseSuite(SuiteHolder& holder)
 {
-  if (holder.suite && holder.name && basicSuite) {
-    basicSuite->release(holder.name, holder.version);
-    holder.suite = nullptr;
-  }
+    if (holder.suite && holder.name && basicSuite) {
+        basicSuite->release(holder.name, holder.version);
+        holder.suite = nullptr;
+    }
 }
 
 void releaseAllSuites()
 {
-  // The handle suite goes before the UI hooks suite.
-  static const SuiteHolderIndex order[] = {
-      holderDescriptor, holderUnused6, holderKeyId,   holderList,         holderUnused9,
-      holderHandle,     holderUIHooks, holderZString, holderAccess,       holderFileList,
-      holderBuffer,     holderChannelPorts, holderRuntime, holderProperty, holderAlias,
-      holderResource};
-  for (SuiteHolderIndex index : order)
-    releaseSuite(suiteHolders[index]);
+    // The handle suite goes before the UI hooks suite.
+    static const SuiteHolderIndex order[] = {
+        holderDescriptor, holderUnused6,  holderKeyId,  holderList,     holderUnused9, holderHandle,
+        holderUIHooks,    holderZString,  holderAccess, holderFileList, holderBuffer,  holderChannelPorts,
+        holderRuntime,    holderProperty, holderAlias,  holderResource};
+    for (SuiteHolderIndex index : order)
+        releaseSuite(suiteHolders[index]);
 }
 
 // A suite the caller cannot do without: a host that reports success without one fails the
@@ -71,66 +70,66 @@ void releaseAllSuites()
 template <class Suite>
 static const Suite* requiredSuite(SuiteHolderIndex index)
 {
-  const void* suite = getSuite(suiteHolders[index]);
-  if (!suite)
-    throw SuiteAcquireError(suiteErrorNoBasicSuite);
-  return static_cast<const Suite*>(suite);
+    const void* suite = getSuite(suiteHolders[index]);
+    if (!suite)
+        throw SuiteAcquireError(suiteErrorNoBasicSuite);
+    return static_cast<const Suite*>(suite);
 }
 
 const HostDialogSuite* dialogSuite()
 {
-  return static_cast<const HostDialogSuite*>(getSuite(suiteHolders[holderDialog]));
+    return static_cast<const HostDialogSuite*>(getSuite(suiteHolders[holderDialog]));
 }
 
 const HostItemSuite* itemSuite()
 {
-  return requiredSuite<HostItemSuite>(holderItem);
+    return requiredSuite<HostItemSuite>(holderItem);
 }
 
 const HostTrackerSuite* trackerSuite()
 {
-  return requiredSuite<HostTrackerSuite>(holderTracker);
+    return requiredSuite<HostTrackerSuite>(holderTracker);
 }
 
 const HostHandleSuite* handleSuite()
 {
-  return requiredSuite<HostHandleSuite>(holderHandle);
+    return requiredSuite<HostHandleSuite>(holderHandle);
 }
 
 const HostAccessSuite* accessSuite()
 {
-  return requiredSuite<HostAccessSuite>(holderAccess);
+    return requiredSuite<HostAccessSuite>(holderAccess);
 }
 
 const HostFileListSuite* fileListSuite()
 {
-  return requiredSuite<HostFileListSuite>(holderFileList);
+    return requiredSuite<HostFileListSuite>(holderFileList);
 }
 
 HINSTANCE moduleInstance = nullptr;
 
 HINSTANCE getModuleInstance(HostPluginRef pluginRef)
 {
-  const HostAccessSuite* access = accessSuite();
-  HostAccess reference = nullptr;
-  if (access->getPluginAccess(pluginRef, &reference) != 0 || !reference)
+    const HostAccessSuite* access = accessSuite();
+    HostAccess reference = nullptr;
+    if (access->getPluginAccess(pluginRef, &reference) != 0 || !reference)
+        return moduleInstance;
+    HostAccessInfo info = {0, 0};
+    if (access->getAccessInfo(reference, &info) != 0) {
+        moduleInstance = nullptr;
+        return nullptr;
+    }
+    const uintptr_t module = info.resourceModule ? info.resourceModule : info.defaultModule;
+    moduleInstance = reinterpret_cast<HINSTANCE>(module);
     return moduleInstance;
-  HostAccessInfo info = {0, 0};
-  if (access->getAccessInfo(reference, &info) != 0) {
-    moduleInstance = nullptr;
-    return nullptr;
-  }
-  const uintptr_t module = info.resourceModule ? info.resourceModule : info.defaultModule;
-  moduleInstance = reinterpret_cast<HINSTANCE>(module);
-  return moduleInstance;
 }
 
 // At unload every holder still filled is released, holder 20 first and the dialog suite last,
 // through the basic suite of the last call.
 static struct SuiteTableUnload {
-  ~SuiteTableUnload()
-  {
-    for (int index = suiteHolderCount - 1; index >= 0; --index)
-      releaseSuite(suiteHolders[index]);
-  }
+    ~SuiteTableUnload()
+    {
+        for (int index = suiteHolderCount - 1; index >= 0; --index)
+            releaseSuite(suiteHolders[index]);
+    }
 } suiteTableUnload;

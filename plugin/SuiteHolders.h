@@ -3,42 +3,42 @@
 // through the host's basic suite and emptied at the end of a sequence, the dialog-manager
 // suites only when the module is unloaded.
 
-#include "plugin/HostSuites.h"
 #include "platform/win32.h"
+#include "plugin/HostSuites.h"
 
 #include <cstdint>
 #include <exception>
 
 struct SuiteHolder {
-  const void* suite;  // null until acquired and after release
-  int32_t version;
-  const char* name;
-  int32_t lastError;  // result of the last acquisition attempt
+    const void* suite;  // null until acquired and after release
+    int32_t version;
+    const char* name;
+    int32_t lastError;  // result of the last acquisition attempt
 };
 
 // Table positions of the holders (holder n of the table is index n - 1).
 enum SuiteHolderIndex {
-  holderDialog,
-  holderItem,
-  holderNotifier,
-  holderTracker,
-  holderDescriptor,
-  holderUnused6,
-  holderKeyId,
-  holderList,
-  holderUnused9,
-  holderUIHooks,
-  holderHandle,
-  holderZString,
-  holderAccess,
-  holderFileList,
-  holderBuffer,
-  holderChannelPorts,
-  holderRuntime,
-  holderProperty,
-  holderAlias,
-  holderResource,
-  suiteHolderCount
+    holderDialog,
+    holderItem,
+    holderNotifier,
+    holderTracker,
+    holderDescriptor,
+    holderUnused6,
+    holderKeyId,
+    holderList,
+    holderUnused9,
+    holderUIHooks,
+    holderHandle,
+    holderZString,
+    holderAccess,
+    holderFileList,
+    holderBuffer,
+    holderChannelPorts,
+    holderRuntime,
+    holderProperty,
+    holderAlias,
+    holderResource,
+    suiteHolderCount
 };
 
 extern SuiteHolder suiteHolders[suiteHolderCount];
@@ -46,9 +46,9 @@ extern SuiteHolder suiteHolders[suiteHolderCount];
 // A suite could not be had: the host's 32-bit result, or 'Parm' when no basic suite is known.
 class SuiteAcquireError : public std::exception {
 public:
-  explicit SuiteAcquireError(uint32_t code) : code(code) {}
-  const char* what() const noexcept override;
-  uint32_t code;
+    explicit SuiteAcquireError(uint32_t code) : code(code) {}
+    const char* what() const noexcept override;
+    uint32_t code;
 };
 
 constexpr uint32_t suiteErrorNoBasicSuite = 0x5061726D;  // 'Parm'

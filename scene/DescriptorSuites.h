@@ -40,38 +40,38 @@ constexpr int32_t kHostListSuiteVersion = 1;
 // Gets write their out value only when the key is present; gets of lists and objects yield 0
 // when it is absent. Descriptors from fromHandle and getObject are the caller's to free.
 struct HostDescriptorSuite {
-    SuiteResult (*make)(DescriptorRef* descriptor);                                        // 0
-    SuiteResult (*free)(DescriptorRef descriptor);                                         // 1
-    SuiteSlot reserved2[2];                                                                // 2-3
-    SuiteResult (*hasKey)(DescriptorRef descriptor, DescriptorKey key, uint8_t* present);  // 4
-    SuiteSlot reserved5[4];                                                                // 5-8
-    SuiteResult (*putInteger)(DescriptorRef descriptor, DescriptorKey key, int32_t value); // 9
-    SuiteResult (*putFloat)(DescriptorRef descriptor, DescriptorKey key, double value);    // 10
-    SuiteSlot reserved11[1];                                                               // 11
-    SuiteResult (*putString)(DescriptorRef descriptor, DescriptorKey key, const char* text); // 12
-    SuiteResult (*putBoolean)(DescriptorRef descriptor, DescriptorKey key, uint8_t value); // 13
-    SuiteResult (*putList)(DescriptorRef descriptor, DescriptorKey key, ListRef list);     // 14
+    SuiteResult (*make)(DescriptorRef* descriptor);                                           // 0
+    SuiteResult (*free)(DescriptorRef descriptor);                                            // 1
+    SuiteSlot reserved2[2];                                                                   // 2-3
+    SuiteResult (*hasKey)(DescriptorRef descriptor, DescriptorKey key, uint8_t* present);     // 4
+    SuiteSlot reserved5[4];                                                                   // 5-8
+    SuiteResult (*putInteger)(DescriptorRef descriptor, DescriptorKey key, int32_t value);    // 9
+    SuiteResult (*putFloat)(DescriptorRef descriptor, DescriptorKey key, double value);       // 10
+    SuiteSlot reserved11[1];                                                                  // 11
+    SuiteResult (*putString)(DescriptorRef descriptor, DescriptorKey key, const char* text);  // 12
+    SuiteResult (*putBoolean)(DescriptorRef descriptor, DescriptorKey key, uint8_t value);    // 13
+    SuiteResult (*putList)(DescriptorRef descriptor, DescriptorKey key, ListRef list);        // 14
     SuiteResult (*putObject)(DescriptorRef descriptor, DescriptorKey key, DescriptorKey classKey,
-                             DescriptorRef object);                                        // 15
-    SuiteSlot reserved16[6];                                                               // 16-21
-    SuiteResult (*getInteger)(DescriptorRef descriptor, DescriptorKey key, int32_t* value); // 22
-    SuiteResult (*getFloat)(DescriptorRef descriptor, DescriptorKey key, double* value);   // 23
-    SuiteSlot reserved24[2];                                                               // 24-25
+                             DescriptorRef object);                                          // 15
+    SuiteSlot reserved16[6];                                                                 // 16-21
+    SuiteResult (*getInteger)(DescriptorRef descriptor, DescriptorKey key, int32_t* value);  // 22
+    SuiteResult (*getFloat)(DescriptorRef descriptor, DescriptorKey key, double* value);     // 23
+    SuiteSlot reserved24[2];                                                                 // 24-25
     SuiteResult (*getString)(DescriptorRef descriptor, DescriptorKey key, char* buffer,
-                             int32_t capacity);                                            // 26
-    SuiteResult (*getBoolean)(DescriptorRef descriptor, DescriptorKey key, uint8_t* value); // 27
-    SuiteResult (*getList)(DescriptorRef descriptor, DescriptorKey key, ListRef* list);    // 28
+                             int32_t capacity);                                              // 26
+    SuiteResult (*getBoolean)(DescriptorRef descriptor, DescriptorKey key, uint8_t* value);  // 27
+    SuiteResult (*getList)(DescriptorRef descriptor, DescriptorKey key, ListRef* list);      // 28
     SuiteResult (*getObject)(DescriptorRef descriptor, DescriptorKey key, DescriptorKey* classKey,
-                             DescriptorRef* object);                                       // 29
-    SuiteSlot reserved30[9];                                                               // 30-38
-    SuiteResult (*toHandle)(DescriptorRef descriptor, HostHandle* handle);                 // 39
-    SuiteResult (*fromHandle)(HostHandle handle, DescriptorRef* descriptor);               // 40
-    SuiteResult (*putHostString)(DescriptorRef descriptor, DescriptorKey key, HostString text); // 41
-    SuiteResult (*getHostString)(DescriptorRef descriptor, DescriptorKey key, HostString* text); // 42
+                             DescriptorRef* object);                                              // 29
+    SuiteSlot reserved30[9];                                                                      // 30-38
+    SuiteResult (*toHandle)(DescriptorRef descriptor, HostHandle* handle);                        // 39
+    SuiteResult (*fromHandle)(HostHandle handle, DescriptorRef* descriptor);                      // 40
+    SuiteResult (*putHostString)(DescriptorRef descriptor, DescriptorKey key, HostString text);   // 41
+    SuiteResult (*getHostString)(DescriptorRef descriptor, DescriptorKey key, HostString* text);  // 42
     SuiteResult (*putData)(DescriptorRef descriptor, DescriptorKey key, int32_t length,
-                           const void* bytes);                                             // 43
-    SuiteResult (*getDataLength)(DescriptorRef descriptor, DescriptorKey key, int32_t* length); // 44
-    SuiteResult (*getData)(DescriptorRef descriptor, DescriptorKey key, void* buffer);     // 45
+                           const void* bytes);                                                   // 43
+    SuiteResult (*getDataLength)(DescriptorRef descriptor, DescriptorKey key, int32_t* length);  // 44
+    SuiteResult (*getData)(DescriptorRef descriptor, DescriptorKey key, void* buffer);           // 45
 };
 
 // List puts append in call order; elements are counted from 0.
@@ -88,7 +88,7 @@ struct HostListSuite {
     SuiteResult (*getFloat)(ListRef list, uint32_t index, double* value);                  // 18
     SuiteSlot reserved19[5];                                                               // 19-23
     SuiteResult (*getObject)(ListRef list, uint32_t index, DescriptorKey* classKey,
-                             DescriptorRef* object);                                       // 24
+                             DescriptorRef* object);  // 24
 };
 
 // Every entry sits at its table position, one pointer each.
@@ -116,8 +116,8 @@ constexpr const char* kHostKeyIdSuiteName = "4b7e2a93-3d5c-4f08-a6e3-9c1d7b2e5f6
 constexpr int32_t kHostKeyIdSuiteVersion = 3;
 
 struct HostKeyIdSuite {
-    SuiteSlot reserved0[1];                                                                // 0
-    SuiteResult (*stringToKey)(const char* text, DescriptorKey* key);                      // 1
+    SuiteSlot reserved0[1];                                            // 0
+    SuiteResult (*stringToKey)(const char* text, DescriptorKey* key);  // 1
 };
 
 // The host's string suite: reference-counted host strings carrying UTF-16 text.
@@ -126,19 +126,19 @@ constexpr int32_t kHostZStringSuiteVersion = 1;
 
 struct HostZStringSuite {
     // A new host string holding `length` units of `text` (no terminator needed), released by the caller.
-    SuiteResult (*makeFromUTF16)(const char16_t* text, uint32_t length, HostString* string); // 0
-    SuiteResult (*release)(HostString string);                                             // 1
+    SuiteResult (*makeFromUTF16)(const char16_t* text, uint32_t length, HostString* string);  // 0
+    SuiteResult (*release)(HostString string);                                                // 1
     // Units of text, without a terminator.
-    SuiteResult (*lengthAsUTF16)(HostString string, uint32_t* length);                     // 2
+    SuiteResult (*lengthAsUTF16)(HostString string, uint32_t* length);  // 2
     // Copies the text with its terminator into `buffer` of `bufferSize` units; longer text is cut.
-    SuiteResult (*asUTF16)(HostString string, char16_t* buffer, uint32_t bufferSize);      // 3
+    SuiteResult (*asUTF16)(HostString string, char16_t* buffer, uint32_t bufferSize);  // 3
 };
 
 // The host's handle suite as the 3D-layer reader uses it: position 2 disposes of a handle that
 // the descriptor suite's "to handle" made.
 struct HostHandleDisposeSuite {
-    SuiteSlot reserved0[2];                                                                // 0-1
-    void (*disposeRegularHandle)(HostHandle handle);                                       // 2
+    SuiteSlot reserved0[2];                           // 0-1
+    void (*disposeRegularHandle)(HostHandle handle);  // 2
 };
 
 static_assert(offsetof(HostKeyIdSuite, stringToKey) == 1 * sizeof(SuiteSlot), "stringToKey position");

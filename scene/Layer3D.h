@@ -16,7 +16,7 @@ struct DescriptorSuites {
     const HostListSuite* listSuite;
     const HostKeyIdSuite* keyIdSuite;
     const HostZStringSuite* zstringSuite;
-    const HostHandleDisposeSuite* handleSuite; // reader only: disposes of the nested scene's handle
+    const HostHandleDisposeSuite* handleSuite;  // reader only: disposes of the nested scene's handle
 };
 
 // A camera or object placement; angles pass to and from the host unchanged.
@@ -42,7 +42,7 @@ struct CrossSection3D {
 // One view of the layer.
 struct State3D {
     Position3D cameraPosition;
-    double fieldOfView; // degrees here, radians in the descriptor
+    double fieldOfView;  // degrees here, radians in the descriptor
     double objectScaleX, objectScaleY, objectScaleZ;
     Position3D objectPosition;
     bool orthographic;
@@ -77,7 +77,7 @@ struct Layer3DInfo {
     char16_t* fileName;
     int32_t viewIndex;
     uint32_t stateCount;
-    char16_t** stateNames; // stateCount buffers of kStateNameSize units
+    char16_t** stateNames;  // stateCount buffers of kStateNameSize units
     State3D* states;
     bool texturesExternal;
     bool texturesVisible;
@@ -88,8 +88,8 @@ struct Layer3DInfo {
     int32_t* textureTypes;
     State3D currentState;
     Scene3D* scene;
-    int32_t textureSizeFunction; // read from the host, never written
-    int32_t textureFunction;     // read from the host, never written
+    int32_t textureSizeFunction;  // read from the host, never written
+    int32_t textureFunction;      // read from the host, never written
 };
 
 // A layer's pixel size, vertical first.
@@ -129,13 +129,15 @@ DescriptorKey layer3DKey(const DescriptorSuites* suites, Layer3DKey key);
 // ...). 1 when the record, the suites record or one of its suites is missing (nothing read),
 // else 0. A list whose arrays cannot be had is skipped with its count 0; every text read is
 // kept within the buffer made for it.
-int16_t descriptorToLayer3DInfo(const DescriptorSuites* suites, DescriptorRef descriptor, Layer3DInfo* record);
+int16_t descriptorToLayer3DInfo(const DescriptorSuites* suites, DescriptorRef descriptor,
+                                Layer3DInfo* record);
 
 // The parts of the reader; each reads what its object holds and returns 0.
 int16_t readFrameReader(Layer3DInfo* record, const DescriptorSuites* suites, DescriptorRef object);
 // A null name buffer leaves the state's name unread; a name buffer holds kStateNameSize units.
 int16_t readState3D(State3D* state, char16_t* name, const DescriptorSuites* suites, DescriptorRef object);
-int16_t readCrossSection3D(CrossSection3D* crossSection, const DescriptorSuites* suites, DescriptorRef object);
+int16_t readCrossSection3D(CrossSection3D* crossSection, const DescriptorSuites* suites,
+                           DescriptorRef object);
 int16_t readPosition3D(Position3D* position, const DescriptorSuites* suites, DescriptorRef object);
 
 // Puts the record into a descriptor made by the caller, in the host's 3D-layer format. 1 when

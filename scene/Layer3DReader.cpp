@@ -157,7 +157,7 @@ struct Reader {
     }
 };
 
-} // namespace
+}  // namespace
 
 static bool haveReaderSuites(const DescriptorSuites* suites)
 {
@@ -194,7 +194,8 @@ int16_t readCrossSection3D(CrossSection3D* crossSection, const DescriptorSuites*
     CrossSection3D& c = *crossSection;
     Reader r{suites, object};
     r.colour("key3DCrossSectionPlaneColor", c.planeRed, c.planeGreen, c.planeBlue);
-    r.colour("key3DCrossSectionIntersectionColor", c.intersectionRed, c.intersectionGreen, c.intersectionBlue);
+    r.colour("key3DCrossSectionIntersectionColor", c.intersectionRed, c.intersectionGreen,
+             c.intersectionBlue);
     r.number("key3DCrossSectionOffset", c.offset);
     r.number("key3DCrossSectionPlaneTilt1", c.planeTilt1);
     r.number("key3DCrossSectionPlaneTilt2", c.planeTilt2);
@@ -366,7 +367,8 @@ int16_t readFrameReader(Layer3DInfo* record, const DescriptorSuites* suites, Des
     r.boolean("key3DTexturesExternal", l.texturesExternal);
     r.boolean("key3DTexturesVisible", l.texturesVisible);
     readTextureList(l, r);
-    r.object("key3DState", [&](DescriptorRef state) { readState3D(&l.currentState, nullptr, suites, state); });
+    r.object("key3DState",
+             [&](DescriptorRef state) { readState3D(&l.currentState, nullptr, suites, state); });
     readScene(l, r);
     return 0;
 }

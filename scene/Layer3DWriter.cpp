@@ -115,8 +115,8 @@ struct Writer {
             if (ds()->make(&element) != 0 || element == 0)
                 return false;
             DescriptorKey classId = layer3DKey(suites, elementClass);
-            bool appended = fillElement(element) == 0 && classId != 0 &&
-                            ls->putObject(list, classId, element) == 0;
+            bool appended =
+                fillElement(element) == 0 && classId != 0 && ls->putObject(list, classId, element) == 0;
             ds()->free(element);
             return appended;
         });
@@ -131,7 +131,7 @@ struct Writer {
     int16_t result() const { return ok ? 0 : 1; }
 };
 
-} // namespace
+}  // namespace
 
 // Units of a saved state's name before its terminator, within its buffer.
 static size_t stateNameLength(const char16_t* name)
@@ -144,7 +144,8 @@ static size_t stateNameLength(const char16_t* name)
 
 static bool haveWriterSuites(const DescriptorSuites* suites)
 {
-    return suites && suites->descriptorSuite && suites->listSuite && suites->keyIdSuite && suites->zstringSuite;
+    return suites && suites->descriptorSuite && suites->listSuite && suites->keyIdSuite &&
+           suites->zstringSuite;
 }
 
 int16_t writePosition3D(const Position3D* position, const DescriptorSuites* suites, DescriptorRef object)
@@ -169,7 +170,8 @@ int16_t writeCrossSection3D(const CrossSection3D* crossSection, const Descriptor
     const CrossSection3D& c = *crossSection;
     Writer w{suites, object};
     w.colour("key3DCrossSectionPlaneColor", c.planeRed, c.planeGreen, c.planeBlue);
-    w.colour("key3DCrossSectionIntersectionColor", c.intersectionRed, c.intersectionGreen, c.intersectionBlue);
+    w.colour("key3DCrossSectionIntersectionColor", c.intersectionRed, c.intersectionGreen,
+             c.intersectionBlue);
     w.number("key3DCrossSectionOffset", c.offset);
     w.number("key3DCrossSectionPlaneTilt1", c.planeTilt1);
     w.number("key3DCrossSectionPlaneTilt2", c.planeTilt2);

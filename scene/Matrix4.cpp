@@ -35,7 +35,7 @@ void invertAffine(const Matrix4 m, Matrix4 out)
     // The determinant's six products, summed by sign, so that singularity is judged relative to
     // the size of the terms rather than against a fixed bound.
     const double products[6] = {
-        m[0] * m[5] * m[10],    m[4] * m[9] * m[2],      m[8] * m[1] * m[6],
+        m[0] * m[5] * m[10],   m[4] * m[9] * m[2],     m[8] * m[1] * m[6],
         -(m[8] * m[5] * m[2]), -(m[4] * m[1] * m[10]), -(m[0] * m[9] * m[6]),
     };
     double positive = 0.0;

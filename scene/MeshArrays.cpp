@@ -97,8 +97,8 @@ int32_t* takeFaceIndices(Mesh3D* mesh, int32_t corners)
             capacity = kLargestBlockSlots;
         if (capacity < needed)
             capacity = needed;
-        IndexBlock* grown = static_cast<IndexBlock*>(
-            checkedAlloc(sizeof(IndexBlock) + capacity * sizeof(int32_t)));
+        IndexBlock* grown =
+            static_cast<IndexBlock*>(checkedAlloc(sizeof(IndexBlock) + capacity * sizeof(int32_t)));
         if (!grown)
             return nullptr;
         grown->next = block;

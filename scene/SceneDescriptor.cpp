@@ -170,7 +170,7 @@ void ListWriter::adopt(const char (&classKey)[5], DescriptorRef object)
     ok_ = false;
 }
 
-} // namespace
+}  // namespace
 
 static void writeLight(ObjectWriter& out, const Light3D& light)
 {
@@ -228,14 +228,16 @@ static void writeFaces(ObjectWriter& out, const Mesh3D& mesh)
         return;
     }
     if (mesh.faceCount > 0) {
-        int32_t* words = static_cast<int32_t*>(checkedAllocArray(size_t(mesh.faceCount) * kFaceWords, sizeof(int32_t)));
+        int32_t* words =
+            static_cast<int32_t*>(checkedAllocArray(size_t(mesh.faceCount) * kFaceWords, sizeof(int32_t)));
         if (!words) {
             out.fail();
             return;
         }
         for (int32_t f = 0; f < mesh.faceCount; ++f) {
             const Face3D& face = mesh.faces[f];
-            int32_t element[kFaceWords] = {face.cornerCount, 0, face.tag0, face.tag1, face.materialIndex, 0, 0, 0, 0};
+            int32_t element[kFaceWords] = {
+                face.cornerCount, 0, face.tag0, face.tag1, face.materialIndex, 0, 0, 0, 0};
             std::memcpy(words + size_t(f) * kFaceWords, element, sizeof element);
         }
         out.data("facl", size_t(mesh.faceCount) * kFaceWords * sizeof(int32_t), words);
@@ -246,9 +248,8 @@ static void writeFaces(ObjectWriter& out, const Mesh3D& mesh)
     size_t corners = 0;
     for (int32_t f = 0; f < mesh.faceCount; ++f) {
         const Face3D& face = mesh.faces[f];
-        if (face.cornerCount < 0 ||
-            (face.cornerCount > 0 &&
-             (!face.vertexIndices || !face.normalIndices || !face.uvIndices || !face.auxIndices))) {
+        if (face.cornerCount < 0 || (face.cornerCount > 0 && (!face.vertexIndices || !face.normalIndices ||
+                                                              !face.uvIndices || !face.auxIndices))) {
             out.fail();
             return;
         }
@@ -479,7 +480,8 @@ bool sceneToDescriptor(const HostDescriptorSuite* descriptorSuite, const HostLis
     });
     out.list("KeFL", [scene, &suites](ListWriter& list) {
         for (const Instance3D* instance = scene->instances; instance && list.ok(); instance = instance->next)
-            list.object("KeCS", [instance, &suites](ObjectWriter& o) { writeInstance(o, suites, *instance); });
+            list.object("KeCS",
+                        [instance, &suites](ObjectWriter& o) { writeInstance(o, suites, *instance); });
     });
     if (faceTotal > INT32_MAX)
         out.fail();

@@ -142,7 +142,7 @@ private:
     DescriptorRef source_;
 };
 
-} // namespace
+}  // namespace
 
 // Reads list `key` of `in`: one record per element the list gives, made by `make`, appended to
 // `head` and then filled by `fill(ObjectReader&, Record&)`. Elements the list does not give are
@@ -440,11 +440,14 @@ static KeyTrack3D* newEmptyTrack()
     return newKeyTrack(0, 0);
 }
 
-static bool readTracks(const ObjectReader& in, const char (&key)[5], const char (&classKey)[5], KeyTrack3D*& head)
+static bool readTracks(const ObjectReader& in, const char (&key)[5], const char (&classKey)[5],
+                       KeyTrack3D*& head)
 {
-    return readRecords(in, key, classKey, head, newEmptyTrack, [](const ObjectReader& track, KeyTrack3D& record) {
-        return descriptorToTrack(track.suites().descriptors, track.source(), &record, track.suites().lists);
-    });
+    return readRecords(in, key, classKey, head, newEmptyTrack,
+                       [](const ObjectReader& track, KeyTrack3D& record) {
+                           return descriptorToTrack(track.suites().descriptors, track.source(), &record,
+                                                    track.suites().lists);
+                       });
 }
 
 static bool readInstance(const ObjectReader& in, Instance3D& instance)

@@ -85,8 +85,7 @@ static bool isSeparator(char c, bool alsoWhiteSpace, char delimiter)
     return c != '\0' && (c == delimiter || (alsoWhiteSpace && isWhiteSpace(c)));
 }
 
-bool splitToken(char* line, char* token, std::size_t tokenSize, bool alsoWhiteSpace,
-                char delimiter)
+bool splitToken(char* line, char* token, std::size_t tokenSize, bool alsoWhiteSpace, char delimiter)
 {
     if (!token || tokenSize == 0)
         return false;

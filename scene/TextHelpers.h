@@ -30,8 +30,7 @@ bool narrowToWide(const char* src, char16_t* dest, std::size_t destSize);
 // separators after a token goes with it, and the rest of the line moves to
 // its start. Returns true when the token is not empty. A token longer than
 // the token buffer is consumed but given back empty.
-bool splitToken(char* line, char* token, std::size_t tokenSize, bool alsoWhiteSpace,
-                char delimiter);
+bool splitToken(char* line, char* token, std::size_t tokenSize, bool alsoWhiteSpace, char delimiter);
 
 // The "C" locale's white space: space, tab, line feed, vertical tab, form
 // feed, carriage return; bytes from 0x80 up never are.

@@ -19,18 +19,18 @@ struct Point {
     float x, y, z;
 };
 
-static void writePoints(VXOWriter &w, const std::vector<Point> &points)
+static void writePoints(VXOWriter& w, const std::vector<Point>& points)
 {
     w.chunk("PNTS");
-    for (const Point &p : points)
+    for (const Point& p : points)
         w.f4(p.x).f4(p.y).f4(p.z);
     w.end();
 }
 
-static void writePolygons(VXOWriter &w, const std::vector<std::vector<uint32_t>> &polygons)
+static void writePolygons(VXOWriter& w, const std::vector<std::vector<uint32_t>>& polygons)
 {
     w.chunk("POLS").id4("FACE");
-    for (const auto &polygon : polygons) {
+    for (const auto& polygon : polygons) {
         w.u2(uint16_t(polygon.size()));
         for (uint32_t index : polygon)
             w.vx(index);
@@ -39,7 +39,7 @@ static void writePolygons(VXOWriter &w, const std::vector<std::vector<uint32_t>>
 }
 
 // Every polygon from first on carries the tag.
-static void writeSurfaceTags(VXOWriter &w, uint32_t first, uint32_t count, uint32_t tag)
+static void writeSurfaceTags(VXOWriter& w, uint32_t first, uint32_t count, uint32_t tag)
 {
     w.chunk("PTAG").id4("SURF");
     for (uint32_t i = first; i < first + count; ++i)
@@ -47,13 +47,13 @@ static void writeSurfaceTags(VXOWriter &w, uint32_t first, uint32_t count, uint3
     w.end();
 }
 
-static void writeLayer(VXOWriter &w, uint16_t number, const char *name)
+static void writeLayer(VXOWriter& w, uint16_t number, const char* name)
 {
     w.chunk("LAYR").u2(number).u2(0).f4(0).f4(0).f4(0).s0(name).end();
 }
 
-static void writeSurface(VXOWriter &w, const char *name, float r, float g, float b, float smoothing, bool textured,
-                         uint16_t projection, const std::string &vmapName)
+static void writeSurface(VXOWriter& w, const char* name, float r, float g, float b, float smoothing,
+                         bool textured, uint16_t projection, const std::string& vmapName)
 {
     w.chunk("SURF").s0(name).s0("");
     w.sub("COLR").f4(r).f4(g).f4(b).vx(0).end();
@@ -105,12 +105,18 @@ static std::string sampleObject()
 
     // Layer 2: the ball on its tile.
     writeLayer(w, 2, "Ball");
-    const std::vector<Point> ball = {{1.5f, 0.0f, 0.0f}, {2.0f, 0.5f, 0.0f}, {1.5f, 0.5f, 0.5f},
-                                     {1.0f, 0.5f, 0.0f}, {1.5f, 0.5f, -0.5f}, {1.5f, 1.0f, 0.0f},
-                                     {0.9f, 0.0f, -0.6f}, {2.1f, 0.0f, -0.6f}, {2.1f, 0.0f, 0.6f},
-                                     {0.9f, 0.0f, 0.6f}};
+    const std::vector<Point> ball = {
+        {1.5f, 0.0f, 0.0f}, {2.0f, 0.5f, 0.0f},  {1.5f, 0.5f, 0.5f},  {1.0f, 0.5f, 0.0f}, {1.5f, 0.5f, -0.5f},
+        {1.5f, 1.0f, 0.0f}, {0.9f, 0.0f, -0.6f}, {2.1f, 0.0f, -0.6f}, {2.1f, 0.0f, 0.6f}, {0.9f, 0.0f, 0.6f}};
     writePoints(w, ball);
-    writePolygons(w, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}, {5, 2, 1}, {5, 3, 2}, {5, 4, 3}, {5, 1, 4},
+    writePolygons(w, {{0, 1, 2},
+                      {0, 2, 3},
+                      {0, 3, 4},
+                      {0, 4, 1},
+                      {5, 2, 1},
+                      {5, 3, 2},
+                      {5, 4, 3},
+                      {5, 1, 4},
                       {6, 9, 8, 7}});
     writeSurfaceTags(w, 0, 8, 2);
     writeSurfaceTags(w, 8, 1, 3);
@@ -135,10 +141,10 @@ static std::string sampleObject()
 static std::string checkerImage()
 {
     std::string image(18, '\0');
-    image[2] = 2; // uncompressed true colour
-    image[12] = 8; // width
-    image[14] = 8; // height
-    image[16] = 24; // bits per pixel
+    image[2] = 2;    // uncompressed true colour
+    image[12] = 8;   // width
+    image[14] = 8;   // height
+    image[16] = 24;  // bits per pixel
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             const char value = ((x + y) & 1) ? char(0xF0) : char(0x30);
@@ -148,17 +154,18 @@ static std::string checkerImage()
     return image;
 }
 
-static bool writeFile(const std::string &path, const std::string &data)
+static bool writeFile(const std::string& path, const std::string& data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), std::streamsize(data.size()));
     return bool(out.flush());
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : ".";
-    if (!writeFile(folder + "/sample.vxo", sampleObject()) || !writeFile(folder + "/sample_checker.tga", checkerImage())) {
+    if (!writeFile(folder + "/sample.vxo", sampleObject()) ||
+        !writeFile(folder + "/sample_checker.tga", checkerImage())) {
         std::fprintf(stderr, "make_sample: cannot write into %s\n", folder.c_str());
         return 1;
     }

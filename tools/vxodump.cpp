@@ -1,8 +1,8 @@
 // Loads a VXO object file with the chunk loader and prints every call its reader receives.
 // Without a path it writes a small textured square with the project's VXO writer and loads that.
 
-#include "common/io/VXOLoad.h"
 #include "VXO_import/VXOReader.h"
+#include "common/io/VXOLoad.h"
 #include "tests/support/VXOWriter.h"
 
 #include <QTemporaryDir>
@@ -26,7 +26,7 @@ public:
         return true;
     }
 
-    bool addPoints(const std::vector<float> &points) override
+    bool addPoints(const std::vector<float>& points) override
     {
         std::printf("addPoints: %zu points\n", points.size() / 3);
         for (size_t i = 0; i + 2 < points.size(); i += 3)
@@ -34,7 +34,7 @@ public:
         return true;
     }
 
-    bool addPolygon(const std::vector<int32_t> &indices) override
+    bool addPolygon(const std::vector<int32_t>& indices) override
     {
         std::printf("addPolygon:");
         for (int32_t index : indices)
@@ -43,24 +43,25 @@ public:
         return true;
     }
 
-    bool addSurface(const VXOSurface &s) override
+    bool addSurface(const VXOSurface& s) override
     {
         std::printf("addSurface \"%s\": colour %g %g %g, diffuse %g, specular %g, glossiness %g, "
                     "reflection %g, transparency %g, smoothing %g, sidedness %u, %zu colour blocks\n",
                     s.name.c_str(), s.colour.red, s.colour.green, s.colour.blue, s.diffuse.value,
                     s.specular.value, s.glossiness.value, s.reflection.value, s.transparency.value,
                     s.smoothingAngle, unsigned(s.sidedness), s.colour.blocks.size());
-        for (const VXOTextureBlock &b : s.colour.blocks)
+        for (const VXOTextureBlock& b : s.colour.blocks)
             std::printf("  block: projection %u, image %d, map \"%s\", size %g %g %g\n",
                         unsigned(b.imageMap.projection), b.imageMap.image, b.imageMap.vmapName.c_str(),
                         b.textureMap.size[0], b.textureMap.size[1], b.textureMap.size[2]);
         return true;
     }
 
-    bool addVMap(const VXOVMap &vmap) override
+    bool addVMap(const VXOVMap& vmap) override
     {
         std::printf("addVMap %s \"%s\" %s, dimension %u, %zu entries\n", vmap.isVMAD ? "VMAD" : "VMAP",
-                    vmap.name.c_str(), idText(vmap.type).c_str(), unsigned(vmap.dimension), vmap.points.size());
+                    vmap.name.c_str(), idText(vmap.type).c_str(), unsigned(vmap.dimension),
+                    vmap.points.size());
         for (size_t k = 0; k < vmap.points.size(); ++k) {
             std::printf("  point %d", vmap.points[k]);
             if (k < vmap.polygons.size())
@@ -78,13 +79,13 @@ public:
         return true;
     }
 
-    bool addTag(const std::string &name) override
+    bool addTag(const std::string& name) override
     {
         std::printf("addTag \"%s\"\n", name.c_str());
         return true;
     }
 
-    bool addClip(VXOClip &clip) override
+    bool addClip(VXOClip& clip) override
     {
         std::printf("addClip %u %s \"%s\"\n", clip.index, idText(clip.type).c_str(), clip.fileName.c_str());
         return true;
@@ -119,7 +120,7 @@ static VXOWriter sampleObject()
     return w;
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     QString path;
@@ -139,7 +140,7 @@ int main(int argc, char **argv)
     bool loaded = false;
     try {
         loaded = loadVXO(&file);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "vxodump: out of memory\n");
     }
     std::printf("loadVXO: %s\n", loaded ? "true" : "false");

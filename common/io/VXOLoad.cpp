@@ -9,27 +9,27 @@
 #include <cstring>
 #include <utility>
 
-static const char *const kModule = "VXOLoad";
+static const char* const kModule = "VXOLoad";
 
 // Field reads. A read beyond the end of the data yields 0 and leaves the position at the end.
 
-static uint8_t readU1(VXOBytes &in)
+static uint8_t readU1(VXOBytes& in)
 {
     return in.u1();
 }
 
-static uint16_t readU2(VXOBytes &in)
+static uint16_t readU2(VXOBytes& in)
 {
     return in.u2();
 }
 
-static uint32_t readU4(VXOBytes &in)
+static uint32_t readU4(VXOBytes& in)
 {
     return in.u4();
 }
 
 // Four big-endian bytes taken as an IEEE single.
-static float readF4(VXOBytes &in)
+static float readF4(VXOBytes& in)
 {
     const uint32_t bits = readU4(in);
     float value;
@@ -38,7 +38,7 @@ static float readF4(VXOBytes &in)
 }
 
 // Moves forward by n bytes, but not beyond the end of the data.
-static void skipForward(VXOBytes &in, int64_t n)
+static void skipForward(VXOBytes& in, int64_t n)
 {
     in.seek(std::min(in.pos() + n, in.size()));
 }
@@ -47,7 +47,7 @@ static void skipForward(VXOBytes &in, int64_t n)
 // the chunk, and the position goes back to the chunk's declared end. Going back to that end rather than
 // by the count keeps reads that found no data (counted but not consumed) from moving the walk behind
 // the chunk's header.
-static void skipChunkRest(VXOBytes &in, int64_t left, int64_t chunkEnd)
+static void skipChunkRest(VXOBytes& in, int64_t left, int64_t chunkEnd)
 {
     if (left > 0) {
         skipForward(in, left);
@@ -59,12 +59,12 @@ static void skipChunkRest(VXOBytes &in, int64_t left, int64_t chunkEnd)
 
 // Sub-chunk byte counts are 16-bit: a handler that reads more than its sub-chunk holds leaves a
 // wrapped remainder, which is then skipped forward.
-static void take(uint16_t &subLeft, int bytes)
+static void take(uint16_t& subLeft, int bytes)
 {
     subLeft = uint16_t(subLeft - bytes);
 }
 
-int readVX(VXOBytes &in, int32_t &value)
+int readVX(VXOBytes& in, int32_t& value)
 {
     const uint8_t first = readU1(in);
     if (first != 0xFF) {
@@ -77,7 +77,7 @@ int readVX(VXOBytes &in, int32_t &value)
     return 4;
 }
 
-int readS0(VXOBytes &in, std::string &text)
+int readS0(VXOBytes& in, std::string& text)
 {
     text.clear();
     if (in.atEnd())
@@ -88,32 +88,32 @@ int readS0(VXOBytes &in, std::string &text)
         ++count;
         if (c == 0) {
             if (count & 1) {
-                readU1(in); // pad byte
+                readU1(in);  // pad byte
                 ++count;
             }
             return count;
         }
         text.push_back(char(c));
         if (in.atEnd())
-            return count; // no terminator
+            return count;  // no terminator
     }
 }
 
 // A value followed by its envelope index.
-static int readValueEnvelope(VXOBytes &in, float &value, int32_t &envelope)
+static int readValueEnvelope(VXOBytes& in, float& value, int32_t& envelope)
 {
     value = readF4(in);
     return 4 + readVX(in, envelope);
 }
 
-static int readVectorEnvelope(VXOBytes &in, float (&vector)[3], int32_t &envelope)
+static int readVectorEnvelope(VXOBytes& in, float (&vector)[3], int32_t& envelope)
 {
-    for (float &v : vector)
+    for (float& v : vector)
         v = readF4(in);
     return 12 + readVX(in, envelope);
 }
 
-static void readScalar(VXOBytes &in, VXOScalarParam &param, uint16_t &subLeft)
+static void readScalar(VXOBytes& in, VXOScalarParam& param, uint16_t& subLeft)
 {
     take(subLeft, readValueEnvelope(in, param.value, param.envelope));
 }
@@ -122,7 +122,7 @@ static void readScalar(VXOBytes &in, VXOScalarParam &param, uint16_t &subLeft)
 // reads what it knows of each sub-chunk and lowers subLeft by what it read; the rest is skipped. A
 // region that ends inside a sub-chunk header, or at the end of the data, ends the walk.
 template <typename Handler>
-static void walkSubChunks(VXOBytes &in, int64_t left, Handler &&handle)
+static void walkSubChunks(VXOBytes& in, int64_t left, Handler&& handle)
 {
     while (left >= 6) {
         const uint32_t id = readU4(in);
@@ -139,9 +139,9 @@ static void walkSubChunks(VXOBytes &in, int64_t left, Handler &&handle)
         skipForward(in, left);
 }
 
-int readTextureMap(VXOBytes &in, VXOTextureMap &map, int size)
+int readTextureMap(VXOBytes& in, VXOTextureMap& map, int size)
 {
-    walkSubChunks(in, size, [&](uint32_t id, uint16_t &subLeft) {
+    walkSubChunks(in, size, [&](uint32_t id, uint16_t& subLeft) {
         switch (id) {
         case vxoID("CNTR"):
             take(subLeft, readVectorEnvelope(in, map.centre, map.centreEnvelope));
@@ -170,10 +170,10 @@ int readTextureMap(VXOBytes &in, VXOTextureMap &map, int size)
     return size;
 }
 
-int readImageMap(VXOBytes &in, VXOTextureBlock &block, int size)
+int readImageMap(VXOBytes& in, VXOTextureBlock& block, int size)
 {
-    VXOImageMap &map = block.imageMap;
-    walkSubChunks(in, size, [&](uint32_t id, uint16_t &subLeft) {
+    VXOImageMap& map = block.imageMap;
+    walkSubChunks(in, size, [&](uint32_t id, uint16_t& subLeft) {
         switch (id) {
         case vxoID("PROJ"):
             map.projection = readU2(in);
@@ -224,13 +224,13 @@ int readImageMap(VXOBytes &in, VXOTextureBlock &block, int size)
     return size;
 }
 
-int readBlockHeader(VXOBytes &in, VXOTextureBlock &block)
+int readBlockHeader(VXOBytes& in, VXOTextureBlock& block)
 {
-    VXOBlockHeader &header = block.header;
+    VXOBlockHeader& header = block.header;
     const uint16_t headerSize = readU2(in);
-    std::string ordinal; // read and dropped
+    std::string ordinal;  // read and dropped
     const int ordinalBytes = readS0(in, ordinal);
-    walkSubChunks(in, int64_t(headerSize) - ordinalBytes, [&](uint32_t id, uint16_t &subLeft) {
+    walkSubChunks(in, int64_t(headerSize) - ordinalBytes, [&](uint32_t id, uint16_t& subLeft) {
         switch (id) {
         case vxoID("CHAN"):
             header.channel = readU4(in);
@@ -257,7 +257,7 @@ int readBlockHeader(VXOBytes &in, VXOTextureBlock &block)
     return headerSize + 2;
 }
 
-int readTextureBlock(VXOBytes &in, int size, VXOTextureBlock &block)
+int readTextureBlock(VXOBytes& in, int size, VXOTextureBlock& block)
 {
     const int headerBytes = readBlockHeader(in, block);
     readImageMap(in, block, size - headerBytes);
@@ -265,7 +265,7 @@ int readTextureBlock(VXOBytes &in, int size, VXOTextureBlock &block)
 }
 
 // A BLOK sub-chunk. Only image maps are read; a block of the colour channel is kept on the surface.
-static void readBlock(VXOBytes &in, VXOSurface &surface, uint16_t &subLeft)
+static void readBlock(VXOBytes& in, VXOSurface& surface, uint16_t& subLeft)
 {
     const uint32_t type = readU4(in);
     take(subLeft, 4);
@@ -285,12 +285,12 @@ static void readBlock(VXOBytes &in, VXOSurface &surface, uint16_t &subLeft)
         surface.colour.blocks.push_back(std::move(block));
 }
 
-static void readSurfaceBody(VXOBytes &in, VXOSurface &surface, int64_t left)
+static void readSurfaceBody(VXOBytes& in, VXOSurface& surface, int64_t left)
 {
-    walkSubChunks(in, left, [&](uint32_t id, uint16_t &subLeft) {
+    walkSubChunks(in, left, [&](uint32_t id, uint16_t& subLeft) {
         switch (id) {
         case vxoID("COLR"): {
-            VXOColourParam &colour = surface.colour;
+            VXOColourParam& colour = surface.colour;
             colour.red = readF4(in);
             colour.green = readF4(in);
             colour.blue = readF4(in);
@@ -344,7 +344,7 @@ static void readSurfaceBody(VXOBytes &in, VXOSurface &surface, int64_t left)
 // Chunk handlers. Each gets the chunk's padded size and its declared end, reads from the start of its
 // data and returns false when the reader asks to stop.
 
-static bool readLayer(VXOBytes &in, VXOReader &reader, int64_t padded)
+static bool readLayer(VXOBytes& in, VXOReader& reader, int64_t padded)
 {
     // Layer number, flags and pivot: read and not used.
     readU2(in);
@@ -354,11 +354,11 @@ static bool readLayer(VXOBytes &in, VXOReader &reader, int64_t padded)
     if (!reader.beginLayer())
         return false;
     if (padded > 16)
-        skipForward(in, padded - 16); // name and parent
+        skipForward(in, padded - 16);  // name and parent
     return true;
 }
 
-static bool readPoints(VXOBytes &in, VXOReader &reader, int64_t padded)
+static bool readPoints(VXOBytes& in, VXOReader& reader, int64_t padded)
 {
     // Points whose data lies wholly beyond the end of the file are not made up.
     const int64_t count = padded / 12;
@@ -375,13 +375,13 @@ static bool readPoints(VXOBytes &in, VXOReader &reader, int64_t padded)
     return true;
 }
 
-static bool readPolygons(VXOBytes &in, VXOReader &reader, int64_t padded, int64_t chunkEnd)
+static bool readPolygons(VXOBytes& in, VXOReader& reader, int64_t padded, int64_t chunkEnd)
 {
-    readU4(in); // polygon type: every list is passed as plain polygons
+    readU4(in);  // polygon type: every list is passed as plain polygons
     int64_t left = padded - 4;
     std::vector<int32_t> indices;
     while (left > 2 && !in.atEnd()) {
-        const int count = readU2(in) & 0x3FF; // the top 6 bits are flags
+        const int count = readU2(in) & 0x3FF;  // the top 6 bits are flags
         left -= 2;
         indices.clear();
         for (int i = 0; i < count; ++i) {
@@ -396,7 +396,7 @@ static bool readPolygons(VXOBytes &in, VXOReader &reader, int64_t padded, int64_
     return true;
 }
 
-static bool readPolygonTags(VXOBytes &in, VXOReader &reader, int64_t padded, int64_t chunkEnd)
+static bool readPolygonTags(VXOBytes& in, VXOReader& reader, int64_t padded, int64_t chunkEnd)
 {
     const uint32_t type = readU4(in);
     int64_t left = padded - 4;
@@ -415,7 +415,7 @@ static bool readPolygonTags(VXOBytes &in, VXOReader &reader, int64_t padded, int
     return true;
 }
 
-static bool readTags(VXOBytes &in, VXOReader &reader, int64_t padded)
+static bool readTags(VXOBytes& in, VXOReader& reader, int64_t padded)
 {
     int64_t left = padded;
     while (left > 0 && !in.atEnd()) {
@@ -428,7 +428,7 @@ static bool readTags(VXOBytes &in, VXOReader &reader, int64_t padded)
     return true;
 }
 
-static bool readSurface(VXOBytes &in, VXOReader &reader, int64_t padded)
+static bool readSurface(VXOBytes& in, VXOReader& reader, int64_t padded)
 {
     VXOSurface surface;
     int64_t left = padded;
@@ -448,7 +448,7 @@ static bool readSurface(VXOBytes &in, VXOReader &reader, int64_t padded)
     return reader.addSurface(surface);
 }
 
-static bool readVMap(VXOBytes &in, VXOReader &reader, uint32_t id, int64_t padded, int64_t chunkEnd)
+static bool readVMap(VXOBytes& in, VXOReader& reader, uint32_t id, int64_t padded, int64_t chunkEnd)
 {
     VXOVMap vmap;
     vmap.type = readU4(in);
@@ -478,7 +478,7 @@ static bool readVMap(VXOBytes &in, VXOReader &reader, uint32_t id, int64_t padde
     return true;
 }
 
-static bool readClip(VXOBytes &in, VXOReader &reader, int64_t padded, int64_t chunkEnd)
+static bool readClip(VXOBytes& in, VXOReader& reader, int64_t padded, int64_t chunkEnd)
 {
     VXOClip clip;
     clip.spare[0] = clip.spare[2] = clip.spare[4] = clip.spare[9] = 1.0f;
@@ -498,7 +498,7 @@ static bool readClip(VXOBytes &in, VXOReader &reader, int64_t padded, int64_t ch
     return true;
 }
 
-static bool readChunk(VXOBytes &in, VXOReader &reader, uint32_t id, int64_t padded, int64_t chunkEnd)
+static bool readChunk(VXOBytes& in, VXOReader& reader, uint32_t id, int64_t padded, int64_t chunkEnd)
 {
     switch (id) {
     case vxoID("LAYR"):
@@ -526,10 +526,10 @@ static bool readChunk(VXOBytes &in, VXOReader &reader, uint32_t id, int64_t padd
 
 // Walks the FORM's chunks; false when it is not a "VXO2" FORM, ends right after its form type, or a
 // reader operation asks to stop.
-static bool readForm(VXOBytes &in, VXOReader &reader)
+static bool readForm(VXOBytes& in, VXOReader& reader)
 {
     const uint32_t form = readU4(in);
-    const uint32_t formSize = readU4(in); // bytes after this field
+    const uint32_t formSize = readU4(in);  // bytes after this field
     const uint32_t formType = readU4(in);
     if (in.atEnd() || form != vxoID("FORM") || formType != vxoID("VXO2"))
         return false;
@@ -551,15 +551,15 @@ static bool readForm(VXOBytes &in, VXOReader &reader)
         id = readU4(in);
         size = readU4(in);
         if (in.atEnd())
-            return true; // a header with nothing after it is not handled
+            return true;  // a header with nothing after it is not handled
     }
 }
 
-bool loadVXO(VXOFile *file)
+bool loadVXO(VXOFile* file)
 {
     if (!file || !file->reader || !file->open(QIODevice::ReadOnly))
         return false;
-    VXOReader &reader = *file->reader;
+    VXOReader& reader = *file->reader;
     {
         // The file's bytes are gone before the reader finishes the scene.
         const QByteArray data = file->readAll();

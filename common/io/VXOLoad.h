@@ -14,21 +14,22 @@ class VXOReader;
 // which closes when this object is destroyed.
 class VXOFile : public QFile {
 public:
-    VXOFile(const QString &path, VXOReader *reader) : QFile(path), reader(reader) {}
+    VXOFile(const QString& path, VXOReader* reader) : QFile(path), reader(reader) {}
 
-    VXOReader *const reader;
+    VXOReader* const reader;
 };
 
-// Reads the file into memory at once, then reads the whole FORM from there and calls the file's reader for each piece. Returns finish()'s result, or false
-// when the file cannot be opened, is not a "VXO2" FORM, ends right after its form type, or a reader
-// operation returns false. std::bad_alloc passes through with everything of the current chunk released.
-bool loadVXO(VXOFile *file);
+// Reads the file into memory at once, then reads the whole FORM from there and calls the file's reader for
+// each piece. Returns finish()'s result, or false when the file cannot be opened, is not a "VXO2" FORM, ends
+// right after its form type, or a reader operation returns false. std::bad_alloc passes through with
+// everything of the current chunk released.
+bool loadVXO(VXOFile* file);
 
 // The bytes of a file in memory and a read position. A read that needs more bytes than are left yields
 // 0 and leaves the position at the end of the data.
 class VXOBytes {
 public:
-    VXOBytes(const char *data, int64_t size) : data_(reinterpret_cast<const uint8_t *>(data)), size_(size) {}
+    VXOBytes(const char* data, int64_t size) : data_(reinterpret_cast<const uint8_t*>(data)), size_(size) {}
 
     bool atEnd() const { return pos_ >= size_; }
     int64_t pos() const { return pos_; }
@@ -48,7 +49,7 @@ public:
             pos_ = size_;
             return 0;
         }
-        const uint8_t *p = data_ + pos_;
+        const uint8_t* p = data_ + pos_;
         pos_ += 2;
         return uint16_t(p[0] << 8 | p[1]);
     }
@@ -58,23 +59,23 @@ public:
             pos_ = size_;
             return 0;
         }
-        const uint8_t *p = data_ + pos_;
+        const uint8_t* p = data_ + pos_;
         pos_ += 4;
         return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
     }
 
 private:
-    const uint8_t *data_;
+    const uint8_t* data_;
     int64_t size_;
     int64_t pos_ = 0;
 };
 
 // Field readers; each returns the bytes it used.
-int readVX(VXOBytes &in, int32_t &value);
-int readS0(VXOBytes &in, std::string &text);
+int readVX(VXOBytes& in, int32_t& value);
+int readS0(VXOBytes& in, std::string& text);
 
 // Texture-block readers of a surface chunk; each returns the byte count of its region as read.
-int readTextureBlock(VXOBytes &in, int size, VXOTextureBlock &block);
-int readBlockHeader(VXOBytes &in, VXOTextureBlock &block);
-int readImageMap(VXOBytes &in, VXOTextureBlock &block, int size);
-int readTextureMap(VXOBytes &in, VXOTextureMap &map, int size);
+int readTextureBlock(VXOBytes& in, int size, VXOTextureBlock& block);
+int readBlockHeader(VXOBytes& in, VXOTextureBlock& block);
+int readImageMap(VXOBytes& in, VXOTextureBlock& block, int size);
+int readTextureMap(VXOBytes& in, VXOTextureMap& map, int size);

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <utility>
 
-static CheckReportSink &currentSink()
+static CheckReportSink& currentSink()
 {
     static CheckReportSink sink;
     return sink;
 }
 
-void reportCheck(const char *condition, const char *module, int line)
+void reportCheck(const char* condition, const char* module, int line)
 {
-    const CheckReportSink &sink = currentSink();
+    const CheckReportSink& sink = currentSink();
     if (sink) {
         sink(condition, module, line);
         return;

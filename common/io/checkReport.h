@@ -6,9 +6,9 @@
 // module and the line; it is a diagnostic only and never stops the caller. Reports go to standard error
 // unless a sink is installed (tests capture them that way).
 
-using CheckReportSink = std::function<void(const char *condition, const char *module, int line)>;
+using CheckReportSink = std::function<void(const char* condition, const char* module, int line)>;
 
-void reportCheck(const char *condition, const char *module, int line);
+void reportCheck(const char* condition, const char* module, int line);
 
 // Installs a sink for the reports and returns the previous one; an empty sink restores standard error.
 CheckReportSink setCheckReportSink(CheckReportSink sink);
@@ -18,14 +18,14 @@ CheckReportSink setCheckReportSink(CheckReportSink sink);
 // cause met a million times writes two lines.
 class RepeatedCheck {
 public:
-    RepeatedCheck(const char *condition, const char *module) : m_condition(condition), m_module(module) {}
+    RepeatedCheck(const char* condition, const char* module) : m_condition(condition), m_module(module) {}
     void report(int line);
     // Reports the repeats counted since the last summary, if any, and starts counting afresh.
     void summarise();
 
 private:
-    const char *m_condition;
-    const char *m_module;
+    const char* m_condition;
+    const char* m_module;
     int m_line = 0;
     unsigned long long m_repeats = 0;
     bool m_reported = false;

@@ -94,7 +94,7 @@ struct MemorySink {
     }
 };
 
-} // namespace
+}  // namespace
 
 template <class Sink>
 static bool flattenNode(DescNode& node, Sink& out, int depth);
@@ -246,7 +246,7 @@ struct ByteReader {
     }
 };
 
-} // namespace
+}  // namespace
 
 // Fills the empty node `id`, which is already attached to its holder (or is the top), so that
 // freeing the top on failure frees whatever was built.
@@ -257,7 +257,7 @@ static bool parseNode(ByteReader& in, uint32_t id, int depth)
     if (depth > kMaxDescriptorDepth || !in.u32(count))
         return false;
     bool isList = store.find(id)->isList;
-    std::unordered_set<DescriptorKey> keys; // a key appears once in a descriptor
+    std::unordered_set<DescriptorKey> keys;  // a key appears once in a descriptor
     // Each entry takes at least two bytes, so the loop ends with the data.
     for (uint32_t i = 0; i < count; ++i) {
         DescEntry entry;

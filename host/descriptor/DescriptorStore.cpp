@@ -166,7 +166,8 @@ uint32_t DescriptorStore::copyAt(uint32_t ref, int depth)
 
 size_t DescriptorStore::liveDescriptors() const
 {
-    return size_t(std::count_if(nodes_.begin(), nodes_.end(), [](const auto& n) { return !n.second.isList; }));
+    return size_t(
+        std::count_if(nodes_.begin(), nodes_.end(), [](const auto& n) { return !n.second.isList; }));
 }
 
 size_t DescriptorStore::liveLists() const
@@ -244,7 +245,8 @@ static SuiteResult lookUp(DescriptorRef descriptor, DescriptorKey key, DescKind 
 }
 
 // Hands out a free-standing copy of a nested node; 0 in `out` when there is none.
-static SuiteResult handOutCopy(SuiteResult found, const DescValue* value, DescriptorKey* classKey, uint32_t* out)
+static SuiteResult handOutCopy(SuiteResult found, const DescValue* value, DescriptorKey* classKey,
+                               uint32_t* out)
 {
     *out = 0;
     if (found != 0)
@@ -414,7 +416,8 @@ static SuiteResult descFromHandle(HostHandle handle, DescriptorRef* descriptor)
     const HandleStore& handles = HandleStore::instance();
     if (!handles.contains(handle))
         return kDescNoHandle;
-    return guarded([&] { return parseDescriptor(handles.bytes(handle), size_t(handles.size(handle)), descriptor); });
+    return guarded(
+        [&] { return parseDescriptor(handles.bytes(handle), size_t(handles.size(handle)), descriptor); });
 }
 
 // Host strings go in as copies of their text and come out as new strings the caller releases.

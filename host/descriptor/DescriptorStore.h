@@ -14,10 +14,10 @@
 #include <vector>
 
 // Results of the stand-in's suite operations.
-constexpr SuiteResult kDescBadParameter = -50; // unknown reference, wrong kind, bad argument, corrupt bytes
+constexpr SuiteResult kDescBadParameter = -50;  // unknown reference, wrong kind, bad argument, corrupt bytes
 constexpr SuiteResult kDescOutOfMemory = -108;
-constexpr SuiteResult kDescNoHandle = -109;    // unknown handle
-constexpr SuiteResult kDescKeyMissing = -1715; // key or element not present
+constexpr SuiteResult kDescNoHandle = -109;     // unknown handle
+constexpr SuiteResult kDescKeyMissing = -1715;  // key or element not present
 
 // Deepest nesting that copies, flattening, parsing and dumps follow; deeper trees are refused.
 constexpr int kMaxDescriptorDepth = 256;
@@ -26,12 +26,12 @@ enum class DescKind : uint8_t { Integer = 1, Float, String, Boolean, List, Objec
 
 struct DescValue {
     DescKind kind = DescKind::Integer;
-    int32_t integer = 0;        // Integer; Boolean as 0 or 1
-    double number = 0;          // Float
-    std::string bytes;          // String text (without terminator) or Data bytes
-    std::u16string wide;        // HostString text (without terminator)
-    DescriptorKey classKey = 0; // Object
-    uint32_t node = 0;          // List or Object: the nested node, owned by the holder of this value
+    int32_t integer = 0;         // Integer; Boolean as 0 or 1
+    double number = 0;           // Float
+    std::string bytes;           // String text (without terminator) or Data bytes
+    std::u16string wide;         // HostString text (without terminator)
+    DescriptorKey classKey = 0;  // Object
+    uint32_t node = 0;           // List or Object: the nested node, owned by the holder of this value
     // Large Data bytes, once the descriptor has been made into a handle, are kept only there:
     // `kept` points into the handle's contents, which `keeper` holds on to; `bytes` is then empty.
     std::shared_ptr<const void> keeper;
@@ -57,8 +57,8 @@ struct DescEntry {
 
 struct DescNode {
     bool isList = false;
-    uint32_t owner = 0; // the node this one was put into; 0 while free-standing
-    std::vector<DescEntry> entries; // in the order first put
+    uint32_t owner = 0;              // the node this one was put into; 0 while free-standing
+    std::vector<DescEntry> entries;  // in the order first put
 };
 
 class DescriptorStore {

@@ -2,8 +2,8 @@
 // Warning alerts built from the module's string table, a running result that keeps the first
 // failure, and small file helpers that answer in result codes.
 
-#include "plugin/sdk/CountedString.h"
 #include "platform/win32.h"
+#include "plugin/sdk/CountedString.h"
 
 #include <cstdint>
 

@@ -13,15 +13,15 @@ typedef void (*HostProc)(void);
 // Callback sets of two and three procedures (version 1); the caller decides which host sets
 // they stand for.
 struct HostTwoProcSet {
-  int16_t version;
-  uint16_t count;
-  HostProc entries[2];
+    int16_t version;
+    uint16_t count;
+    HostProc entries[2];
 };
 
 struct HostThreeProcSet {
-  int16_t version;
-  uint16_t count;
-  HostProc entries[3];
+    int16_t version;
+    uint16_t count;
+    HostProc entries[3];
 };
 
 // The host versions a single procedure may need, shown as 2.5.2, 3.0 and 2.5.

@@ -9,21 +9,21 @@ constexpr int16_t resultMissingArgument = -1715;
 
 // Four components; 8-bit values sit in the low byte.
 struct HostColor {
-  uint16_t component[4];
+    uint16_t component[4];
 };
 
 // The request handed to the host's colour-services procedure (a host record: fixed offsets).
 struct ColorServicesRequest {
-  int32_t recordSize;
-  int16_t selector;          // 0 pick a colour, 1 convert
-  int16_t sourceSpace;
-  int16_t resultSpace;
-  uint8_t reserved10[2];
-  int32_t reserved12;
-  int32_t reserved16;
-  HostColor color;
-  int32_t reserved28;
-  int32_t selectorParameter;
+    int32_t recordSize;
+    int16_t selector;  // 0 pick a colour, 1 convert
+    int16_t sourceSpace;
+    int16_t resultSpace;
+    uint8_t reserved10[2];
+    int32_t reserved12;
+    int32_t reserved16;
+    HostColor color;
+    int32_t reserved28;
+    int32_t selectorParameter;
 };
 
 static_assert(offsetof(ColorServicesRequest, selector) == 4, "selector at byte 4");
@@ -52,8 +52,7 @@ int16_t colorSpaceForMode(int16_t mode);
 // Size 36, selector 1 (convert), source space 0, result space -1, the rest 0.
 int16_t initColorServicesRequest(ColorServicesRequest* request);
 // The host's result; the colour changes only on success. -30900 without a procedure.
-int16_t convertColor(ColorServicesProc proc, HostColor* color, int16_t sourceSpace,
-                     int16_t resultSpace);
+int16_t convertColor(ColorServicesProc proc, HostColor* color, int16_t sourceSpace, int16_t resultSpace);
 // Asks the host to pick a colour starting from *color in *space; on success both take the
 // host's answer.
 int16_t requestColor(ColorServicesProc proc, HostColor* color, int16_t* space, int32_t parameter);

@@ -7,10 +7,10 @@
 // Byte 0 holds the length (0-255), the 8-bit characters follow. The append routines keep the
 // length at most 254 and store a NUL after the last character, so chars() is also C text.
 struct CountedString {
-  unsigned char bytes[256];
+    unsigned char bytes[256];
 
-  uint8_t length() const { return bytes[0]; }
-  const char* chars() const { return reinterpret_cast<const char*>(bytes + 1); }
+    uint8_t length() const { return bytes[0]; }
+    const char* chars() const { return reinterpret_cast<const char*>(bytes + 1); }
 };
 
 void resetCountedString(CountedString& text);

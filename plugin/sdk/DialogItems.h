@@ -2,8 +2,8 @@
 // Helpers for the items (controls) of a dialog: plain operations on a dialog window and an item
 // number, and small classes that each wrap one control or a group of radio buttons.
 
-#include "plugin/sdk/CountedString.h"
 #include "platform/win32.h"
+#include "plugin/sdk/CountedString.h"
 
 #include <cstdint>
 #include <string>
@@ -52,70 +52,70 @@ void reportDecimalOutOfRange(HWND dialog, int16_t item, double& value, double mi
 // A static or edit control.
 class TextItem {
 public:
-  void setHandle(HWND handle) { control = handle; }
-  LRESULT setText(const std::string& text);
-  // Leaves out unchanged when the control is empty.
-  void getText(std::string& out);
+    void setHandle(HWND handle) { control = handle; }
+    LRESULT setText(const std::string& text);
+    // Leaves out unchanged when the control is empty.
+    void getText(std::string& out);
 
 private:
-  HWND control = nullptr;
+    HWND control = nullptr;
 };
 
 class ComboBoxItem {
 public:
-  void setHandle(HWND handle) { control = handle; }
-  void clear();
-  // The new line's index.
-  LRESULT appendText(const std::string& text);
-  void select(int16_t index);
-  // Leaves out unchanged when no line is selected.
-  void getSelectedText(std::string& out);
+    void setHandle(HWND handle) { control = handle; }
+    void clear();
+    // The new line's index.
+    LRESULT appendText(const std::string& text);
+    void select(int16_t index);
+    // Leaves out unchanged when no line is selected.
+    void getSelectedText(std::string& out);
 
 private:
-  HWND control = nullptr;
+    HWND control = nullptr;
 };
 
 class ListBoxItem {
 public:
-  void setHandle(HWND handle) { control = handle; }
-  void clear();
-  // The new line's index.
-  LRESULT appendText(const std::string& text);
-  LRESULT setText(const std::string& text);
-  void selectFirst();
-  // The selected line, LB_ERR when none is.
-  LRESULT getSelection();
-  LRESULT getItemData(int line);
-  void setItemData(int line, LPARAM data);
-  // Leaves out unchanged when no line (or an empty one) is selected.
-  void getSelectedText(std::string& out);
+    void setHandle(HWND handle) { control = handle; }
+    void clear();
+    // The new line's index.
+    LRESULT appendText(const std::string& text);
+    LRESULT setText(const std::string& text);
+    void selectFirst();
+    // The selected line, LB_ERR when none is.
+    LRESULT getSelection();
+    LRESULT getItemData(int line);
+    void setItemData(int line, LPARAM data);
+    // Leaves out unchanged when no line (or an empty one) is selected.
+    void getSelectedText(std::string& out);
 
 private:
-  HWND control = nullptr;
+    HWND control = nullptr;
 };
 
 class CheckBoxItem {
 public:
-  void setHandle(HWND handle) { control = handle; }
-  void setChecked(bool checked);
-  bool isChecked();
+    void setHandle(HWND handle) { control = handle; }
+    void setChecked(bool checked);
+    bool isChecked();
 
 private:
-  HWND control = nullptr;
+    HWND control = nullptr;
 };
 
 // Radio buttons first to last of one dialog; -1 and null mark what is not set.
 class RadioButtonGroup {
 public:
-  void setRange(int32_t firstItem, int32_t lastItem);
-  void setDialog(HWND handle) { dialog = handle; }
-  // Checks item and unchecks the others when the group is set and item lies in it.
-  void check(int32_t item);
-  // The first checked button, -1 when none is or the group is not set.
-  int32_t getChecked();
+    void setRange(int32_t firstItem, int32_t lastItem);
+    void setDialog(HWND handle) { dialog = handle; }
+    // Checks item and unchecks the others when the group is set and item lies in it.
+    void check(int32_t item);
+    // The first checked button, -1 when none is or the group is not set.
+    int32_t getChecked();
 
 private:
-  int32_t first = -1;
-  int32_t last = -1;
-  HWND dialog = nullptr;
+    int32_t first = -1;
+    int32_t last = -1;
+    HWND dialog = nullptr;
 };

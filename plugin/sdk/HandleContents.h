@@ -12,21 +12,18 @@ constexpr int16_t resultBadParameter = -50;
 
 // The handle's text, cut to bufferSize - 1 characters and NUL-terminated; nothing is written
 // for a buffer size below 1.
-void handleToCString(const HostHandleProcs* procs, HostHandle handle, char* buffer,
-                     int32_t bufferSize);
+void handleToCString(const HostHandleProcs* procs, HostHandle handle, char* buffer, int32_t bufferSize);
 // At most 254 characters.
-void handleToCountedString(const HostHandleProcs* procs, HostHandle handle,
-                           CountedString& destination);
+void handleToCountedString(const HostHandleProcs* procs, HostHandle handle, CountedString& destination);
 // A new handle holding the characters without terminator, or null.
 HostHandle cStringToHandle(const HostHandleProcs* procs, const char* text);
 HostHandle countedStringToHandle(const HostHandleProcs* procs, const CountedString& text);
 
 // Three big-endian int32 at the start of the handle; 0 each when it holds fewer than 12 bytes.
-void readVersionNumbers(const HostHandleProcs* procs, HostHandle handle, int32_t* first,
-                        int32_t* second, int32_t* third);
+void readVersionNumbers(const HostHandleProcs* procs, HostHandle handle, int32_t* first, int32_t* second,
+                        int32_t* third);
 // The three numbers as a.b.c.
-void versionTextFromHandle(const HostHandleProcs* procs, HostHandle handle,
-                           CountedString& destination);
+void versionTextFromHandle(const HostHandleProcs* procs, HostHandle handle, CountedString& destination);
 
 // Appends the source's bytes to the handle in *slot, making it when the slot is empty. 0, or -50
 // for a null slot; -108 when the destination cannot be grown to take them.

@@ -3,12 +3,12 @@
 // callbacks. An emulated handle is the address of a cell that holds the address of its data, as
 // with a host handle; the data block stays locked for the handle's whole life.
 
-#include "scene/DescriptorSuites.h"
 #include "platform/win32.h"
+#include "scene/DescriptorSuites.h"
 
 #include <cstdint>
 
-constexpr int16_t resultNullHandle = -109;        // no handle, or no data block behind it
+constexpr int16_t resultNullHandle = -109;  // no handle, or no data block behind it
 constexpr int16_t resultNoHandleToResize = -111;
 
 HostHandle emuNewHandle(int32_t size);

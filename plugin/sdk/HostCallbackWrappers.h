@@ -33,5 +33,5 @@ typedef void (*RecordInitProc)(void* record);
 // Creates the record's handle in *slot on the first call and locks it on every call, setting
 // both leading fields and clearing *result. Returns the locked record, or null when the handle
 // cannot be made or locked, or is too small for the leading fields. The caller unlocks it.
-void* lockOrCreateRecord(const HostHandleProcs* procs, HostHandle* slot, int32_t size,
-                         int16_t* result, intptr_t value, RecordInitProc init);
+void* lockOrCreateRecord(const HostHandleProcs* procs, HostHandle* slot, int32_t size, int16_t* result,
+                         intptr_t value, RecordInitProc init);

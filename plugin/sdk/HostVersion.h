@@ -6,13 +6,13 @@
 
 #pragma pack(push, 2)
 struct HostVersion {
-  uint32_t signature;  // four-character host signature, 0 when the host is not identified
-  uint8_t major;
-  uint8_t minor;
-  uint8_t bugfix;
-  uint8_t stage;     // 0 debug build, 2 pre-release, 3 release
-  uint8_t reserved;  // always 0
-  uint8_t platform;  // 10 Windows NT, 11 16-bit Windows, 12 any other
+    uint32_t signature;  // four-character host signature, 0 when the host is not identified
+    uint8_t major;
+    uint8_t minor;
+    uint8_t bugfix;
+    uint8_t stage;     // 0 debug build, 2 pre-release, 3 release
+    uint8_t reserved;  // always 0
+    uint8_t platform;  // 10 Windows NT, 11 16-bit Windows, 12 any other
 };
 #pragma pack(pop)
 static_assert(sizeof(HostVersion) == 10, "HostVersion is 10 bytes");

@@ -30,8 +30,7 @@ double powerOfTen(uint16_t n);
 
 // Replaces ^1 by first and ^2 by second (null counts as empty), ^0 by nothing; the result is
 // cut at 254 characters.
-void substitutePlaceholders(CountedString& text, const CountedString* first,
-                            const CountedString* second);
+void substitutePlaceholders(CountedString& text, const CountedString* first, const CountedString* second);
 
 // Copies message into the host's error-text buffer when there is one; always
 // resultShowErrorText.

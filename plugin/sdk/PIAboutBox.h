@@ -3,9 +3,9 @@
 // buttons (items 4 and 5) whose captions are web addresses opened in the user's browser. A class
 // form run through GenericProc and a procedural form with its own dialog procedure.
 
+#include "platform/win32.h"
 #include "plugin/HostRecords.h"
 #include "plugin/sdk/PIDialog.h"
-#include "platform/win32.h"
 
 #include <cstdint>
 
@@ -13,12 +13,12 @@ constexpr int32_t aboutBoxDialogId = 16000;  // template and about text
 
 class PIAboutBox : public PIDialog {
 public:
-  // Shows string `dialogId` of the module in item 3.
-  void onInit() override;
-  // Items 4 and 5 open their caption as a web address.
-  void onCommand(int item) override;
-  // Escape or Return typed, or a left click in the dialog, end it with 0.
-  void onMessage(unsigned message, WPARAM wParam, LPARAM lParam) override;
+    // Shows string `dialogId` of the module in item 3.
+    void onInit() override;
+    // Items 4 and 5 open their caption as a web address.
+    void onCommand(int item) override;
+    // Escape or Return typed, or a left click in the dialog, end it with 0.
+    void onMessage(unsigned message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // Shows template `dialogNumber` with string `dialogNumber` as a PIAboutBox; returns the value the

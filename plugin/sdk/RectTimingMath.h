@@ -2,8 +2,8 @@
 // The host's 16-bit rectangles, a coarse tick counter, a random number, a 16.16 fixed-point
 // ratio, and two accessors of the dialog objects.
 
-#include "plugin/HostRecords.h"
 #include "platform/win32.h"
+#include "plugin/HostRecords.h"
 
 #include <cstdint>
 

@@ -5,17 +5,17 @@
 #include <utility>
 
 enum : int {
-  itemResourceList = 4,
-  itemTypeText = 6,
-  itemIdText = 8,
-  itemNameText = 10,
-  itemSizeText = 12,
-  itemKeepCheckBox = 13,
+    itemResourceList = 4,
+    itemTypeText = 6,
+    itemIdText = 8,
+    itemNameText = 10,
+    itemSizeText = 12,
+    itemKeepCheckBox = 13,
 };
 
 struct ImageResourceName {
-  uint16_t id;
-  const char* text;
+    uint16_t id;
+    const char* text;
 };
 
 static const ImageResourceName imageResourceTable[] = {
@@ -82,86 +82,87 @@ static const ImageResourceName imageResourceTable[] = {
 
 static const char* describeImageResource(uint16_t id)
 {
-  if (id >= 2000 && id <= 2998)
-    return "Path Information";
-  for (const ImageResourceName& known : imageResourceTable)
-    if (known.id == id)
-      return known.text;
-  return "";
+    if (id >= 2000 && id <= 2998)
+        return "Path Information";
+    for (const ImageResourceName& known : imageResourceTable)
+        if (known.id == id)
+            return known.text;
+    return "";
 }
 
 void imageResourceNames(std::vector<ResourceEntry*>& entries)
 {
-  for (ResourceEntry* entry : entries)
-    if (entry && entry->name.empty())
-      entry->name = describeImageResource(entry->id);
+    for (ResourceEntry* entry : entries)
+        if (entry && entry->name.empty())
+            entry->name = describeImageResource(entry->id);
 }
 
 static void setText(HWND item, const std::string& text)
 {
-  SendMessageA(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageA(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 OBJFormatDialog::OBJFormatDialog(std::vector<ResourceEntry*> list) : entries(std::move(list)) {}
 
 ResourceEntry* OBJFormatDialog::selectedEntry() const
 {
-  const LRESULT line = SendMessageA(resourceList, LB_GETCURSEL, 0, 0);
-  if (line == LB_ERR)
-    return nullptr;
-  const LRESULT position = SendMessageA(resourceList, LB_GETITEMDATA, static_cast<WPARAM>(line), 0);
-  if (position < 0 || static_cast<size_t>(position) >= entries.size())
-    return nullptr;
-  return entries[static_cast<size_t>(position)];
+    const LRESULT line = SendMessageA(resourceList, LB_GETCURSEL, 0, 0);
+    if (line == LB_ERR)
+        return nullptr;
+    const LRESULT position = SendMessageA(resourceList, LB_GETITEMDATA, static_cast<WPARAM>(line), 0);
+    if (position < 0 || static_cast<size_t>(position) >= entries.size())
+        return nullptr;
+    return entries[static_cast<size_t>(position)];
 }
 
 // Without an entry the details are empty and the keep box is clear.
 void OBJFormatDialog::showEntry(const ResourceEntry* entry)
 {
-  setText(typeText, entry ? std::to_string(entry->type) : std::string());
-  setText(idText, entry ? std::to_string(entry->id) : std::string());
-  setText(nameText, entry ? entry->name : std::string());
-  setText(sizeText, entry ? std::to_string(entry->size) : std::string());
-  SendMessageA(keepCheckBox, BM_SETCHECK, entry && entry->keep ? BST_CHECKED : BST_UNCHECKED, 0);
+    setText(typeText, entry ? std::to_string(entry->type) : std::string());
+    setText(idText, entry ? std::to_string(entry->id) : std::string());
+    setText(nameText, entry ? entry->name : std::string());
+    setText(sizeText, entry ? std::to_string(entry->size) : std::string());
+    SendMessageA(keepCheckBox, BM_SETCHECK, entry && entry->keep ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void OBJFormatDialog::onInit()
 {
-  resourceList = getItem(itemResourceList);
-  SendMessageA(resourceList, LB_RESETCONTENT, 0, 0);
-  imageResourceNames(entries);
-  for (size_t position = 0; position < entries.size(); ++position) {
-    const ResourceEntry* entry = entries[position];
-    if (!entry)
-      continue;
-    const std::string line = std::to_string(entry->id) + " " + entry->name;
-    const LRESULT index = SendMessageA(resourceList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    SendMessageA(resourceList, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(position));
-  }
-  SendMessageA(resourceList, LB_SETCURSEL, 0, 0);
+    resourceList = getItem(itemResourceList);
+    SendMessageA(resourceList, LB_RESETCONTENT, 0, 0);
+    imageResourceNames(entries);
+    for (size_t position = 0; position < entries.size(); ++position) {
+        const ResourceEntry* entry = entries[position];
+        if (!entry)
+            continue;
+        const std::string line = std::to_string(entry->id) + " " + entry->name;
+        const LRESULT index =
+            SendMessageA(resourceList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        SendMessageA(resourceList, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(position));
+    }
+    SendMessageA(resourceList, LB_SETCURSEL, 0, 0);
 
-  typeText = getItem(itemTypeText);
-  idText = getItem(itemIdText);
-  nameText = getItem(itemNameText);
-  sizeText = getItem(itemSizeText);
-  keepCheckBox = getItem(itemKeepCheckBox);
-  showEntry(selectedEntry());
+    typeText = getItem(itemTypeText);
+    idText = getItem(itemIdText);
+    nameText = getItem(itemNameText);
+    sizeText = getItem(itemSizeText);
+    keepCheckBox = getItem(itemKeepCheckBox);
+    showEntry(selectedEntry());
 }
 
 void OBJFormatDialog::onCommand(int item)
 {
-  ResourceEntry* entry = selectedEntry();
-  if (item == itemKeepCheckBox) {
-    SendMessageA(keepCheckBox, BM_SETCHECK, entry && !entry->keep ? BST_CHECKED : BST_UNCHECKED, 0);
-    if (entry)
-      entry->keep = SendMessageA(keepCheckBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  } else if (item == itemResourceList) {
-    showEntry(entry);
-  }
+    ResourceEntry* entry = selectedEntry();
+    if (item == itemKeepCheckBox) {
+        SendMessageA(keepCheckBox, BM_SETCHECK, entry && !entry->keep ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (entry)
+            entry->keep = SendMessageA(keepCheckBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    } else if (item == itemResourceList) {
+        showEntry(entry);
+    }
 }
 
 bool runResourceListDialog(std::vector<ResourceEntry*>& entries)
 {
-  OBJFormatDialog dialog(entries);
-  return dialog.runModal(pluginRef, resourceListDialogId) == IDOK;
+    OBJFormatDialog dialog(entries);
+    return dialog.runModal(pluginRef, resourceListDialogId) == IDOK;
 }

@@ -79,7 +79,8 @@ TEST_F(DescriptorBytesTest, LargeDataKeptInTheHandleStaysTheSameOnBothSides)
     ASSERT_EQ(ds->toHandle(top, &first), 0);
     ASSERT_EQ(ds->toHandle(top, &second), 0);
     const std::vector<uint8_t> flattened(handles.bytes(first), handles.bytes(first) + handles.size(first));
-    EXPECT_EQ(std::vector<uint8_t>(handles.bytes(second), handles.bytes(second) + handles.size(second)), flattened);
+    EXPECT_EQ(std::vector<uint8_t>(handles.bytes(second), handles.bytes(second) + handles.size(second)),
+              flattened);
     EXPECT_EQ(json(top), before);
 
     // Writing into a handle or resizing it leaves the descriptor as it was.
@@ -101,7 +102,8 @@ TEST_F(DescriptorBytesTest, LargeDataKeptInTheHandleStaysTheSameOnBothSides)
     HostHandle third = nullptr;
     ASSERT_EQ(ds->toHandle(top, &third), 0);
     ds->free(top);
-    EXPECT_EQ(std::vector<uint8_t>(handles.bytes(third), handles.bytes(third) + handles.size(third)), flattened);
+    EXPECT_EQ(std::vector<uint8_t>(handles.bytes(third), handles.bytes(third) + handles.size(third)),
+              flattened);
     handles.dispose(first);
     handles.dispose(third);
     EXPECT_TRUE(nothingLive());
@@ -110,25 +112,24 @@ TEST_F(DescriptorBytesTest, LargeDataKeptInTheHandleStaysTheSameOnBothSides)
 TEST_F(DescriptorBytesTest, JsonShowsKeysInOrderWithClassesAndData)
 {
     DescriptorRef top = buildSample(ds, ls);
-    EXPECT_EQ(json(top),
-              "{\n"
-              "  \"VrsM\": 1,\n"
-              "  \"GamR\": -0.25,\n"
-              "  \"Nm  \": \"caf\\u00e9 \\\"q\\\"\",\n"
-              "  \"hmat\": false,\n"
-              "  \"facl\": {\"length\": 3, \"hex\": \"007fff\"},\n"
-              "  \"mapl\": [\n"
-              "    1,\n"
-              "    {\n"
-              "      \"@class\": \"mapo\",\n"
-              "      \"Type\": 0\n"
-              "    }\n"
-              "  ],\n"
-              "  \"obj \": {\n"
-              "    \"@class\": \"mtlo\",\n"
-              "    \"twos\": true\n"
-              "  }\n"
-              "}\n");
+    EXPECT_EQ(json(top), "{\n"
+                         "  \"VrsM\": 1,\n"
+                         "  \"GamR\": -0.25,\n"
+                         "  \"Nm  \": \"caf\\u00e9 \\\"q\\\"\",\n"
+                         "  \"hmat\": false,\n"
+                         "  \"facl\": {\"length\": 3, \"hex\": \"007fff\"},\n"
+                         "  \"mapl\": [\n"
+                         "    1,\n"
+                         "    {\n"
+                         "      \"@class\": \"mapo\",\n"
+                         "      \"Type\": 0\n"
+                         "    }\n"
+                         "  ],\n"
+                         "  \"obj \": {\n"
+                         "    \"@class\": \"mtlo\",\n"
+                         "    \"twos\": true\n"
+                         "  }\n"
+                         "}\n");
     DescriptorRef odd = 0;
     ds->make(&odd);
     ds->putFloat(odd, 0x01020304u, std::numeric_limits<double>::quiet_NaN());
@@ -178,7 +179,8 @@ TEST_F(DescriptorBytesTest, FromHandleRefusesMalformedBytes)
         const char* what;
         std::vector<uint8_t> bytes;
     };
-    auto with = [](std::vector<uint8_t> head, std::initializer_list<uint32_t> words, std::vector<uint8_t> tail) {
+    auto with = [](std::vector<uint8_t> head, std::initializer_list<uint32_t> words,
+                   std::vector<uint8_t> tail) {
         for (uint32_t w : words)
             word(head, w);
         head.insert(head.end(), tail.begin(), tail.end());

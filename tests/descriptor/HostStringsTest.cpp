@@ -140,7 +140,7 @@ TEST_F(HostStringsTest, HostStringsSurviveTheHandleAndShowInJson)
         EXPECT_EQ(parseDescriptor(bytes.data(), length, &cut), kDescBadParameter) << length;
     }
     std::vector<uint8_t> longer = bytes;
-    longer[longer.size() - 2 * 5 - 4] = 6; // unit count 5 -> 6
+    longer[longer.size() - 2 * 5 - 4] = 6;  // unit count 5 -> 6
     DescriptorRef bad = 0;
     EXPECT_EQ(parseDescriptor(longer.data(), longer.size(), &bad), kDescBadParameter);
 

@@ -11,8 +11,8 @@
 
 using Keys = std::vector<std::pair<std::string, DescKind>>;
 
-static const DescKind I = DescKind::Integer, F = DescKind::Float, S = DescKind::String,
-                      B = DescKind::Boolean, L = DescKind::List, O = DescKind::Object, D = DescKind::Data;
+static const DescKind I = DescKind::Integer, F = DescKind::Float, S = DescKind::String, B = DescKind::Boolean,
+                      L = DescKind::List, O = DescKind::Object, D = DescKind::Data;
 
 static Keys keys(std::initializer_list<std::pair<const char*, DescKind>> list)
 {
@@ -22,16 +22,36 @@ static Keys keys(std::initializer_list<std::pair<const char*, DescKind>> list)
     return result;
 }
 
-static const Keys kTopKeys = keys({{"VrsM", I}, {"VrsN", I}, {"GamR", F}, {"GamG", F}, {"GamB", F}, {"Gunt", F},
-                                   {"Gast", I}, {"Gfrm", I}, {"Gfps", F}, {"GRNm", S}, {"lite", L}, {"caml", L},
-                                   {"mshl", L}, {"mtll", L}, {"KeFL", L}, {"plyc", I}});
-static const Keys kMaterialKeys =
-    keys({{"Nm  ", S}, {"ared", F}, {"agrn", F}, {"ablu", F}, {"dred", F}, {"dgrn", F}, {"dblu", F},
-          {"sred", F}, {"sgrn", F}, {"sblu", F}, {"ered", F}, {"egrn", F}, {"eblu", F}, {"shin", F},
-          {"shi2", F}, {"Trns", F}, {"refl", F}, {"self", I}, {"shad", I}, {"twos", B}, {"wire", B},
-          {"decl", B}, {"wfsz", F}, {"mapl", L}});
-static const Keys kMapKeys = keys({{"Type", I}, {"Nm  ", S}, {"srgh", F}, {"uscl", F}, {"vscl", F}, {"uoff", F},
-                                   {"voff", F}, {"Angl", F}, {"flag", I}, {"msty", B}});
+static const Keys kTopKeys = keys({{"VrsM", I},
+                                   {"VrsN", I},
+                                   {"GamR", F},
+                                   {"GamG", F},
+                                   {"GamB", F},
+                                   {"Gunt", F},
+                                   {"Gast", I},
+                                   {"Gfrm", I},
+                                   {"Gfps", F},
+                                   {"GRNm", S},
+                                   {"lite", L},
+                                   {"caml", L},
+                                   {"mshl", L},
+                                   {"mtll", L},
+                                   {"KeFL", L},
+                                   {"plyc", I}});
+static const Keys kMaterialKeys = keys(
+    {{"Nm  ", S}, {"ared", F}, {"agrn", F}, {"ablu", F}, {"dred", F}, {"dgrn", F}, {"dblu", F}, {"sred", F},
+     {"sgrn", F}, {"sblu", F}, {"ered", F}, {"egrn", F}, {"eblu", F}, {"shin", F}, {"shi2", F}, {"Trns", F},
+     {"refl", F}, {"self", I}, {"shad", I}, {"twos", B}, {"wire", B}, {"decl", B}, {"wfsz", F}, {"mapl", L}});
+static const Keys kMapKeys = keys({{"Type", I},
+                                   {"Nm  ", S},
+                                   {"srgh", F},
+                                   {"uscl", F},
+                                   {"vscl", F},
+                                   {"uoff", F},
+                                   {"voff", F},
+                                   {"Angl", F},
+                                   {"flag", I},
+                                   {"msty", B}});
 
 struct SceneDescriptorTest : StandInTest {
     Scene3D* scene = nullptr;
@@ -135,8 +155,16 @@ TEST_F(SceneDescriptorTest, OneTriangleSceneKeyByKeyInOrder)
     ASSERT_EQ(entriesOf(meshes), keys({{"", O}}));
     EXPECT_EQ(elementOf(meshes, 0).classKey, fourCC("msho"));
     uint32_t msho = elementOf(meshes, 0).node;
-    EXPECT_EQ(entriesOf(msho), keys({{"Nm  ", S}, {"verl", D}, {"facl", D}, {"faci", D}, {"Mtrx", L}, {"flag", I},
-                                     {"hidn", I}, {"shdw", I}, {"hmat", B}, {"hsmt", B}}));
+    EXPECT_EQ(entriesOf(msho), keys({{"Nm  ", S},
+                                     {"verl", D},
+                                     {"facl", D},
+                                     {"faci", D},
+                                     {"Mtrx", L},
+                                     {"flag", I},
+                                     {"hidn", I},
+                                     {"shdw", I},
+                                     {"hmat", B},
+                                     {"hsmt", B}}));
     const DescValue& verl = valueOf(msho, "verl");
     ASSERT_EQ(verl.bytes.size(), 72u);
     EXPECT_EQ(std::memcmp(verl.bytes.data(), mesh->vertices, 72), 0);
@@ -198,12 +226,22 @@ TEST_F(SceneDescriptorTest, BlocksAreWrittenOnlyForNonEmptyArraysInTheirOrder)
     ASSERT_TRUE(addUV(mesh, hint, 0.25, 0.75));
     DescriptorRef top = convert();
     uint32_t msho = elementOf(valueOf(top, "mshl").node, 0).node;
-    EXPECT_EQ(entriesOf(msho), keys({{"Nm  ", S}, {"verl", D}, {"nrml", D}, {"uvl ", D}, {"facl", D}, {"faci", D},
-                                     {"Mtrx", L}, {"flag", I}, {"hidn", I}, {"shdw", I}, {"hmat", B}, {"hsmt", B}}));
+    EXPECT_EQ(entriesOf(msho), keys({{"Nm  ", S},
+                                     {"verl", D},
+                                     {"nrml", D},
+                                     {"uvl ", D},
+                                     {"facl", D},
+                                     {"faci", D},
+                                     {"Mtrx", L},
+                                     {"flag", I},
+                                     {"hidn", I},
+                                     {"shdw", I},
+                                     {"hmat", B},
+                                     {"hsmt", B}}));
     EXPECT_EQ(valueOf(msho, "nrml").bytes.size(), 24u);
     const double uv[2] = {0.25, 0.75};
-    EXPECT_EQ(dataOf(valueOf(msho, "uvl ")),
-              std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(uv), reinterpret_cast<const uint8_t*>(uv) + 16));
+    EXPECT_EQ(dataOf(valueOf(msho, "uvl ")), std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(uv),
+                                                                  reinterpret_cast<const uint8_t*>(uv) + 16));
     ds->free(top);
 }
 
@@ -212,7 +250,8 @@ TEST_F(SceneDescriptorTest, SceneWithoutMeshesSucceedsWithEmptyListsAndNoFaces)
     DescriptorRef top = convert();
     ASSERT_NE(top, 0u);
     EXPECT_EQ(entriesOf(top), kTopKeys);
-    for (DescriptorKey list : {fourCC("lite"), fourCC("caml"), fourCC("mshl"), fourCC("mtll"), fourCC("KeFL")})
+    for (DescriptorKey list :
+         {fourCC("lite"), fourCC("caml"), fourCC("mshl"), fourCC("mtll"), fourCC("KeFL")})
         EXPECT_TRUE(entriesOf(nodes.get(top, list)->node).empty()) << keyName(list);
     EXPECT_EQ(valueOf(top, "plyc").integer, 0);
     ds->free(top);
@@ -261,23 +300,45 @@ TEST_F(SceneDescriptorTest, LightsCamerasAndInstancesWithTracks)
     ASSERT_NE(top, 0u);
     uint32_t litc = elementOf(valueOf(top, "lite").node, 0).node;
     EXPECT_EQ(elementOf(valueOf(top, "lite").node, 0).classKey, fourCC("litc"));
-    EXPECT_EQ(entriesOf(litc), keys({{"Nm  ", S}, {"X   ", F}, {"Y   ", F}, {"Z   ", F}, {"tarx", F}, {"tary", F},
-                                     {"tarz", F}, {"Rd  ", F}, {"Grn ", F}, {"Bl  ", F}, {"hots", F}, {"FlOf", F},
-                                     {"shdw", I}, {"attn", B}, {"attt", I}, {"atta", F}, {"attb", F}, {"attc", F},
-                                     {"orad", F}, {"irad", F}, {"mult", F}, {"Type", I}}));
+    EXPECT_EQ(entriesOf(litc),
+              keys({{"Nm  ", S}, {"X   ", F}, {"Y   ", F}, {"Z   ", F}, {"tarx", F}, {"tary", F},
+                    {"tarz", F}, {"Rd  ", F}, {"Grn ", F}, {"Bl  ", F}, {"hots", F}, {"FlOf", F},
+                    {"shdw", I}, {"attn", B}, {"attt", I}, {"atta", F}, {"attb", F}, {"attc", F},
+                    {"orad", F}, {"irad", F}, {"mult", F}, {"Type", I}}));
     EXPECT_EQ(valueOf(litc, "hots").number, 125.99999785423279);
     uint32_t camc = elementOf(valueOf(top, "caml").node, 0).node;
     EXPECT_EQ(elementOf(valueOf(top, "caml").node, 0).classKey, fourCC("camc"));
-    EXPECT_EQ(entriesOf(camc), keys({{"Nm  ", S}, {"X   ", F}, {"Y   ", F}, {"Z   ", F}, {"tarx", F}, {"tary", F},
-                                     {"tarz", F}, {"bank", F}, {"Lns ", F}, {"orth", B}, {"aspr", F}, {"zmfc", F}}));
+    EXPECT_EQ(entriesOf(camc), keys({{"Nm  ", S},
+                                     {"X   ", F},
+                                     {"Y   ", F},
+                                     {"Z   ", F},
+                                     {"tarx", F},
+                                     {"tary", F},
+                                     {"tarz", F},
+                                     {"bank", F},
+                                     {"Lns ", F},
+                                     {"orth", B},
+                                     {"aspr", F},
+                                     {"zmfc", F}}));
     EXPECT_EQ(valueOf(camc, "Lns ").number, 42.0);
 
     EXPECT_EQ(elementOf(valueOf(top, "KeFL").node, 0).classKey, fourCC("KeCS"));
     uint32_t kecs = elementOf(valueOf(top, "KeFL").node, 0).node;
     // Empty track lists write no key; the others follow in their fixed order.
-    EXPECT_EQ(entriesOf(kecs), keys({{"Nm  ", S}, {"InsN", S}, {"flgO", I}, {"flgT", I}, {"NoID", I}, {"PrID", I},
-                                     {"tYpE", I}, {"PvLs", L}, {"Mtrx", L}, {"PvPr", B}, {"LcMt", B}, {"RgBl", B},
-                                     {"PosL", L}, {"MorL", L}}));
+    EXPECT_EQ(entriesOf(kecs), keys({{"Nm  ", S},
+                                     {"InsN", S},
+                                     {"flgO", I},
+                                     {"flgT", I},
+                                     {"NoID", I},
+                                     {"PrID", I},
+                                     {"tYpE", I},
+                                     {"PvLs", L},
+                                     {"Mtrx", L},
+                                     {"PvPr", B},
+                                     {"LcMt", B},
+                                     {"RgBl", B},
+                                     {"PosL", L},
+                                     {"MorL", L}}));
     uint32_t pivots = valueOf(kecs, "PvLs").node;
     ASSERT_EQ(entriesOf(pivots).size(), 1u);
     EXPECT_EQ(elementOf(pivots, 0).classKey, fourCC("PvtO"));
@@ -298,9 +359,23 @@ TEST_F(SceneDescriptorTest, LightsCamerasAndInstancesWithTracks)
     ASSERT_EQ(entriesOf(trackKeys).size(), 2u);
     EXPECT_EQ(elementOf(trackKeys, 1).classKey, fourCC("KAFC"));
     uint32_t key = elementOf(trackKeys, 1).node;
-    EXPECT_EQ(entriesOf(key), keys({{"KAfn", F}, {"KAff", I}, {"KAft", F}, {"KAfc", F}, {"KAfb", F}, {"KAet", F},
-                                    {"KAef", F}, {"KAro", F}, {"KAvl", F}, {"KAvx", F}, {"KAvy", F}, {"KAvz", F},
-                                    {"KAuq", B}, {"KAqw", F}, {"KAqx", F}, {"KAqy", F}, {"KAqz", F}}));
+    EXPECT_EQ(entriesOf(key), keys({{"KAfn", F},
+                                    {"KAff", I},
+                                    {"KAft", F},
+                                    {"KAfc", F},
+                                    {"KAfb", F},
+                                    {"KAet", F},
+                                    {"KAef", F},
+                                    {"KAro", F},
+                                    {"KAvl", F},
+                                    {"KAvx", F},
+                                    {"KAvy", F},
+                                    {"KAvz", F},
+                                    {"KAuq", B},
+                                    {"KAqw", F},
+                                    {"KAqx", F},
+                                    {"KAqy", F},
+                                    {"KAqz", F}}));
     EXPECT_EQ(valueOf(key, "KAfn").number, 12.0);
     EXPECT_EQ(valueOf(key, "KAuq").integer, 1);
     EXPECT_EQ(elementOf(valueOf(kecs, "MorL").node, 0).classKey, fourCC("acMp"));
@@ -336,8 +411,18 @@ TEST_F(SceneDescriptorTest, InstanceTrackListsInTheirOrderWithTheirClasses)
             appendToList(*c.list, track);
         }
     }
-    Keys expectedKeys = keys({{"Nm  ", S}, {"InsN", S}, {"flgO", I}, {"flgT", I}, {"NoID", I}, {"PrID", I},
-                              {"tYpE", I}, {"PvLs", L}, {"Mtrx", L}, {"PvPr", B}, {"LcMt", B}, {"RgBl", B}});
+    Keys expectedKeys = keys({{"Nm  ", S},
+                              {"InsN", S},
+                              {"flgO", I},
+                              {"flgT", I},
+                              {"NoID", I},
+                              {"PrID", I},
+                              {"tYpE", I},
+                              {"PvLs", L},
+                              {"Mtrx", L},
+                              {"PvPr", B},
+                              {"LcMt", B},
+                              {"RgBl", B}});
     for (const Case& c : cases)
         expectedKeys.emplace_back(c.key, L);
 
@@ -373,10 +458,22 @@ TEST_F(SceneDescriptorTest, LineAndVertexNormalBlocksInTheirOrder)
     DescriptorRef top = convert();
     ASSERT_NE(top, 0u);
     uint32_t msho = elementOf(valueOf(top, "mshl").node, 0).node;
-    EXPECT_EQ(entriesOf(msho),
-              keys({{"Nm  ", S}, {"verl", D}, {"nrml", D}, {"lncl", D}, {"lnfl", D}, {"lnmt", D}, {"vnvl", D},
-                    {"uvl ", D}, {"facl", D}, {"faci", D}, {"Mtrx", L}, {"flag", I}, {"hidn", I}, {"shdw", I},
-                    {"hmat", B}, {"hsmt", B}}));
+    EXPECT_EQ(entriesOf(msho), keys({{"Nm  ", S},
+                                     {"verl", D},
+                                     {"nrml", D},
+                                     {"lncl", D},
+                                     {"lnfl", D},
+                                     {"lnmt", D},
+                                     {"vnvl", D},
+                                     {"uvl ", D},
+                                     {"facl", D},
+                                     {"faci", D},
+                                     {"Mtrx", L},
+                                     {"flag", I},
+                                     {"hidn", I},
+                                     {"shdw", I},
+                                     {"hmat", B},
+                                     {"hsmt", B}}));
     auto bytesOf = [](const void* data, size_t size) {
         const uint8_t* begin = static_cast<const uint8_t*>(data);
         return std::vector<uint8_t>(begin, begin + size);
@@ -390,7 +487,8 @@ TEST_F(SceneDescriptorTest, LineAndVertexNormalBlocksInTheirOrder)
 
 // Counts the corner blocks the writer puts, passing every call on to the stand-in.
 static int cornerBlocks = 0;
-static SuiteResult countingPutData(DescriptorRef descriptor, DescriptorKey key, int32_t length, const void* bytes)
+static SuiteResult countingPutData(DescriptorRef descriptor, DescriptorKey key, int32_t length,
+                                   const void* bytes)
 {
     if (key == fourCC("faci"))
         ++cornerBlocks;
@@ -471,9 +569,9 @@ TEST_F(SceneDescriptorTest, BlockAllocationFailuresFailLeavingNothing)
 {
     addMesh(7, {4, 3});
     findOrCreateMaterial("grey", scene);
-    injectAllocFailures(0, 1); // the 'facl' words
+    injectAllocFailures(0, 1);  // the 'facl' words
     expectFailure(scene, "facl block");
-    injectAllocFailures(1, 1); // the 'faci' corners
+    injectAllocFailures(1, 1);  // the 'faci' corners
     expectFailure(scene, "faci block");
     injectAllocFailures(0, 0);
     DescriptorRef top = convert();

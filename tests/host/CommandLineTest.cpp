@@ -8,57 +8,59 @@
 
 TEST(CommandLineHost, AboutShowsTheAboutBox)
 {
-  ProgramRun run = kxhost("about");
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(contains(run.output, "[Veltrix Object Importer]")) << run.output;
-  EXPECT_TRUE(contains(run.output, "Veltrix Object Loader")) << run.output;
-  // Both address buttons are offered by number.
-  EXPECT_TRUE(contains(run.output, "[1008] www.")) << run.output;
-  EXPECT_TRUE(contains(run.output, "[2] www.")) << run.output;
-  // The copyright sign of the 8-bit dialog text reaches the terminal as UTF-8.
-  EXPECT_TRUE(contains(run.output, "Copyright \xC2\xA9")) << run.output;
+    ProgramRun run = kxhost("about");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "[Veltrix Object Importer]")) << run.output;
+    EXPECT_TRUE(contains(run.output, "Veltrix Object Loader")) << run.output;
+    // Both address buttons are offered by number.
+    EXPECT_TRUE(contains(run.output, "[1008] www.")) << run.output;
+    EXPECT_TRUE(contains(run.output, "[2] www.")) << run.output;
+    // The copyright sign of the 8-bit dialog text reaches the terminal as UTF-8.
+    EXPECT_TRUE(contains(run.output, "Copyright \xC2\xA9")) << run.output;
 }
 
 TEST(CommandLineHost, WrongUseIsRefusedWithItsUsage)
 {
-  const char* const wrong[] = {"", "--size 0x5 a.vxo", "--size 800 a.vxo", "--frobnicate a.vxo", "a.vxo b.vxo"};
-  for (const char* arguments : wrong) {
-    SCOPED_TRACE(arguments);
-    ProgramRun run = kxhost(arguments);
-    EXPECT_EQ(run.status, 2) << run.output;
-    EXPECT_TRUE(contains(run.output, "kxhost")) << run.output;
-  }
+    const char* const wrong[] = {"", "--size 0x5 a.vxo", "--size 800 a.vxo", "--frobnicate a.vxo",
+                                 "a.vxo b.vxo"};
+    for (const char* arguments : wrong) {
+        SCOPED_TRACE(arguments);
+        ProgramRun run = kxhost(arguments);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_TRUE(contains(run.output, "kxhost")) << run.output;
+    }
 }
 
 TEST(CommandLineHost, AModuleThatCannotBeLoadedIsReported)
 {
-  ProgramRun run = kxhost("--module /nonexistent/vxo.k7x about");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(contains(run.output, "cannot load the plug-in")) << run.output;
+    ProgramRun run = kxhost("--module /nonexistent/vxo.k7x about");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(contains(run.output, "cannot load the plug-in")) << run.output;
 }
 
 TEST(CommandLineHost, JsonOutputIsTheJsonAlone)
 {
-  // Without --size the size prompt runs; with --flat rows are handed over too. Neither may
-  // leave a line on standard output.
-  for (const std::string options : {"--json", "--json --flat", "--size 64x32 --json"}) {
-    SCOPED_TRACE(options);
-    ProgramRun run = kxhost(options + " " + SAMPLE_PATH, true);
-    EXPECT_EQ(run.status, 0);
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.output), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << run.output;
-    EXPECT_TRUE(document.isObject()) << run.output;
-  }
-  // The prompt's texts still reach the user.
-  ProgramRun run = kxhost(std::string("--json ") + SAMPLE_PATH);
-  EXPECT_TRUE(contains(run.output, "[VXO Import]")) << run.output;
+    // Without --size the size prompt runs; with --flat rows are handed over too. Neither may
+    // leave a line on standard output.
+    for (const std::string options : {"--json", "--json --flat", "--size 64x32 --json"}) {
+        SCOPED_TRACE(options);
+        ProgramRun run = kxhost(options + " " + SAMPLE_PATH, true);
+        EXPECT_EQ(run.status, 0);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.output), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n"
+                                                         << run.output;
+        EXPECT_TRUE(document.isObject()) << run.output;
+    }
+    // The prompt's texts still reach the user.
+    ProgramRun run = kxhost(std::string("--json ") + SAMPLE_PATH);
+    EXPECT_TRUE(contains(run.output, "[VXO Import]")) << run.output;
 }
 
 TEST(CommandLineHost, ADocumentTooWideForItsRowStepFailsWithTheModulesResult)
 {
-  ProgramRun run = kxhost(std::string("--size 600000000x10 ") + SAMPLE_PATH);
-  EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_TRUE(contains(run.output, "result -108")) << run.output;
-  EXPECT_FALSE(contains(run.output, "runtime error")) << run.output;
+    ProgramRun run = kxhost(std::string("--size 600000000x10 ") + SAMPLE_PATH);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(contains(run.output, "result -108")) << run.output;
+    EXPECT_FALSE(contains(run.output, "runtime error")) << run.output;
 }

@@ -36,104 +36,104 @@ constexpr uint8_t kLeftoverByte = 0x11;
 
 class HostTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    HandleStore::instance().setNewHandleFill(kLeftoverByte);
-    startHost();
-  }
+    void SetUp() override
+    {
+        HandleStore::instance().setNewHandleFill(kLeftoverByte);
+        startHost();
+    }
 
-  // A fresh host with the module loaded, in place of the current one; table cases that each need
-  // their own host call it through ASSERT_NO_FATAL_FAILURE.
-  void startHost()
-  {
-    host.reset();
-    host = std::make_unique<Host>();
-    std::string error;
-    ASSERT_TRUE(host->loadModule(VXO_MODULE_PATH, error)) << error;
-  }
+    // A fresh host with the module loaded, in place of the current one; table cases that each need
+    // their own host call it through ASSERT_NO_FATAL_FAILURE.
+    void startHost()
+    {
+        host.reset();
+        host = std::make_unique<Host>();
+        std::string error;
+        ASSERT_TRUE(host->loadModule(VXO_MODULE_PATH, error)) << error;
+    }
 
-  void TearDown() override
-  {
-    host.reset();
-    HandleStore::instance().setCreateBudget(-1);
-    HandleStore::instance().setNewHandleFill(0);
-    EXPECT_EQ(HandleStore::instance().liveCount(), 0u) << "host handles left";
-    EXPECT_EQ(DescriptorStore::instance().liveDescriptors(), 0u) << "descriptors left";
-    EXPECT_EQ(DescriptorStore::instance().liveLists(), 0u) << "lists left";
-  }
+    void TearDown() override
+    {
+        host.reset();
+        HandleStore::instance().setCreateBudget(-1);
+        HandleStore::instance().setNewHandleFill(0);
+        EXPECT_EQ(HandleStore::instance().liveCount(), 0u) << "host handles left";
+        EXPECT_EQ(DescriptorStore::instance().liveDescriptors(), 0u) << "descriptors left";
+        EXPECT_EQ(DescriptorStore::instance().liveLists(), 0u) << "lists left";
+    }
 
-  Host& h() { return *host; }
+    Host& h() { return *host; }
 
-  // Names of the suites acquired (or released), in call order.
-  std::vector<std::string> suites(SuiteEvent::Kind kind) const
-  {
-    std::vector<std::string> names;
-    for (const SuiteEvent& event : host->suiteEvents)
-      if (event.kind == kind)
-        names.push_back(event.name);
-    return names;
-  }
-  int acquisitions(const std::string& name) const { return countOf(suites(SuiteEvent::Acquire), name); }
-  int releases(const std::string& name) const { return countOf(suites(SuiteEvent::Release), name); }
+    // Names of the suites acquired (or released), in call order.
+    std::vector<std::string> suites(SuiteEvent::Kind kind) const
+    {
+        std::vector<std::string> names;
+        for (const SuiteEvent& event : host->suiteEvents)
+            if (event.kind == kind)
+                names.push_back(event.name);
+        return names;
+    }
+    int acquisitions(const std::string& name) const { return countOf(suites(SuiteEvent::Acquire), name); }
+    int releases(const std::string& name) const { return countOf(suites(SuiteEvent::Release), name); }
 
-  std::vector<HandleEvent::Kind> handleKinds() const
-  {
-    std::vector<HandleEvent::Kind> kinds;
-    for (const HandleEvent& event : host->handleEvents)
-      kinds.push_back(event.kind);
-    return kinds;
-  }
+    std::vector<HandleEvent::Kind> handleKinds() const
+    {
+        std::vector<HandleEvent::Kind> kinds;
+        for (const HandleEvent& event : host->handleEvents)
+            kinds.push_back(event.kind);
+        return kinds;
+    }
 
-  // Runs selectors 1 and 2, offering the 3D-layer record as a 3D-capable host does.
-  int16_t prepareAndStart()
-  {
-    h().record().layer3D = 0;
-    int16_t result = h().call(1);
-    if (result != 0)
-      return result;
-    result = h().call(2);
-    if (result == 0 && h().supports3DLayers && h().record().layer3D == 1)
-      h().record().layer3D = reinterpret_cast<intptr_t>(&h().layerRecord());
-    return result;
-  }
+    // Runs selectors 1 and 2, offering the 3D-layer record as a 3D-capable host does.
+    int16_t prepareAndStart()
+    {
+        h().record().layer3D = 0;
+        int16_t result = h().call(1);
+        if (result != 0)
+            return result;
+        result = h().call(2);
+        if (result == 0 && h().supports3DLayers && h().record().layer3D == 1)
+            h().record().layer3D = reinterpret_cast<intptr_t>(&h().layerRecord());
+        return result;
+    }
 
-  std::unique_ptr<Host> host;
+    std::unique_ptr<Host> host;
 
 private:
-  static int countOf(const std::vector<std::string>& names, const std::string& name)
-  {
-    return int(std::count(names.begin(), names.end(), name));
-  }
+    static int countOf(const std::vector<std::string>& names, const std::string& name)
+    {
+        return int(std::count(names.begin(), names.end(), name));
+    }
 };
 
 // A host test with a folder of its own for the files it writes; the folder and the files go when
 // the test ends. Files are written as `folder/name`.
 class FolderTest : public HostTest {
 protected:
-  void makeFolder(const std::string& prefix)
-  {
-    folder = testing::TempDir() + prefix + std::to_string(getpid()) + "_" +
-             testing::UnitTest::GetInstance()->current_test_info()->name();
-    mkdir(folder.c_str(), 0700);
-  }
-  void TearDown() override
-  {
-    for (const std::string& file : files)
-      std::remove(file.c_str());
-    rmdir(folder.c_str());
-    HostTest::TearDown();
-  }
+    void makeFolder(const std::string& prefix)
+    {
+        folder = testing::TempDir() + prefix + std::to_string(getpid()) + "_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name();
+        mkdir(folder.c_str(), 0700);
+    }
+    void TearDown() override
+    {
+        for (const std::string& file : files)
+            std::remove(file.c_str());
+        rmdir(folder.c_str());
+        HostTest::TearDown();
+    }
 
-  std::string place(const std::string& name, const std::string& data)
-  {
-    std::string path = folder + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), std::streamsize(data.size()));
-    EXPECT_TRUE(out.flush()) << path;
-    files.push_back(path);
-    return path;
-  }
+    std::string place(const std::string& name, const std::string& data)
+    {
+        std::string path = folder + "/" + name;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(data.data(), std::streamsize(data.size()));
+        EXPECT_TRUE(out.flush()) << path;
+        files.push_back(path);
+        return path;
+    }
 
-  std::string folder;
-  std::vector<std::string> files;
+    std::string folder;
+    std::vector<std::string> files;
 };

@@ -4,6 +4,6 @@
 
 extern "C" __attribute__((visibility("default"))) void PluginMain(int16_t, void*, intptr_t*, int16_t* result)
 {
-  if (result)
-    *result = -1;
+    if (result)
+        *result = -1;
 }

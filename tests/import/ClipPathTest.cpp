@@ -12,13 +12,13 @@
 
 namespace {
 
-bool touch(const QString &path)
+bool touch(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly);
 }
 
-std::string encoded(const QString &path)
+std::string encoded(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
@@ -47,7 +47,7 @@ TEST_F(ClipFolders, RelativeNamesAreFoundBesideTheObjectOrInEnclosingFolders)
     struct Case {
         std::string name;
         bool found;
-        QString expected; // relative to the root; empty: the name stays as it was
+        QString expected;  // relative to the root; empty: the name stays as it was
     };
     const Case cases[] = {
         {"beside.png", true, "a/b/beside.png"},
@@ -57,7 +57,7 @@ TEST_F(ClipFolders, RelativeNamesAreFoundBesideTheObjectOrInEnclosingFolders)
         {"nowhere.png", false, ""},
         {"", false, ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::string name = c.name;
         EXPECT_EQ(reader.resolveClipPath(name), c.found) << c.name;
         const std::string expected = c.expected.isEmpty() ? c.name : encoded(root.filePath(c.expected));
@@ -103,7 +103,7 @@ TEST_F(ClipFolders, MaterialTexturePaths)
         // A clip that is not a still image names no file and gives no texture.
         {"", ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Fixture f;
         f.tags({"S"}).clip(1, c.clipName);
         f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).polygons({{0, 1, 2}}).surfaceTags({{0, 0}});
@@ -117,7 +117,7 @@ TEST_F(ClipFolders, MaterialTexturePaths)
         f.surface(s);
         ScenePtr scene = importFixture(f, root, "a/b/object.vxo");
         ASSERT_TRUE(scene) << c.clipName;
-        const Material3D *m = material(scene.get(), "S");
+        const Material3D* m = material(scene.get(), "S");
         ASSERT_TRUE(m);
         EXPECT_EQ(std::string(m->maps[0].path), c.expectedPath) << c.clipName;
         EXPECT_EQ(std::string(m->maps[1].path), c.expectedPath) << c.clipName;
@@ -139,15 +139,15 @@ TEST_F(ClipFolders, NonAsciiNamesAreFoundInEitherEncoding)
         std::string expected;
     };
     const Case cases[] = {
-        {"caf\xE9.png", true, beside},     // Latin-1
-        {"caf\xC3\xA9.png", true, beside}, // UTF-8
+        {"caf\xE9.png", true, beside},      // Latin-1
+        {"caf\xC3\xA9.png", true, beside},  // UTF-8
         // Only UTF-8 can store this letter; the file is one folder up.
         {"\xD0\x96.png", true, encoded(root.filePath(QString::fromUtf8("a/\xD0\x96.png")))},
         {"caf\xE8.png", false, "caf\xE8.png"},
         {"caf\xC3\xA8.png", false, "caf\xC3\xA8.png"},
     };
     KXVXOReader reader(nullptr, objectFolder);
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::string name = c.name;
         EXPECT_EQ(reader.resolveClipPath(name), c.found) << c.name;
         EXPECT_EQ(name, c.expected) << c.name;
@@ -180,10 +180,10 @@ TEST(ClipPaths, ObjectAndTextureInAFolderNamedInOtherScripts)
     f.surface(s);
     ScenePtr scene = importFixture(f, root, folderName + QString::fromUtf8("/Ж.vxo"));
     ASSERT_TRUE(scene);
-    const Material3D *m = material(scene.get(), "S");
+    const Material3D* m = material(scene.get(), "S");
     ASSERT_TRUE(m);
     EXPECT_EQ(std::string(m->maps[0].path), encoded(folder + "/texture.png"));
     EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(m->maps[0].path)));
 }
 
-} // namespace
+}  // namespace

@@ -33,16 +33,16 @@ N add(N a, N b, double scaleB = 1.0)
 }
 
 // The normal stored for corner j of face f, back in the file's frame.
-N cornerNormal(const Mesh3D *mesh, int f, int j)
+N cornerNormal(const Mesh3D* mesh, int f, int j)
 {
-    const Vector3D &n = mesh->normals[mesh->faces[f].normalIndices[j]];
+    const Vector3D& n = mesh->normals[mesh->faces[f].normalIndices[j]];
     return {n.x, n.z, n.y};
 }
 
 // The corner of face f (in its stored, reversed order) that uses point p.
-int cornerOf(const Mesh3D *mesh, int f, int p)
+int cornerOf(const Mesh3D* mesh, int f, int p)
 {
-    const Face3D &face = mesh->faces[f];
+    const Face3D& face = mesh->faces[f];
     for (int j = 0; j < face.cornerCount; ++j) {
         if (face.vertexIndices[j] == p)
             return j;
@@ -50,14 +50,14 @@ int cornerOf(const Mesh3D *mesh, int f, int p)
     return -1;
 }
 
-void expectNormal(N actual, N expected, const std::string &what)
+void expectNormal(N actual, N expected, const std::string& what)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-12) << what;
     EXPECT_NEAR(actual.y, expected.y, 1e-12) << what;
     EXPECT_NEAR(actual.z, expected.z, 1e-12) << what;
 }
 
-SurfaceSpec smoothed(const char *name, double degrees, uint16_t side = 1)
+SurfaceSpec smoothed(const char* name, double degrees, uint16_t side = 1)
 {
     SurfaceSpec s{name};
     s.hasSmoothing = true;
@@ -73,8 +73,8 @@ TEST(Finish, TriangleExample)
     f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).polygons({{0, 1, 2}});
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
-    const Face3D &face = mesh->faces[0];
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
+    const Face3D& face = mesh->faces[0];
     EXPECT_EQ(face.vertexIndices[0], 2);
     EXPECT_EQ(face.vertexIndices[1], 1);
     EXPECT_EQ(face.vertexIndices[2], 0);
@@ -95,7 +95,7 @@ TEST(Finish, TriangleExample)
 
 // Two triangles sharing the edge from point 0 to point 1: A = (0, 1, 2) lies flat (normal +Z),
 // B = (1, 0, 3) has the normal direction (0, b.y, b.z), set through its third point.
-ScenePtr importTwoFaces(const QTemporaryDir &dir, N b, const SurfaceSpec &a, const SurfaceSpec &bSurface)
+ScenePtr importTwoFaces(const QTemporaryDir& dir, N b, const SurfaceSpec& a, const SurfaceSpec& bSurface)
 {
     Fixture f;
     f.tags({a.name, bSurface.name});
@@ -110,16 +110,16 @@ ScenePtr importTwoFaces(const QTemporaryDir &dir, N b, const SurfaceSpec &a, con
 TEST(Finish, SmoothingAcrossAnEdge)
 {
     const N nA{0, 0, 1};
-    const N towards{0, 1, 1}; // 45 degrees from A
-    const N away{0, 1, -1}; // 135 degrees from A
+    const N towards{0, 1, 1};  // 45 degrees from A
+    const N away{0, 1, -1};    // 135 degrees from A
     const N nB = faceNormal(towards);
     const N nBAway = faceNormal(away);
     // A smoothed corner that only its own face joins is its face normal normalised in double precision.
     const N sB = normalised(nB);
     const N sBAway = normalised(nBAway);
     struct Case {
-        const char *what;
-        N b; // direction of B's normal
+        const char* what;
+        N b;  // direction of B's normal
         SurfaceSpec a, bs;
         N aAtShared, bAtShared, bAlone;
     };
@@ -140,15 +140,17 @@ TEST(Finish, SmoothingAcrossAnEdge)
          normalised(add(nA, nBAway, -1)), sBAway, sBAway},
         {"one-sided neighbour facing away", away, smoothed("S", 60), smoothed("E", 60), nA, sBAway, sBAway},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         QTemporaryDir dir;
         ScenePtr scene = importTwoFaces(dir, c.b, c.a, c.bs);
         ASSERT_TRUE(scene) << c.what;
-        const Mesh3D *mesh = meshAt(scene.get(), 0);
+        const Mesh3D* mesh = meshAt(scene.get(), 0);
         ASSERT_EQ(mesh->normalCount, 6) << c.what;
         for (int p : {0, 1}) {
-            expectNormal(cornerNormal(mesh, 0, cornerOf(mesh, 0, p)), c.aAtShared, std::string(c.what) + " A");
-            expectNormal(cornerNormal(mesh, 1, cornerOf(mesh, 1, p)), c.bAtShared, std::string(c.what) + " B");
+            expectNormal(cornerNormal(mesh, 0, cornerOf(mesh, 0, p)), c.aAtShared,
+                         std::string(c.what) + " A");
+            expectNormal(cornerNormal(mesh, 1, cornerOf(mesh, 1, p)), c.bAtShared,
+                         std::string(c.what) + " B");
         }
         // Corners that no other face shares keep their own face's normal.
         expectNormal(cornerNormal(mesh, 0, cornerOf(mesh, 0, 2)), nA, std::string(c.what) + " A alone");
@@ -165,7 +167,7 @@ TEST(Finish, NonPlanarQuadNormalFromTheLastCorner)
     f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}).polygons({{0, 1, 2, 3}});
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     ASSERT_EQ(mesh->normalCount, 4);
     for (int j = 0; j < 4; ++j)
         expectNormal(cornerNormal(mesh, 0, j), N{0, -1, 0}, "corner " + std::to_string(j));
@@ -195,7 +197,7 @@ TEST(Finish, NeighbourExactlyAtTheThresholdStaysOut)
         QTemporaryDir dir;
         ScenePtr scene = importTwoFaces(dir, direction, s, s);
         ASSERT_TRUE(scene);
-        const Mesh3D *mesh = meshAt(scene.get(), 0);
+        const Mesh3D* mesh = meshAt(scene.get(), 0);
         expectNormal(cornerNormal(mesh, 0, cornerOf(mesh, 0, 0)), nA, away ? "away" : "towards");
     }
 }
@@ -211,7 +213,7 @@ TEST(Finish, AFaceUsingAPointTwiceCountsTwice)
     f.surface(smoothed("S", 60));
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     const N nF{0, 0, 1};
     const N nG = faceNormal({0, 1, 1});
     expectNormal(cornerNormal(mesh, 1, cornerOf(mesh, 1, 1)), normalised(add(add(nF, nF), nG)), "point 1");
@@ -231,17 +233,18 @@ TEST(Finish, DegenerateFacesGiveFiniteNormals)
         f.surface(smooth ? smoothed("S", 60) : SurfaceSpec{"S"});
         ScenePtr scene = importFixture(f, dir);
         ASSERT_TRUE(scene);
-        const Mesh3D *mesh = meshAt(scene.get(), 0);
+        const Mesh3D* mesh = meshAt(scene.get(), 0);
         ASSERT_EQ(mesh->normalCount, 9);
         for (int i = 0; i < mesh->normalCount; ++i) {
-            EXPECT_TRUE(std::isfinite(mesh->normals[i].x) && std::isfinite(mesh->normals[i].y)
-                        && std::isfinite(mesh->normals[i].z))
+            EXPECT_TRUE(std::isfinite(mesh->normals[i].x) && std::isfinite(mesh->normals[i].y) &&
+                        std::isfinite(mesh->normals[i].z))
                 << i;
         }
         // The line and the one- and two-corner faces have no normal of their own.
         for (int face : {0, 2, 3}) {
             for (int j = 0; j < mesh->faces[face].cornerCount; ++j)
-                expectNormal(cornerNormal(mesh, face, j), {0, 0, 0}, "degenerate face " + std::to_string(face));
+                expectNormal(cornerNormal(mesh, face, j), {0, 0, 0},
+                             "degenerate face " + std::to_string(face));
         }
         expectNormal(cornerNormal(mesh, 1, 0), {0, 0, 1}, "proper face");
     }
@@ -262,11 +265,11 @@ TEST(Finish, NonFiniteCoordinatesGiveFiniteNormals)
             f.surface(smooth ? smoothed("S", 60) : SurfaceSpec{"S"});
             ScenePtr scene = importFixture(f, dir);
             ASSERT_TRUE(scene);
-            const Mesh3D *mesh = meshAt(scene.get(), 0);
+            const Mesh3D* mesh = meshAt(scene.get(), 0);
             ASSERT_EQ(mesh->normalCount, 6);
             for (int i = 0; i < mesh->normalCount; ++i) {
-                EXPECT_TRUE(std::isfinite(mesh->normals[i].x) && std::isfinite(mesh->normals[i].y)
-                            && std::isfinite(mesh->normals[i].z))
+                EXPECT_TRUE(std::isfinite(mesh->normals[i].x) && std::isfinite(mesh->normals[i].y) &&
+                            std::isfinite(mesh->normals[i].z))
                     << i << (smooth ? " smoothed" : " flat");
             }
             for (int j = 0; j < 3; ++j)
@@ -285,11 +288,12 @@ TEST(Finish, FacesRoundABusyPointSmoothWithTheirOwnHalf)
     const double pi = 3.14159265358979323846;
     const double fold = 80 * pi / 180;
     std::vector<Point> points{{0, 0, 0}};
-    for (int i = 0; i <= 25; ++i) // flat half: points 1 to 26
+    for (int i = 0; i <= 25; ++i)  // flat half: points 1 to 26
         points.push_back({float(std::cos(pi * i / 25)), float(std::sin(pi * i / 25)), 0});
-    for (int j = 1; j < 20; ++j) { // tilted half: points 27 to 45
+    for (int j = 1; j < 20; ++j) {  // tilted half: points 27 to 45
         const double t = pi + pi * j / 20;
-        points.push_back({float(std::cos(t)), float(std::sin(t) * std::cos(fold)), float(-std::sin(t) * std::sin(fold))});
+        points.push_back(
+            {float(std::cos(t)), float(std::sin(t) * std::cos(fold)), float(-std::sin(t) * std::sin(fold))});
     }
     auto flat = [](uint32_t i) { return std::vector<uint32_t>{0, 1 + i, 2 + i}; };
     auto tilted = [](uint32_t j) {
@@ -315,13 +319,13 @@ TEST(Finish, FacesRoundABusyPointSmoothWithTheirOwnHalf)
     f.surface(smoothed("S", 60));
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     ASSERT_EQ(mesh->faceCount, 45);
     const N flatDirection = cornerNormal(mesh, 0, cornerOf(mesh, 0, 1));
     const N tiltedDirection = cornerNormal(mesh, 20, cornerOf(mesh, 20, 27));
     EXPECT_NEAR(std::fabs(flatDirection.z), 1.0, 1e-12);
-    EXPECT_NEAR(std::fabs(flatDirection.x * tiltedDirection.x + flatDirection.y * tiltedDirection.y
-                          + flatDirection.z * tiltedDirection.z),
+    EXPECT_NEAR(std::fabs(flatDirection.x * tiltedDirection.x + flatDirection.y * tiltedDirection.y +
+                          flatDirection.z * tiltedDirection.z),
                 std::cos(fold), 1e-6);
     // The tilted points are rounded to single precision, so its faces differ in their last bits.
     for (int face = 0; face < 45; ++face) {
@@ -341,11 +345,11 @@ TEST(Finish, FacesRoundABusyPointSmoothWithTheirOwnHalf)
 TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
 {
     struct Case {
-        const char *name;
+        const char* name;
         int faces;
-        float height;     // of the apex above the rim
-        bool zigzag;      // every other face wound the other way
-        double angles[2]; // smoothing of surfaces A and B in degrees; 0 is flat
+        float height;      // of the apex above the rim
+        bool zigzag;       // every other face wound the other way
+        double angles[2];  // smoothing of surfaces A and B in degrees; 0 is flat
         uint16_t side;
         bool exact;
     };
@@ -358,16 +362,18 @@ TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
         {"smoothed and flat faces", 3000, 0.7f, true, {75, 0}, 1, false},
     };
     const double pi = 3.14159265358979323846;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Point> points{{0, 0, c.height}};
         for (int i = 0; i < c.faces; ++i)
-            points.push_back({float(std::cos(2 * pi * i / c.faces)), float(std::sin(2 * pi * i / c.faces)), 0});
+            points.push_back(
+                {float(std::cos(2 * pi * i / c.faces)), float(std::sin(2 * pi * i / c.faces)), 0});
         std::vector<std::vector<uint32_t>> polygons;
         std::vector<std::pair<uint32_t, uint32_t>> surfaceTags;
         for (int i = 0; i < c.faces; ++i) {
             const uint32_t a = uint32_t(1 + i), b = uint32_t(1 + (i + 1) % c.faces);
-            polygons.push_back(c.zigzag && i % 2 ? std::vector<uint32_t>{0, b, a} : std::vector<uint32_t>{0, a, b});
+            polygons.push_back(c.zigzag && i % 2 ? std::vector<uint32_t>{0, b, a}
+                                                 : std::vector<uint32_t>{0, a, b});
             surfaceTags.push_back({uint32_t(i), uint32_t(i % 2)});
         }
         QTemporaryDir dir;
@@ -379,7 +385,7 @@ TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
         f.surface(smoothed("B", c.angles[1], c.side));
         ScenePtr scene = importFixture(f, dir);
         ASSERT_TRUE(scene);
-        const Mesh3D *mesh = meshAt(scene.get(), 0);
+        const Mesh3D* mesh = meshAt(scene.get(), 0);
         ASSERT_EQ(mesh->faceCount, c.faces);
 
         // Face normals and thresholds as the import keeps them: single precision.
@@ -390,7 +396,8 @@ TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
                         &pl = points[polygons[size_t(i)][2]];
             const N a{double(p1.x) - p0.x, double(p1.y) - p0.y, double(p1.z) - p0.z};
             const N b{double(pl.x) - p0.x, double(pl.y) - p0.y, double(pl.z) - p0.z};
-            normals.push_back(faceNormal({a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}));
+            normals.push_back(
+                faceNormal({a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}));
             const double angle = c.angles[i % 2];
             thresholds.push_back(angle > 0 ? float(std::cos(double(float(angle * pi / 180)))) : 0.0f);
         }
@@ -400,7 +407,7 @@ TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
             if (thresholds[size_t(face)] > 0) {
                 N sum{0, 0, 0};
                 for (int g = 0; g < c.faces; ++g) {
-                    const N &n = normals[size_t(g)];
+                    const N& n = normals[size_t(g)];
                     const float s = thresholds[size_t(g)];
                     if (!(s > 0))
                         continue;
@@ -446,14 +453,15 @@ TEST(Finish, PointSharedByMoreThan65535Corners)
     f.surface(SurfaceSpec{"Flat"}).surface(smoothed("Smooth", 60));
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     ASSERT_EQ(mesh->faceCount, flatCount + 2);
     ASSERT_EQ(mesh->normalCount, 3 * (flatCount + 2));
     const N nA{0, 0, 1};
     const N nB = faceNormal({0, 1, 1});
     // The flat faces are in point 0's run too, but stay out of the smoothed sum.
     expectNormal(cornerNormal(mesh, flatCount, cornerOf(mesh, flatCount, 0)), normalised(add(nA, nB)), "A");
-    expectNormal(cornerNormal(mesh, flatCount + 1, cornerOf(mesh, flatCount + 1, 0)), normalised(add(nA, nB)), "B");
+    expectNormal(cornerNormal(mesh, flatCount + 1, cornerOf(mesh, flatCount + 1, 0)), normalised(add(nA, nB)),
+                 "B");
     expectNormal(cornerNormal(mesh, 5, 0), nA, "flat");
 }
 
@@ -482,7 +490,7 @@ TEST(Finish, UVIndicesPerCorner)
     f.surface(noMap);
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
 
     // The per-face map comes first, then the others in order of arrival.
     ASSERT_EQ(mesh->uvCount, 8);
@@ -496,13 +504,13 @@ TEST(Finish, UVIndicesPerCorner)
         int point0, point1, point2;
     };
     const Case cases[] = {
-        {0, 7, 0, 3}, // the per-face coordinate of point 1 is for face 0 only
+        {0, 7, 0, 3},  // the per-face coordinate of point 1 is for face 0 only
         {1, 7, 2, 3},
-        {2, 0, 0, 0}, // untextured
-        {3, 0, 0, 0}, // textured, but its map has no coordinate anywhere
+        {2, 0, 0, 0},  // untextured
+        {3, 0, 0, 0},  // textured, but its map has no coordinate anywhere
     };
-    for (const Case &c : cases) {
-        const Face3D &face = mesh->faces[c.face];
+    for (const Case& c : cases) {
+        const Face3D& face = mesh->faces[c.face];
         EXPECT_EQ(face.uvIndices[cornerOf(mesh, c.face, 0)], c.point0) << c.face;
         EXPECT_EQ(face.uvIndices[cornerOf(mesh, c.face, 1)], c.point1) << c.face;
         EXPECT_EQ(face.uvIndices[cornerOf(mesh, c.face, 2)], c.point2) << c.face;
@@ -538,11 +546,11 @@ TEST(Finish, ManySurfacesGiveEachFaceItsMaterial)
     ASSERT_TRUE(scene);
 
     std::vector<std::string> materialNames;
-    for (const Material3D *m = scene->materials; m; m = m->next)
+    for (const Material3D* m = scene->materials; m; m = m->next)
         materialNames.push_back(m->name);
     ASSERT_EQ(materialNames.size(), size_t(tagCount - tagCount / 4 + 1));
     ASSERT_EQ(materialNames.back(), "__KX__Default_missing");
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     for (int i = 0; i < faces; ++i) {
         const int t = (i * 7) % tagCount;
         const std::string expected = t % 4 == 0 ? "__KX__Default_missing" : tagNames[size_t(t)];
@@ -560,7 +568,7 @@ TEST(Finish, ManyUVReferencesAtOnePoint)
 {
     const int faces = 300;
     struct Ref {
-        int polygon; // -1 for a per-point entry
+        int polygon;  // -1 for a per-point entry
         int point;
         char map;
     };
@@ -570,7 +578,7 @@ TEST(Finish, ManyUVReferencesAtOnePoint)
     for (int f = faces - 1; f >= 0; --f) {
         if (f % 3 == 0) {
             faceA.push_back({0, uint32_t(f), 0, 0});
-            faceA.push_back({0, uint32_t(f), 0, 0}); // the second for the same face is never taken
+            faceA.push_back({0, uint32_t(f), 0, 0});  // the second for the same face is never taken
         }
         if (f % 5 != 0)
             faceB.push_back({uint32_t(f % 2), uint32_t(f), 0, 0});
@@ -580,21 +588,21 @@ TEST(Finish, ManyUVReferencesAtOnePoint)
         pointA.push_back({uint32_t(i % 2 ? 0 : 2), 0, 0});
     for (int i = 0; i < 50; ++i)
         pointB.push_back({0, 0, 0});
-    for (const auto &e : faceA)
+    for (const auto& e : faceA)
         refs.push_back({int(e.polygon), int(e.point), 'a'});
-    for (const auto &e : faceB)
+    for (const auto& e : faceB)
         refs.push_back({int(e.polygon), int(e.point), 'b'});
-    for (const auto &e : pointA)
+    for (const auto& e : pointA)
         refs.push_back({-1, int(e.point), 'a'});
-    for (const auto &e : pointB)
+    for (const auto& e : pointB)
         refs.push_back({-1, int(e.point), 'b'});
     // Each coordinate carries its own position as u, so a corner's index can be checked by its value.
     float u = 0;
-    for (auto *list : {&faceA, &faceB})
-        for (auto &e : *list)
+    for (auto* list : {&faceA, &faceB})
+        for (auto& e : *list)
             e.u = u++;
-    for (auto *list : {&pointA, &pointB})
-        for (auto &e : *list)
+    for (auto* list : {&pointA, &pointB})
+        for (auto& e : *list)
             e.u = u++;
 
     QTemporaryDir dir;
@@ -606,7 +614,7 @@ TEST(Finish, ManyUVReferencesAtOnePoint)
         surfaceTags.push_back({uint32_t(i), uint32_t(i % 2)});
     f.polygons(std::vector<std::vector<uint32_t>>(size_t(faces), {0, 1, 2})).surfaceTags(surfaceTags);
     f.vmap("a", pointA).vmad("a", faceA).vmad("b", faceB).vmap("b", pointB);
-    for (const char *name : {"A", "B"}) {
+    for (const char* name : {"A", "B"}) {
         SurfaceSpec textured{name};
         ImageBlockSpec block;
         block.projection = 5;
@@ -616,7 +624,7 @@ TEST(Finish, ManyUVReferencesAtOnePoint)
     }
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     ASSERT_EQ(mesh->uvCount, int(refs.size()));
     for (int i = 0; i < mesh->uvCount; ++i)
         ASSERT_EQ(mesh->uvs[i].u, double(i));
@@ -626,7 +634,7 @@ TEST(Finish, ManyUVReferencesAtOnePoint)
         for (int point = 0; point < 3; ++point) {
             int expected = 0;
             for (size_t k = 0; k < refs.size(); ++k) {
-                const Ref &r = refs[k];
+                const Ref& r = refs[k];
                 if (r.point != point || r.map != map)
                     continue;
                 if (r.polygon == face) {
@@ -660,7 +668,7 @@ TEST(Finish, MapEntriesBeyondTheLayersPointsAreSkipped)
     f.surface(tex);
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     ASSERT_EQ(mesh->uvCount, 3);
     for (int p = 0; p < 3; ++p) {
         const int32_t index = mesh->faces[0].uvIndices[cornerOf(mesh, 0, p)];
@@ -682,7 +690,7 @@ TEST(Finish, MapsOfOtherDimensionsAreReported)
     // The second map of a wrong dimension is counted in a summary line.
     EXPECT_EQ(capture.conditions, (std::vector<std::string>{"vmap->dim == 2", "vmap->dim == 2 (1 more)"}));
     // The one-value map gives nothing; the three-value map is read two values per entry.
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     ASSERT_EQ(mesh->uvCount, 1);
     EXPECT_EQ(mesh->uvs[0].u, 0.5);
     EXPECT_EQ(mesh->uvs[0].v, 0.75);
@@ -698,7 +706,7 @@ TEST(Finish, FacesWithoutTagsGetTheFirstMaterial)
     ASSERT_TRUE(scene);
     EXPECT_EQ(capture.conditions,
               (std::vector<std::string>{"Material id out of range!", "Material id out of range! (1 more)"}));
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     EXPECT_EQ(mesh->faces[0].materialIndex, 0);
     EXPECT_EQ(mesh->faces[1].materialIndex, 0);
     ASSERT_EQ(materialCount(scene.get()), 1);
@@ -727,21 +735,22 @@ TEST(Finish, TagOutOfRangeGoesToMaterialZero)
     EXPECT_EQ(capture.count("Material id out of range!"), 1);
     ASSERT_EQ(materialCount(scene.get()), 3);
     EXPECT_STREQ(scene->materials->next->next->name, "__KX__Default_missing");
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     struct Case {
         int face;
         int32_t material;
-        int32_t uv[3]; // by point
+        int32_t uv[3];  // by point
     };
     const Case cases[] = {
         {0, 1, {0, 0, 0}},
         {1, 0, {0, 0, 0}},
         {2, 0, {0, 1, 2}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(mesh->faces[c.face].materialIndex, c.material) << c.face;
         for (int p = 0; p < 3; ++p)
-            EXPECT_EQ(mesh->faces[c.face].uvIndices[cornerOf(mesh, c.face, p)], c.uv[p]) << c.face << " point " << p;
+            EXPECT_EQ(mesh->faces[c.face].uvIndices[cornerOf(mesh, c.face, p)], c.uv[p])
+                << c.face << " point " << p;
     }
 }
 
@@ -749,7 +758,7 @@ TEST(Finish, TagOutOfRangeGoesToMaterialZero)
 TEST(Finish, RepeatedDiagnosticsAreCounted)
 {
     struct Case {
-        const char *name;
+        const char* name;
         int layers;
         int facesPerLayer;
         std::vector<std::string> expected;
@@ -759,7 +768,7 @@ TEST(Finish, RepeatedDiagnosticsAreCounted)
         {"one layer", 1, 5000, {"Material id out of range!", "Material id out of range! (4999 more)"}},
         {"many layers", 40, 250, {"Material id out of range!", "Material id out of range! (9999 more)"}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         Fixture f;
@@ -786,7 +795,7 @@ TEST(Finish, LayersWithoutPolygonsOrPoints)
     ASSERT_TRUE(scene);
     ASSERT_EQ(meshCount(scene.get()), 2);
     EXPECT_EQ(meshAt(scene.get(), 0)->vertexCount, 0);
-    const Mesh3D *mesh = meshAt(scene.get(), 1);
+    const Mesh3D* mesh = meshAt(scene.get(), 1);
     EXPECT_EQ(mesh->vertices[0].y, 3.0);
     EXPECT_EQ(mesh->vertices[0].z, 2.0);
     EXPECT_EQ(mesh->normalCount, 0);
@@ -794,4 +803,4 @@ TEST(Finish, LayersWithoutPolygonsOrPoints)
     EXPECT_EQ(mesh->uvs[0].u, 0.5);
 }
 
-} // namespace
+}  // namespace

@@ -6,8 +6,8 @@
 
 #include "tests/import/ImportFixtures.h"
 
-#include "scene/FreeScene.h"
 #include "VXO_import/VXOImport.h"
+#include "scene/FreeScene.h"
 
 #include <QFile>
 
@@ -36,14 +36,14 @@ bool failThisRequest()
     return true;
 }
 
-void *allocate(std::size_t size, std::size_t alignment, bool nothrow)
+void* allocate(std::size_t size, std::size_t alignment, bool nothrow)
 {
     if (failThisRequest()) {
         if (nothrow)
             return nullptr;
         throw std::bad_alloc();
     }
-    void *block = nullptr;
+    void* block = nullptr;
     if (alignment <= alignof(std::max_align_t))
         block = std::malloc(size ? size : 1);
     else if (posix_memalign(&block, alignment, size ? size : 1) != 0)
@@ -53,86 +53,86 @@ void *allocate(std::size_t size, std::size_t alignment, bool nothrow)
     return block;
 }
 
-} // namespace
+}  // namespace
 
-void *operator new(std::size_t size)
+void* operator new(std::size_t size)
 {
     return allocate(size, 0, false);
 }
-void *operator new[](std::size_t size)
+void* operator new[](std::size_t size)
 {
     return allocate(size, 0, false);
 }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     return allocate(size, 0, true);
 }
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
     return allocate(size, 0, true);
 }
-void *operator new(std::size_t size, std::align_val_t alignment)
+void* operator new(std::size_t size, std::align_val_t alignment)
 {
     return allocate(size, std::size_t(alignment), false);
 }
-void *operator new[](std::size_t size, std::align_val_t alignment)
+void* operator new[](std::size_t size, std::align_val_t alignment)
 {
     return allocate(size, std::size_t(alignment), false);
 }
-void *operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t &) noexcept
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     return allocate(size, std::size_t(alignment), true);
 }
-void *operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t &) noexcept
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     return allocate(size, std::size_t(alignment), true);
 }
 
-void operator delete(void *block) noexcept
+void operator delete(void* block) noexcept
 {
     std::free(block);
 }
-void operator delete[](void *block) noexcept
+void operator delete[](void* block) noexcept
 {
     std::free(block);
 }
-void operator delete(void *block, std::size_t) noexcept
+void operator delete(void* block, std::size_t) noexcept
 {
     std::free(block);
 }
-void operator delete[](void *block, std::size_t) noexcept
+void operator delete[](void* block, std::size_t) noexcept
 {
     std::free(block);
 }
-void operator delete(void *block, const std::nothrow_t &) noexcept
+void operator delete(void* block, const std::nothrow_t&) noexcept
 {
     std::free(block);
 }
-void operator delete[](void *block, const std::nothrow_t &) noexcept
+void operator delete[](void* block, const std::nothrow_t&) noexcept
 {
     std::free(block);
 }
-void operator delete(void *block, std::align_val_t) noexcept
+void operator delete(void* block, std::align_val_t) noexcept
 {
     std::free(block);
 }
-void operator delete[](void *block, std::align_val_t) noexcept
+void operator delete[](void* block, std::align_val_t) noexcept
 {
     std::free(block);
 }
-void operator delete(void *block, std::size_t, std::align_val_t) noexcept
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept
 {
     std::free(block);
 }
-void operator delete[](void *block, std::size_t, std::align_val_t) noexcept
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
 {
     std::free(block);
 }
-void operator delete(void *block, std::align_val_t, const std::nothrow_t &) noexcept
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
     std::free(block);
 }
-void operator delete[](void *block, std::align_val_t, const std::nothrow_t &) noexcept
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
     std::free(block);
 }
@@ -140,12 +140,13 @@ void operator delete[](void *block, std::align_val_t, const std::nothrow_t &) no
 namespace {
 
 // Everything of a scene that an import fills, as text, to compare a scene with the reference one.
-std::string describe(const Scene3D *scene)
+std::string describe(const Scene3D* scene)
 {
     std::ostringstream out;
     out.precision(17);
-    for (const Mesh3D *m = scene->meshes; m; m = m->next) {
-        out << "mesh " << m->vertexCount << ' ' << m->faceCount << ' ' << m->normalCount << ' ' << m->uvCount << '\n';
+    for (const Mesh3D* m = scene->meshes; m; m = m->next) {
+        out << "mesh " << m->vertexCount << ' ' << m->faceCount << ' ' << m->normalCount << ' ' << m->uvCount
+            << '\n';
         for (int i = 0; i < m->vertexCount; ++i)
             out << m->vertices[i].x << ' ' << m->vertices[i].y << ' ' << m->vertices[i].z << '\n';
         for (int i = 0; i < m->normalCount; ++i)
@@ -153,23 +154,24 @@ std::string describe(const Scene3D *scene)
         for (int i = 0; i < m->uvCount; ++i)
             out << m->uvs[i].u << ' ' << m->uvs[i].v << '\n';
         for (int f = 0; f < m->faceCount; ++f) {
-            const Face3D &face = m->faces[f];
+            const Face3D& face = m->faces[f];
             out << "face " << face.materialIndex;
             for (int j = 0; j < face.cornerCount; ++j)
-                out << ' ' << face.vertexIndices[j] << '/' << face.normalIndices[j] << '/' << face.uvIndices[j];
+                out << ' ' << face.vertexIndices[j] << '/' << face.normalIndices[j] << '/'
+                    << face.uvIndices[j];
             out << '\n';
         }
     }
-    for (const Material3D *m = scene->materials; m; m = m->next) {
-        out << "material " << m->name << ' ' << m->diffuseRed << ' ' << m->shading << ' ' << m->maps[0].path << ' '
-            << m->maps[1].path << '\n';
+    for (const Material3D* m = scene->materials; m; m = m->next) {
+        out << "material " << m->name << ' ' << m->diffuseRed << ' ' << m->shading << ' ' << m->maps[0].path
+            << ' ' << m->maps[1].path << '\n';
     }
     return out.str();
 }
 
 // Two layers, a projected texture found beside the object, a per-face and a per-point map, a smoothed
 // surface and a reflection image.
-QString writeObject(const QTemporaryDir &dir)
+QString writeObject(const QTemporaryDir& dir)
 {
     QFile texture(dir.filePath("texture.png"));
     if (!texture.open(QIODevice::WriteOnly))
@@ -206,12 +208,12 @@ QString writeObject(const QTemporaryDir &dir)
     return f.save(path) ? path : QString();
 }
 
-Scene3D *importArmed(const QString &path, long failAt)
+Scene3D* importArmed(const QString& path, long failAt)
 {
     g_countdown = failAt;
     g_failed = false;
     g_armed = true;
-    Scene3D *scene = importVXOFile(reinterpret_cast<const char16_t *>(path.utf16()));
+    Scene3D* scene = importVXOFile(reinterpret_cast<const char16_t*>(path.utf16()));
     g_armed = false;
     return scene;
 }
@@ -258,7 +260,7 @@ TEST(ImportAlloc, FailingEachSceneAllocationInTurn)
         injectAllocFailures(n, 1);
         ScenePtr scene = importFile(path);
         // A failure not used up by the import is used up here: the import saw none.
-        void *probe = checkedAlloc(1);
+        void* probe = checkedAlloc(1);
         injectAllocFailures(0, 0);
         const bool used = probe != nullptr;
         freeBlock(probe);
@@ -276,4 +278,4 @@ TEST(ImportAlloc, FailingEachSceneAllocationInTurn)
     EXPECT_GT(withoutScene, 0);
 }
 
-} // namespace
+}  // namespace

@@ -23,10 +23,11 @@ Fixture triangleFile()
     return f;
 }
 
-bool writeRaw(const QString &path, const std::string &bytes)
+bool writeRaw(const QString& path, const std::string& bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
 }
 
 TEST(ImportEntry, SceneDefaults)
@@ -55,7 +56,7 @@ TEST(ImportEntry, SceneDefaults)
 TEST(ImportEntry, EveryFailedLoadGivesNoScene)
 {
     struct Case {
-        const char *what;
+        const char* what;
         std::string bytes;
     };
     VXOWriter notForm;
@@ -79,7 +80,7 @@ TEST(ImportEntry, EveryFailedLoadGivesNoScene)
         {"polygon corner beyond the points", badIndex.data()},
         {"surface tags before any layer", tagsFirst.data()},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         QTemporaryDir dir;
         const QString path = dir.filePath("object.vxo");
         ASSERT_TRUE(writeRaw(path, c.bytes)) << c.what;
@@ -103,13 +104,11 @@ TEST(ImportEntry, PathsInAnyScriptAndOfAnyLength)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString names[] = {
-        QString::fromUtf8("Ж.vxo"),
-        QString::fromUtf8("Модели/объект.vxo"),
-        QString::fromUtf8("模型/物体.vxo"),
-        QString::fromUtf8("Ελληνικά/σχήμα.vxo"),
+        QString::fromUtf8("Ж.vxo"),         QString::fromUtf8("Модели/объект.vxo"),
+        QString::fromUtf8("模型/物体.vxo"), QString::fromUtf8("Ελληνικά/σχήμα.vxo"),
         QString::fromUtf8("café/é.vxo"),
     };
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path()));
         Fixture f = triangleFile();
         ScenePtr scene = importFixture(f, dir, name);
@@ -153,4 +152,4 @@ TEST(ImportEntry, RelativePathFindsTexturesBesideTheObject)
               QFile::encodeName(QDir(dir.path()).canonicalPath() + "/tex.png").toStdString());
 }
 
-} // namespace
+}  // namespace

@@ -20,10 +20,10 @@ TEST(Sample, ImportsWithItsFeatures)
     ASSERT_EQ(meshCount(scene.get()), 2);
 
     // The can's label: an image found beside the object, wrapped by a generated projection.
-    const Material3D *label = material(scene.get(), "Label");
+    const Material3D* label = material(scene.get(), "Label");
     ASSERT_TRUE(label);
     EXPECT_EQ(QFile::decodeName(label->maps[0].path), folder + "/sample_checker.tga");
-    const Mesh3D *can = meshAt(scene.get(), 0);
+    const Mesh3D* can = meshAt(scene.get(), 0);
     EXPECT_EQ(can->uvCount, 8 * 4 + 2 * 8);
     const int labelIndex = findMaterialIndex(scene.get(), "Label");
     bool labelled = false;
@@ -34,13 +34,13 @@ TEST(Sample, ImportsWithItsFeatures)
     EXPECT_TRUE(labelled);
 
     // The tile: a texture through the file's per-face map.
-    const Material3D *tile = material(scene.get(), "Tile");
+    const Material3D* tile = material(scene.get(), "Tile");
     ASSERT_TRUE(tile);
     EXPECT_STREQ(tile->maps[0].path, label->maps[0].path);
-    const Mesh3D *ball = meshAt(scene.get(), 1);
+    const Mesh3D* ball = meshAt(scene.get(), 1);
     ASSERT_EQ(ball->faceCount, 9);
     ASSERT_EQ(ball->uvCount, 4);
-    const Face3D &tileFace = ball->faces[8];
+    const Face3D& tileFace = ball->faces[8];
     EXPECT_EQ(tileFace.materialIndex, findMaterialIndex(scene.get(), "Tile"));
     double uSum = 0;
     for (int j = 0; j < 4; ++j)
@@ -48,12 +48,12 @@ TEST(Sample, ImportsWithItsFeatures)
     EXPECT_EQ(uSum, 4.0);
 
     // The ball is smoothed: a corner's normal is not its face's own.
-    const Material3D *smooth = material(scene.get(), "Ball");
+    const Material3D* smooth = material(scene.get(), "Ball");
     ASSERT_TRUE(smooth);
     EXPECT_EQ(smooth->shading, 0);
-    const Face3D &first = ball->faces[0];
-    const Vector3D &n0 = ball->normals[first.normalIndices[0]];
-    const Vector3D &n1 = ball->normals[first.normalIndices[1]];
+    const Face3D& first = ball->faces[0];
+    const Vector3D& n0 = ball->normals[first.normalIndices[0]];
+    const Vector3D& n1 = ball->normals[first.normalIndices[1]];
     EXPECT_FALSE(n0.x == n1.x && n0.y == n1.y && n0.z == n1.z);
 }
 
@@ -77,11 +77,11 @@ TEST(Sample, EveryCutOfTheFileImportsSafely)
             continue;
         ++scenes;
         const int materials = materialCount(scene.get());
-        for (const Mesh3D *m = scene->meshes; m; m = m->next) {
+        for (const Mesh3D* m = scene->meshes; m; m = m->next) {
             for (int i = 0; i < m->normalCount; ++i)
                 ASSERT_TRUE(std::isfinite(m->normals[i].x + m->normals[i].y + m->normals[i].z)) << length;
             for (int f = 0; f < m->faceCount; ++f) {
-                const Face3D &face = m->faces[f];
+                const Face3D& face = m->faces[f];
                 ASSERT_GE(face.materialIndex, 0) << length;
                 ASSERT_LT(face.materialIndex, materials) << length;
                 for (int j = 0; j < face.cornerCount; ++j) {
@@ -97,4 +97,4 @@ TEST(Sample, EveryCutOfTheFileImportsSafely)
     EXPECT_GT(scenes, 0);
 }
 
-} // namespace
+}  // namespace

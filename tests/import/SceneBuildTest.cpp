@@ -22,7 +22,7 @@ TEST(SceneBuild, LayersBecomeMeshesInFileOrderWithSwappedPoints)
     ASSERT_TRUE(scene);
     ASSERT_EQ(meshCount(scene.get()), 2);
 
-    const Mesh3D *first = meshAt(scene.get(), 0);
+    const Mesh3D* first = meshAt(scene.get(), 0);
     ASSERT_EQ(first->vertexCount, 3);
     const double expected[3][3] = {{1, 3, 2}, {4, 6, 5}, {7, 9, 8}};
     for (int i = 0; i < 3; ++i) {
@@ -30,7 +30,7 @@ TEST(SceneBuild, LayersBecomeMeshesInFileOrderWithSwappedPoints)
         EXPECT_EQ(first->vertices[i].y, expected[i][1]) << i;
         EXPECT_EQ(first->vertices[i].z, expected[i][2]) << i;
     }
-    const Mesh3D *second = meshAt(scene.get(), 1);
+    const Mesh3D* second = meshAt(scene.get(), 1);
     ASSERT_EQ(second->vertexCount, 1);
     EXPECT_EQ(second->vertices[0].x, -1);
     EXPECT_EQ(second->vertices[0].y, -3);
@@ -41,7 +41,7 @@ TEST(SceneBuild, LayersBecomeMeshesInFileOrderWithSwappedPoints)
 
 TEST(SceneBuild, PointsAreHandedOverInTheReadersFrameAndStoredAsInTheFile)
 {
-    Scene3D *scene = static_cast<Scene3D *>(checkedAlloc(sizeof(Scene3D)));
+    Scene3D* scene = static_cast<Scene3D*>(checkedAlloc(sizeof(Scene3D)));
     ASSERT_TRUE(scene);
     std::memset(scene, 0, sizeof *scene);
     {
@@ -67,16 +67,16 @@ TEST(SceneBuild, PolygonBecomesFaceWithReversedCornersAndPlainIndices)
     f.polygons({{4, 5, 6}, {0, 1, 2, 3}});
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     ASSERT_EQ(mesh->faceCount, 2);
-    const Face3D &tri = mesh->faces[0];
+    const Face3D& tri = mesh->faces[0];
     ASSERT_EQ(tri.cornerCount, 3);
     EXPECT_EQ(tri.vertexIndices[0], 6);
     EXPECT_EQ(tri.vertexIndices[1], 5);
     EXPECT_EQ(tri.vertexIndices[2], 4);
     EXPECT_EQ(tri.tag0, 0);
     EXPECT_EQ(tri.tag1, 1);
-    const Face3D &quad = mesh->faces[1];
+    const Face3D& quad = mesh->faces[1];
     ASSERT_EQ(quad.cornerCount, 4);
     for (int j = 0; j < 4; ++j) {
         EXPECT_EQ(quad.vertexIndices[j], 3 - j);
@@ -93,7 +93,7 @@ TEST(SceneBuild, PolygonWithoutCornersBecomesAFaceWithoutCorners)
     f.layer().points(kTriangle).polygons({{}, {0, 1, 2}});
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     ASSERT_EQ(mesh->faceCount, 2);
     EXPECT_EQ(mesh->faces[0].cornerCount, 0);
     EXPECT_EQ(mesh->faces[1].cornerCount, 3);
@@ -105,21 +105,41 @@ TEST(SceneBuild, PolygonWithoutCornersBecomesAFaceWithoutCorners)
 TEST(SceneBuild, GeometryOutsideALayerOrPointsFailsTheLoad)
 {
     struct Case {
-        const char *what;
-        void (*build)(Fixture &);
+        const char* what;
+        void (*build)(Fixture&);
     };
     const Case cases[] = {
-        {"points before a layer", [](Fixture &f) { f.points(kTriangle).layer(); }},
-        {"polygons before a layer", [](Fixture &f) { f.polygons({{0, 1, 2}}).layer().points(kTriangle); }},
-        {"vertex map before a layer", [](Fixture &f) { f.vmap("uv", {{0, 0, 0}}).layer(); }},
-        {"surface tags before a layer", [](Fixture &f) { f.tags({"a"}).surfaceTags({{0, 0}}).layer(); }},
-        {"index equal to the point count", [](Fixture &f) { f.layer().points(kTriangle).polygons({{0, 1, 3}}); }},
-        {"index far beyond", [](Fixture &f) { f.layer().points(kTriangle).polygons({{0, 70000, 1}}); }},
-        {"polygon before its points", [](Fixture &f) { f.layer().polygons({{0, 1, 2}}).points(kTriangle); }},
+        {"points before a layer", [](Fixture& f) { f.points(kTriangle).layer(); }},
+        {"polygons before a layer",
+         [](Fixture& f) {
+             f.polygons({{0, 1, 2}}).layer().points(kTriangle);
+         }},
+        {"vertex map before a layer",
+         [](Fixture& f) {
+             f.vmap("uv", {{0, 0, 0}}).layer();
+         }},
+        {"surface tags before a layer",
+         [](Fixture& f) {
+             f.tags({"a"}).surfaceTags({{0, 0}}).layer();
+         }},
+        {"index equal to the point count",
+         [](Fixture& f) {
+             f.layer().points(kTriangle).polygons({{0, 1, 3}});
+         }},
+        {"index far beyond",
+         [](Fixture& f) {
+             f.layer().points(kTriangle).polygons({{0, 70000, 1}});
+         }},
+        {"polygon before its points",
+         [](Fixture& f) {
+             f.layer().polygons({{0, 1, 2}}).points(kTriangle);
+         }},
         {"index of the previous layer's points",
-         [](Fixture &f) { f.layer().points(kTriangle).layer().points({{0, 0, 0}}).polygons({{0, 1, 2}}); }},
+         [](Fixture& f) {
+             f.layer().points(kTriangle).layer().points({{0, 0, 0}}).polygons({{0, 1, 2}});
+         }},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         QTemporaryDir dir;
         Fixture f;
         c.build(f);
@@ -141,7 +161,7 @@ TEST(SceneBuild, SurfaceTagBeyondTheLayersFacesIsIgnored)
 
 TEST(SceneBuild, OnlyTextureMapsAreKeptAndNamesAreShared)
 {
-    Scene3D *scene = static_cast<Scene3D *>(checkedAlloc(sizeof(Scene3D)));
+    Scene3D* scene = static_cast<Scene3D*>(checkedAlloc(sizeof(Scene3D)));
     ASSERT_TRUE(scene);
     std::memset(scene, 0, sizeof *scene);
     {
@@ -150,7 +170,7 @@ TEST(SceneBuild, OnlyTextureMapsAreKeptAndNamesAreShared)
         map.type = vxoID("TXUV");
         map.dimension = 2;
         map.name = "uv";
-        EXPECT_FALSE(reader.addVMap(map)); // no layer yet
+        EXPECT_FALSE(reader.addVMap(map));  // no layer yet
         ASSERT_TRUE(reader.beginLayer());
         ASSERT_TRUE(reader.addVMap(map));
         VXOVMap weights = map;
@@ -174,7 +194,7 @@ TEST(SceneBuild, OnlyTextureMapsAreKeptAndNamesAreShared)
 TEST(SceneBuild, SurfaceInfoOfAnUndescribedMaterialIsEmptyAndKept)
 {
     KXVXOReader reader(nullptr, QDir("/"));
-    const SurfaceInfo &info = reader.surfaceInfo(7);
+    const SurfaceInfo& info = reader.surfaceInfo(7);
     EXPECT_TRUE(info.uvMapName.empty());
     EXPECT_EQ(info.smoothing, 0.0f);
     EXPECT_EQ(info.doubleSided, 0);
@@ -206,4 +226,4 @@ TEST(SceneBuild, GeometryAfterAProjectedSurfaceStaysInItsLayer)
     EXPECT_EQ(meshAt(scene.get(), 1)->uvCount, 0);
 }
 
-} // namespace
+}  // namespace

@@ -17,7 +17,7 @@ namespace {
 struct SurfaceReader : ::testing::Test {
     void SetUp() override
     {
-        scene = static_cast<Scene3D *>(checkedAlloc(sizeof(Scene3D)));
+        scene = static_cast<Scene3D*>(checkedAlloc(sizeof(Scene3D)));
         ASSERT_TRUE(scene);
         std::memset(scene, 0, sizeof *scene);
         initSceneDefaults(scene);
@@ -42,7 +42,7 @@ struct SurfaceReader : ::testing::Test {
     }
 
     // A surface as the loader hands it over when the chunk names nothing but the name.
-    static VXOSurface bare(const char *name)
+    static VXOSurface bare(const char* name)
     {
         VXOSurface s;
         s.name = name;
@@ -62,17 +62,20 @@ struct SurfaceReader : ::testing::Test {
         return b;
     }
 
-    const SurfaceInfo &info(const char *name) { return reader->surfaceInfo(uint32_t(findMaterialIndex(scene, name))); }
+    const SurfaceInfo& info(const char* name)
+    {
+        return reader->surfaceInfo(uint32_t(findMaterialIndex(scene, name)));
+    }
 
     // A slot a surface filled: the image's path, the strength, flag 0.
-    static void expectFilled(const MaterialMap3D &map, const char *path, double strength)
+    static void expectFilled(const MaterialMap3D& map, const char* path, double strength)
     {
         EXPECT_STREQ(map.path, path);
         EXPECT_EQ(map.strength, strength);
         EXPECT_EQ(map.flag, 0);
     }
 
-    Scene3D *scene = nullptr;
+    Scene3D* scene = nullptr;
     std::unique_ptr<KXVXOReader> reader;
 };
 
@@ -89,7 +92,7 @@ TEST_F(SurfaceReader, ColoursAndLightingValues)
     s.transparency.value = 0.125f;
     s.reflection.value = 0.7f;
     ASSERT_TRUE(reader->addSurface(s));
-    const Material3D *m = findByName(scene->materials, "S");
+    const Material3D* m = findByName(scene->materials, "S");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->diffuseRed, 0.5);
     EXPECT_EQ(m->diffuseGreen, 0.25);
@@ -118,7 +121,7 @@ TEST_F(SurfaceReader, ColoursAndLightingValues)
 TEST_F(SurfaceReader, DiffuseAndEmissiveEachFromTheirOwnValue)
 {
     struct Case {
-        const char *name;
+        const char* name;
         float diffuse, luminosity;
         double dred, dgrn, dblu, ered, egrn, eblu;
     };
@@ -127,7 +130,7 @@ TEST_F(SurfaceReader, DiffuseAndEmissiveEachFromTheirOwnValue)
         {"quarter and full", 0.25f, 1.0f, 0.25, 0.125, 0.0625, 1.0, 0.5, 0.25},
         {"no light of its own", 1.0f, 0.0f, 1.0, 0.5, 0.25, 0.0, 0.0, 0.0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         VXOSurface s = bare(c.name);
         s.colour.red = 1.0f;
         s.colour.green = 0.5f;
@@ -135,7 +138,7 @@ TEST_F(SurfaceReader, DiffuseAndEmissiveEachFromTheirOwnValue)
         s.diffuse.value = c.diffuse;
         s.luminosity.value = c.luminosity;
         ASSERT_TRUE(reader->addSurface(s));
-        const Material3D *m = findByName(scene->materials, c.name);
+        const Material3D* m = findByName(scene->materials, c.name);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->diffuseRed, c.dred) << c.name;
         EXPECT_EQ(m->diffuseGreen, c.dgrn) << c.name;
@@ -149,7 +152,7 @@ TEST_F(SurfaceReader, DiffuseAndEmissiveEachFromTheirOwnValue)
 TEST_F(SurfaceReader, SmoothingAngleAndSidedness)
 {
     struct Case {
-        const char *name;
+        const char* name;
         float angle;
         uint16_t side;
         int32_t shading;
@@ -163,12 +166,12 @@ TEST_F(SurfaceReader, SmoothingAngleAndSidedness)
         {"double-sided", 0.5f, 3, 0, float(std::cos(0.5)), true},
         {"side 2", -1.0f, 2, 2, -1.0f, false},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         VXOSurface s = bare(c.name);
         s.smoothingAngle = c.angle;
         s.sidedness = c.side;
         ASSERT_TRUE(reader->addSurface(s));
-        const Material3D *m = findByName(scene->materials, c.name);
+        const Material3D* m = findByName(scene->materials, c.name);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->shading, c.shading) << c.name;
         EXPECT_EQ(m->twoSided, c.twoSided) << c.name;
@@ -182,21 +185,17 @@ TEST(PickTextureBlock, LastBlockOfOpacityTypeZeroElseTheLast)
 {
     struct Case {
         std::vector<uint16_t> opacityTypes;
-        int expected; // -1: none
+        int expected;  // -1: none
     };
     const Case cases[] = {
-        {{0, 3, 0, 7}, 2},
-        {{7, 3}, 1},
-        {{0}, 0},
-        {{5, 0, 5}, 1},
-        {{}, -1},
+        {{0, 3, 0, 7}, 2}, {{7, 3}, 1}, {{0}, 0}, {{5, 0, 5}, 1}, {{}, -1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::vector<VXOTextureBlock> blocks(c.opacityTypes.size());
         for (size_t i = 0; i < blocks.size(); ++i)
             blocks[i].header.opacityType = c.opacityTypes[i];
-        const VXOTextureBlock *picked = pickTextureBlock(blocks);
-        const VXOTextureBlock *expected = c.expected < 0 ? nullptr : &blocks[size_t(c.expected)];
+        const VXOTextureBlock* picked = pickTextureBlock(blocks);
+        const VXOTextureBlock* expected = c.expected < 0 ? nullptr : &blocks[size_t(c.expected)];
         EXPECT_EQ(picked, expected) << c.expected;
     }
 }
@@ -207,22 +206,27 @@ TEST_F(SurfaceReader, ColourTextureByProjection)
     struct Case {
         uint16_t projection;
         bool taken;
-        const char *uvMapName;
+        const char* uvMapName;
     };
     const Case cases[] = {
-        {0, true, "VX_planar"},   {4, true, "VX_planarx"},   {1, true, "VX_planarxx"},
-        {2, true, "VX_planarxxx"}, {3, true, "VX_planarxxxx"}, {5, true, ""},
-        {6, false, ""},           {9, false, ""},
+        {0, true, "VX_planar"},
+        {4, true, "VX_planarx"},
+        {1, true, "VX_planarxx"},
+        {2, true, "VX_planarxxx"},
+        {3, true, "VX_planarxxxx"},
+        {5, true, ""},
+        {6, false, ""},
+        {9, false, ""},
     };
     int i = 0;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const std::string name = "S" + std::to_string(i++);
         VXOSurface s = bare(name.c_str());
         ASSERT_TRUE(reader->addTag(name));
         ASSERT_TRUE(reader->setPolygonSurface(0, reader->findTagIndex(name)));
         s.colour.blocks.push_back(block(c.projection));
         ASSERT_TRUE(reader->addSurface(s));
-        const Material3D *m = findByName(scene->materials, name.c_str());
+        const Material3D* m = findByName(scene->materials, name.c_str());
         ASSERT_TRUE(m);
         EXPECT_EQ(std::string(m->maps[0].path), c.taken ? "/images/colour.png" : "") << c.projection;
         EXPECT_EQ(m->maps[0].flag, c.taken ? 0 : 16) << c.projection;
@@ -256,8 +260,8 @@ TEST_F(SurfaceReader, NoTextureWithoutBlockClipOrCarryingPolygon)
     noClip.colour.blocks.push_back(block(5, 9));
     ASSERT_TRUE(reader->addSurface(noClip));
     EXPECT_TRUE(reader->uvMaps.empty());
-    for (const char *name : {"Unused", "S"}) {
-        const Material3D *m = findByName(scene->materials, name);
+    for (const char* name : {"Unused", "S"}) {
+        const Material3D* m = findByName(scene->materials, name);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->maps[0].path[0], '\0') << name;
         EXPECT_TRUE(info(name).uvMapName.empty()) << name;
@@ -274,7 +278,7 @@ TEST_F(SurfaceReader, ClipWithoutFileNameGivesNoTexture)
     s.colour.blocks.push_back(block(0, 3));
     s.reflection.image = 3;
     ASSERT_TRUE(reader->addSurface(s));
-    const Material3D *m = findByName(scene->materials, "S");
+    const Material3D* m = findByName(scene->materials, "S");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->maps[0].path[0], '\0');
     EXPECT_EQ(m->maps[1].path[0], '\0');
@@ -301,7 +305,7 @@ TEST_F(SurfaceReader, ReflectionImage)
     s.reflection.value = 0.25f;
     s.reflection.image = 2;
     ASSERT_TRUE(reader->addSurface(s));
-    const Material3D *m = findByName(scene->materials, "S");
+    const Material3D* m = findByName(scene->materials, "S");
     EXPECT_STREQ(m->maps[1].path, "/images/reflection.png");
     EXPECT_EQ(m->maps[1].strength, 0.25);
     EXPECT_EQ(m->maps[1].flag, 0);
@@ -309,7 +313,7 @@ TEST_F(SurfaceReader, ReflectionImage)
     VXOSurface missing = bare("T");
     missing.reflection.image = 8;
     ASSERT_TRUE(reader->addSurface(missing));
-    const Material3D *t = findByName(scene->materials, "T");
+    const Material3D* t = findByName(scene->materials, "T");
     EXPECT_EQ(t->maps[1].path[0], '\0');
     EXPECT_EQ(t->maps[1].flag, 16);
 }
@@ -326,7 +330,7 @@ TEST_F(SurfaceReader, ClipIndexZero)
     s.reflection.image = 0;
     s.colour.blocks.push_back(block(5, 0));
     ASSERT_TRUE(reader->addSurface(s));
-    const Material3D *m = findByName(scene->materials, "S");
+    const Material3D* m = findByName(scene->materials, "S");
     expectFilled(m->maps[1], "/images/zero.png", 0.25);
     expectFilled(m->maps[0], "/images/zero.png", 1.0);
 }
@@ -347,7 +351,7 @@ TEST_F(SurfaceReader, SecondSurfaceOfANameOverwritesButKeepsTheEarlierTexture)
     ASSERT_TRUE(reader->addSurface(second));
 
     EXPECT_EQ(materialCount(scene), 1);
-    const Material3D *m = findByName(scene->materials, "S");
+    const Material3D* m = findByName(scene->materials, "S");
     EXPECT_EQ(m->diffuseRed, 0.5);
     EXPECT_EQ(m->shading, 2);
     EXPECT_STREQ(m->maps[0].path, "/images/colour.png");
@@ -368,7 +372,7 @@ TEST_F(SurfaceReader, ALaterPathTooLongForItsSlotKeepsTheEarlierOne)
 
     VXOClip clip;
     clip.index = 3;
-    clip.fileName = "/" + std::string(kPathSize - 1, 'p'); // one byte more than a slot holds
+    clip.fileName = "/" + std::string(kPathSize - 1, 'p');  // one byte more than a slot holds
     ASSERT_TRUE(reader->addClip(clip));
     VXOSurface second = bare("S");
     second.colour.blocks.push_back(block(5, 3));
@@ -377,7 +381,7 @@ TEST_F(SurfaceReader, ALaterPathTooLongForItsSlotKeepsTheEarlierOne)
     second.reflection.image = 3;
     ASSERT_TRUE(reader->addSurface(second));
 
-    const Material3D *m = findByName(scene->materials, "S");
+    const Material3D* m = findByName(scene->materials, "S");
     expectFilled(m->maps[0], "/images/colour.png", 1.0);
     expectFilled(m->maps[1], "/images/reflection.png", 0.5);
     EXPECT_EQ(m->reflection, 0.25);
@@ -407,9 +411,9 @@ TEST(SurfaceImport, LongNamesAndPaths)
     ASSERT_EQ(materialCount(scene.get()), 3);
     EXPECT_EQ(std::string(scene->materials->name), longName.substr(0, 79));
     EXPECT_EQ(scene->materials->diffuseRed, 1.0);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     EXPECT_EQ(mesh->faces[0].materialIndex, 0);
-    const Material3D *t = material(scene.get(), "Tex");
+    const Material3D* t = material(scene.get(), "Tex");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->maps[0].path[0], '\0');
     EXPECT_EQ(t->maps[1].path[0], '\0');
@@ -434,16 +438,16 @@ TEST(SurfaceImport, DefaultMaterialAndSurfacesFromTheFile)
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
     ASSERT_EQ(materialCount(scene.get()), 2);
-    const Material3D *def = material(scene.get(), "__KX__Default_missing");
+    const Material3D* def = material(scene.get(), "__KX__Default_missing");
     ASSERT_TRUE(def);
     EXPECT_EQ(def->diffuseRed, 0.5);
     EXPECT_EQ(def->diffuseGreen, 0.5);
     EXPECT_EQ(def->diffuseBlue, 0.5);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     EXPECT_EQ(mesh->faces[0].materialIndex, 0);
     // A tag naming no surface falls back to the default material.
     EXPECT_EQ(mesh->faces[1].materialIndex, 1);
     EXPECT_EQ(mesh->faces[2].materialIndex, 1);
 }
 
-} // namespace
+}  // namespace

@@ -28,13 +28,11 @@ TEST(Matrix3, RotationsPerAxisAndIdentityForOthers)
         double expected[3][3];
     };
     const Case cases[] = {
-        {0, {{1, 0, 0}, {0, c, s}, {0, -s, c}}},
-        {1, {{c, 0, -s}, {0, 1, 0}, {s, 0, c}}},
-        {2, {{c, s, 0}, {-s, c, 0}, {0, 0, 1}}},
-        {3, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+        {0, {{1, 0, 0}, {0, c, s}, {0, -s, c}}}, {1, {{c, 0, -s}, {0, 1, 0}, {s, 0, c}}},
+        {2, {{c, s, 0}, {-s, c, 0}, {0, 0, 1}}}, {3, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
         {-1, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
     };
-    for (const Case &k : cases) {
+    for (const Case& k : cases) {
         const Matrix3 m = matrix3Rotation(0.5, k.axis);
         for (int r = 0; r < 3; ++r) {
             for (int col = 0; col < 3; ++col)
@@ -60,8 +58,8 @@ TEST(Matrix3, MultiplyTransformScaleAndTextureMatrix)
 
     Matrix3 scale;
     const Matrix3 m = buildTextureMatrix(Vector3{{0.1, 0.2, 0.3}}, Vector3{{2, 3, 4}}, scale);
-    const Matrix3 expectedM =
-        matrix3Multiply(matrix3Multiply(matrix3Rotation(-0.1, 0), matrix3Rotation(-0.2, 1)), matrix3Rotation(-0.3, 2));
+    const Matrix3 expectedM = matrix3Multiply(
+        matrix3Multiply(matrix3Rotation(-0.1, 0), matrix3Rotation(-0.2, 1)), matrix3Rotation(-0.3, 2));
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             EXPECT_EQ(m.m[r][c], expectedM.m[r][c]);
@@ -80,11 +78,12 @@ TEST(PolarAngle, QuadrantsAndAxes)
         double a, b, expected;
     };
     const Case cases[] = {
-        {0, 1, kHalfPi},          {0, 0, -kHalfPi},          {0, -2, -kHalfPi},
-        {1, 0, 0},                {-1, 0, kPi},              {-1, -1, std::atan(1.0) - kPi},
-        {1, 1, std::atan(1.0)},   {-1, 1, std::atan(-1.0) + kPi},
+        {0, 1, kHalfPi},        {0, 0, -kHalfPi},
+        {0, -2, -kHalfPi},      {1, 0, 0},
+        {-1, 0, kPi},           {-1, -1, std::atan(1.0) - kPi},
+        {1, 1, std::atan(1.0)}, {-1, 1, std::atan(-1.0) + kPi},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(polarAngle(c.a, c.b), c.expected) << c.a << "," << c.b;
 }
 
@@ -92,7 +91,7 @@ TEST(PolarAngle, QuadrantsAndAxes)
 struct Projection : ::testing::Test {
     void SetUp() override
     {
-        scene = static_cast<Scene3D *>(checkedAlloc(sizeof(Scene3D)));
+        scene = static_cast<Scene3D*>(checkedAlloc(sizeof(Scene3D)));
         ASSERT_TRUE(scene);
         std::memset(scene, 0, sizeof *scene);
         reader.reset(new KXVXOReader(scene, QDir("/")));
@@ -105,11 +104,11 @@ struct Projection : ::testing::Test {
         freeScene(scene);
     }
 
-    void layer(const std::vector<Point> &points, const std::vector<std::vector<int32_t>> &polygons)
+    void layer(const std::vector<Point>& points, const std::vector<std::vector<int32_t>>& polygons)
     {
         ASSERT_TRUE(reader->beginLayer());
         std::vector<float> coords;
-        for (const Point &p : points) {
+        for (const Point& p : points) {
             coords.push_back(p.x);
             coords.push_back(p.y);
             coords.push_back(p.z);
@@ -131,8 +130,8 @@ struct Projection : ::testing::Test {
     }
 
     // Projects single points, one per one-corner polygon, and returns their (u, v).
-    std::vector<std::pair<float, float>> projectPoints(const std::vector<Point> &points, const VXOTextureBlock &b,
-                                                       ProjectionKind kind)
+    std::vector<std::pair<float, float>> projectPoints(const std::vector<Point>& points,
+                                                       const VXOTextureBlock& b, ProjectionKind kind)
     {
         std::vector<std::vector<int32_t>> polygons;
         for (size_t i = 0; i < points.size(); ++i)
@@ -141,18 +140,18 @@ struct Projection : ::testing::Test {
         return projectAll(b, kind);
     }
 
-    std::vector<std::pair<float, float>> projectAll(const VXOTextureBlock &b, ProjectionKind kind)
+    std::vector<std::pair<float, float>> projectAll(const VXOTextureBlock& b, ProjectionKind kind)
     {
         std::vector<std::pair<float, float>> uvs;
         if (projectUVs(surface, *reader, b, kind).empty())
             return uvs;
-        const VXOVMap &map = reader->uvMaps.back().map;
+        const VXOVMap& map = reader->uvMaps.back().map;
         for (size_t i = 0; i < map.points.size(); ++i)
             uvs.push_back({map.values[2 * i], map.values[2 * i + 1]});
         return uvs;
     }
 
-    Scene3D *scene = nullptr;
+    Scene3D* scene = nullptr;
     std::unique_ptr<KXVXOReader> reader;
     VXOSurface surface;
 };
@@ -166,7 +165,7 @@ TEST_F(Projection, PlanarAlongZ)
     EXPECT_EQ(uvs[1], std::make_pair(0.5f, 0.5f));
     EXPECT_EQ(uvs[2], std::make_pair(0.0f, 1.0f));
 
-    const VXOVMap &map = reader->uvMaps.back().map;
+    const VXOVMap& map = reader->uvMaps.back().map;
     EXPECT_EQ(map.name, "VX_planar");
     EXPECT_EQ(map.type, vxoID("TXUV"));
     EXPECT_EQ(map.dimension, 2);
@@ -196,7 +195,7 @@ TEST_F(Projection, PlanarAxesCentreSizeAndRotation)
         // ROTA[1] turns about X: (0, 0, 0.25) goes to (0, 0.25, 0).
         {2, {0, 0, 0}, {1, 1, 1}, {0, quarter, 0}, {0, 0, 0.25f}, 0.5f, 0.75f},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         TearDown();
         SetUp();
         VXOTextureBlock b = block(c.axis);
@@ -251,7 +250,7 @@ TEST_F(Projection, KindsAlongEachAxisWithCentreSizeAndWraps)
         // (0, 2, -2), negated (0, -2, -2): angle -pi/2, U = 0.75; elevation -2 over 2: V = 0.25 x 3.
         {ProjectionSpherical, 2, {1, 4, 1}, 0.75f, 0.75f},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         TearDown();
         SetUp();
         VXOTextureBlock b = block(c.axis);
@@ -271,10 +270,10 @@ TEST_F(Projection, KindsAlongEachAxisWithCentreSizeAndWraps)
 TEST_F(Projection, CylindricalAroundY)
 {
     VXOTextureBlock b = block(1);
-    const auto uvs = projectPoints({{1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 5, 0}, {0, 0, 1}, {1, 0.25f, 0}}, b,
-                                   ProjectionCylindrical);
-    const std::vector<std::pair<float, float>> expected = {
-        {0.75f, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.5f}, {0.5f, 5.5f}, {0.0f, 0.5f}, {0.75f, 0.75f}};
+    const auto uvs = projectPoints({{1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 5, 0}, {0, 0, 1}, {1, 0.25f, 0}},
+                                   b, ProjectionCylindrical);
+    const std::vector<std::pair<float, float>> expected = {{0.75f, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.5f},
+                                                           {0.5f, 5.5f},  {0.0f, 0.5f},  {0.75f, 0.75f}};
     EXPECT_EQ(uvs, expected);
 }
 
@@ -293,7 +292,8 @@ TEST_F(Projection, SphericalAroundY)
 {
     VXOTextureBlock b = block(1);
     const auto uvs = projectPoints({{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, -1, 0}}, b, ProjectionSpherical);
-    const std::vector<std::pair<float, float>> expected = {{0.5f, 0.0f}, {0.75f, 0.75f}, {0.75f, 0.5f}, {0.5f, 0.0f}};
+    const std::vector<std::pair<float, float>> expected = {
+        {0.5f, 0.0f}, {0.75f, 0.75f}, {0.75f, 0.5f}, {0.5f, 0.0f}};
     EXPECT_EQ(uvs, expected);
 }
 
@@ -315,7 +315,7 @@ TEST_F(Projection, SeamFix)
         // The last comparison sees u(1) already raised: (0.25, 0.0, 0.75) ends as (1.25, 1.0, 0.75).
         {{p25, p00, p75}, {1.25f, 1.0f, 0.75f}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         TearDown();
         SetUp();
         layer(c.corners, {{0, 1, 2}});
@@ -340,8 +340,8 @@ TEST_F(Projection, SeamFix)
 // Y with WRPW w: (-1, 0, 0) has u = 0.25 w, (0, 0, 1) and (0, 1, 1) lie on the seam with u 0.
 TEST_F(Projection, SeamFixThreshold)
 {
-    const float above = 2.4f; // 0.25 x 2.4f = 0.6000000238..., just above 0.6
-    const float below = std::nextafter(above, 0.0f); // 0.5999999642...
+    const float above = 2.4f;                         // 0.25 x 2.4f = 0.6000000238..., just above 0.6
+    const float below = std::nextafter(above, 0.0f);  // 0.5999999642...
     struct Case {
         float wrap;
         std::vector<float> u;
@@ -350,7 +350,7 @@ TEST_F(Projection, SeamFixThreshold)
         {above, {0.25f * above, 1.0f, 1.0f}},
         {below, {0.25f * below, 0.0f, 0.0f}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         for (ProjectionKind kind : {ProjectionCylindrical, ProjectionSpherical}) {
             TearDown();
             SetUp();
@@ -371,7 +371,7 @@ TEST_F(Projection, SeamFixThreshold)
 TEST_F(Projection, CubicAxisFromTheLastCornerAndTies)
 {
     struct Case {
-        const char *what;
+        const char* what;
         std::vector<Point> corners;
         float u, v;
     };
@@ -386,7 +386,7 @@ TEST_F(Projection, CubicAxisFromTheLastCornerAndTies)
         // third corner would give Z).
         {"non-planar quad", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0.5f, 1.5f},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         TearDown();
         SetUp();
         std::vector<int32_t> polygon;
@@ -402,8 +402,9 @@ TEST_F(Projection, CubicAxisFromTheLastCornerAndTies)
 TEST_F(Projection, CubicAxisPerFace)
 {
     // Faces: normal along X; a point; normal with |x| = |y| > |z| (ties to Y); along Z; an edge.
-    layer({{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.25f, 0.5f, 0.75f}, {1, -1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-          {{0, 1, 2}, {3}, {0, 4, 5}, {3}, {0, 6, 7}, {3, 0}});
+    layer(
+        {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.25f, 0.5f, 0.75f}, {1, -1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+        {{0, 1, 2}, {3}, {0, 4, 5}, {3}, {0, 6, 7}, {3, 0}});
     VXOTextureBlock b = block(2);
     const auto uvs = projectAll(b, ProjectionCubic);
     ASSERT_EQ(uvs.size(), 13u);
@@ -456,7 +457,7 @@ TEST_F(Projection, AMapFromTheFileTakesTheBaseName)
 TEST_F(Projection, ManyProjectionsKeepTheirNamesUnique)
 {
     layer({{0, 0, 0}}, {{0}});
-    auto fileMap = [this](const std::string &name) {
+    auto fileMap = [this](const std::string& name) {
         VXOVMap map;
         map.type = vxoID("TXUV");
         map.dimension = 2;
@@ -469,10 +470,10 @@ TEST_F(Projection, ManyProjectionsKeepTheirNamesUnique)
     for (int i = 0; i < 300; ++i) {
         names.push_back(projectUVs(surface, *reader, block(2), ProjectionPlanar));
         if (i == 100)
-            fileMap("VX_planar" + std::string(103, 'x')); // the very next name a projection would take
+            fileMap("VX_planar" + std::string(103, 'x'));  // the very next name a projection would take
     }
     std::vector<size_t> suffixes;
-    for (const std::string &name : names) {
+    for (const std::string& name : names) {
         ASSERT_EQ(name.compare(0, 9, "VX_planar"), 0);
         ASSERT_EQ(name.find_first_not_of('x', 9), std::string::npos);
         suffixes.push_back(name.size() - 9);
@@ -490,7 +491,8 @@ TEST_F(Projection, ManyProjectionsKeepTheirNamesUnique)
     EXPECT_EQ(makeUniqueVMapName(*reader, "VX_planar"), "VX_planar" + std::string(303, 'x'));
     // A base that is itself taken goes on past every taken name that extends it.
     EXPECT_EQ(makeUniqueVMapName(*reader, "VX_planarxx"), "VX_planar" + std::string(303, 'x'));
-    EXPECT_EQ(makeUniqueVMapName(*reader, "VX_planarx" + std::string(400, 'x')), "VX_planarx" + std::string(400, 'x'));
+    EXPECT_EQ(makeUniqueVMapName(*reader, "VX_planarx" + std::string(400, 'x')),
+              "VX_planarx" + std::string(400, 'x'));
     EXPECT_EQ(reader->uvMaps.size(), 303u);
 }
 
@@ -508,13 +510,13 @@ TEST_F(Projection, NothingForASurfaceNoPolygonCarries)
 TEST_F(Projection, EveryMeshCarryingTheSurfaceGetsAMapAndTheCurrentMeshIsKept)
 {
     layer({{0, 0, 0}}, {{0}});
-    Mesh3D *first = reader->currentMesh;
+    Mesh3D* first = reader->currentMesh;
     ASSERT_TRUE(reader->beginLayer());
-    Mesh3D *bare = reader->currentMesh;
+    Mesh3D* bare = reader->currentMesh;
     layer({{1, 1, 1}}, {{0}});
-    Mesh3D *third = reader->currentMesh;
+    Mesh3D* third = reader->currentMesh;
     ASSERT_TRUE(reader->beginLayer());
-    Mesh3D *last = reader->currentMesh;
+    Mesh3D* last = reader->currentMesh;
 
     EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "VX_planar");
     ASSERT_EQ(reader->uvMaps.size(), 2u);
@@ -529,29 +531,29 @@ TEST_F(Projection, EveryMeshCarryingTheSurfaceGetsAMapAndTheCurrentMeshIsKept)
 // polygon tags arrive between surfaces.
 TEST_F(Projection, CoveredMeshesFollowTheTagsOfTheirFaces)
 {
-    ASSERT_TRUE(reader->addTag("T")); // tag 1; the surface's own tag "S" is 0
+    ASSERT_TRUE(reader->addTag("T"));  // tag 1; the surface's own tag "S" is 0
     layer({{0, 0, 0}, {1, 0, 0}}, {{0}, {1}});
-    Mesh3D *first = reader->currentMesh;
+    Mesh3D* first = reader->currentMesh;
     auto covered = [this](size_t mapsBefore) {
-        std::vector<Mesh3D *> meshes;
+        std::vector<Mesh3D*> meshes;
         for (size_t i = mapsBefore; i < reader->uvMaps.size(); ++i)
             meshes.push_back(reader->uvMaps[i].mesh);
         return meshes;
     };
     EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "VX_planar");
-    EXPECT_EQ(covered(0), std::vector<Mesh3D *>{first});
+    EXPECT_EQ(covered(0), std::vector<Mesh3D*>{first});
 
     ASSERT_TRUE(reader->setPolygonSurface(0, 1));
-    EXPECT_FALSE(projectUVs(surface, *reader, block(2), ProjectionPlanar).empty()); // face 1 still has it
+    EXPECT_FALSE(projectUVs(surface, *reader, block(2), ProjectionPlanar).empty());  // face 1 still has it
     ASSERT_TRUE(reader->setPolygonSurface(1, 1));
     const size_t maps = reader->uvMaps.size();
     EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "");
     EXPECT_EQ(reader->uvMaps.size(), maps);
 
     layer({{2, 0, 0}}, {{0}});
-    Mesh3D *second = reader->currentMesh;
+    Mesh3D* second = reader->currentMesh;
     EXPECT_FALSE(projectUVs(surface, *reader, block(2), ProjectionPlanar).empty());
-    EXPECT_EQ(covered(maps), std::vector<Mesh3D *>{second});
+    EXPECT_EQ(covered(maps), std::vector<Mesh3D*>{second});
 
     // A new polygon starts with tag 0; then the first mesh's face gets tag 0 back.
     ASSERT_TRUE(reader->setPolygonSurface(0, 1));
@@ -559,27 +561,28 @@ TEST_F(Projection, CoveredMeshesFollowTheTagsOfTheirFaces)
     reader->currentMesh = first;
     ASSERT_TRUE(reader->setPolygonSurface(1, 0));
     EXPECT_FALSE(projectUVs(surface, *reader, block(2), ProjectionPlanar).empty());
-    EXPECT_EQ(covered(maps + 1), (std::vector<Mesh3D *>{first, second}));
+    EXPECT_EQ(covered(maps + 1), (std::vector<Mesh3D*>{first, second}));
 }
 
 // A zero size and an axis beyond Z get defined values; nothing is NaN or infinite.
 TEST_F(Projection, ZeroSizeAndLargeAxisGiveFiniteCoordinates)
 {
     layer({{0.25f, -0.5f, 3}, {1, 1, 1}, {-2, 0, 0.5f}, {0, 0, 0}}, {{0, 1, 2}, {3}});
-    for (ProjectionKind kind : {ProjectionPlanar, ProjectionCylindrical, ProjectionSpherical, ProjectionCubic}) {
+    for (ProjectionKind kind :
+         {ProjectionPlanar, ProjectionCylindrical, ProjectionSpherical, ProjectionCubic}) {
         VXOTextureBlock zero = block(2);
         zero.textureMap.size[0] = zero.textureMap.size[1] = zero.textureMap.size[2] = 0.0f;
         const auto uvs = projectAll(zero, kind);
         ASSERT_EQ(uvs.size(), 4u);
-        for (const auto &uv : uvs) {
+        for (const auto& uv : uvs) {
             EXPECT_TRUE(std::isfinite(uv.first)) << kind;
             EXPECT_TRUE(std::isfinite(uv.second)) << kind;
         }
         if (kind == ProjectionPlanar || kind == ProjectionCubic) {
-            for (const auto &uv : uvs)
+            for (const auto& uv : uvs)
                 EXPECT_EQ(uv, std::make_pair(0.5f, 0.5f)) << kind;
         } else if (kind == ProjectionCylindrical) {
-            for (const auto &uv : uvs)
+            for (const auto& uv : uvs)
                 EXPECT_EQ(uv.second, 0.5f) << kind;
         }
 
@@ -614,7 +617,7 @@ TEST(ProjectionImport, GeneratedCoordinatesReachTheMesh)
     f.surface(s);
     ScenePtr scene = importFixture(f, dir);
     ASSERT_TRUE(scene);
-    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
     ASSERT_EQ(mesh->uvCount, 3);
     const double expected[3][2] = {{0.5, 0.5}, {1.5, 0.5}, {0.5, 1.5}};
     for (int i = 0; i < 3; ++i) {
@@ -654,21 +657,24 @@ TEST(ProjectionImport, NonFiniteInputsGiveFiniteCoordinates)
     for (uint16_t projection : {0, 1, 2, 3}) {
         const ScenePtr sound = import(projection, InPoint, 1.0f);
         ASSERT_TRUE(sound);
-        const Mesh3D *soundMesh = meshAt(sound.get(), 0);
+        const Mesh3D* soundMesh = meshAt(sound.get(), 0);
         for (Where where : {InPoint, InCentre, InSize, InRotation, InWrap}) {
             for (float bad : {nan, inf, -inf}) {
                 const ScenePtr scene = import(projection, where, bad);
                 ASSERT_TRUE(scene);
-                const Mesh3D *mesh = meshAt(scene.get(), 0);
+                const Mesh3D* mesh = meshAt(scene.get(), 0);
                 ASSERT_EQ(mesh->uvCount, 6);
                 for (int i = 0; i < mesh->uvCount; ++i) {
                     EXPECT_TRUE(std::isfinite(mesh->uvs[i].u) && std::isfinite(mesh->uvs[i].v))
-                        << "projection " << projection << ", case " << where << ", value " << bad << ", uv " << i;
+                        << "projection " << projection << ", case " << where << ", value " << bad << ", uv "
+                        << i;
                 }
                 if (where == InPoint) {
                     for (int i = 0; i < 3; ++i) {
-                        EXPECT_EQ(mesh->uvs[i].u, soundMesh->uvs[i].u) << projection << " " << bad << " " << i;
-                        EXPECT_EQ(mesh->uvs[i].v, soundMesh->uvs[i].v) << projection << " " << bad << " " << i;
+                        EXPECT_EQ(mesh->uvs[i].u, soundMesh->uvs[i].u)
+                            << projection << " " << bad << " " << i;
+                        EXPECT_EQ(mesh->uvs[i].v, soundMesh->uvs[i].v)
+                            << projection << " " << bad << " " << i;
                     }
                 }
             }
@@ -676,4 +682,4 @@ TEST(ProjectionImport, NonFiniteInputsGiveFiniteCoordinates)
     }
 }
 
-} // namespace
+}  // namespace

@@ -6,9 +6,9 @@
 #include <QSettings>
 #include <QString>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -31,7 +31,7 @@ struct RunResult {
     std::string err;
 };
 
-std::string readFile(const fs::path &path)
+std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -39,7 +39,7 @@ std::string readFile(const fs::path &path)
     return text.str();
 }
 
-void writeFile(const fs::path &path, const std::string &text)
+void writeFile(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -62,25 +62,25 @@ protected:
     void TearDown() override { fs::remove_all(root); }
 
     fs::path storeFile() const { return store / "Morvane" / "Kalvex.conf"; }
-    void writeStore(const std::string &text) const { writeFile(storeFile(), text); }
+    void writeStore(const std::string& text) const { writeFile(storeFile(), text); }
 
     // A plug-in folder of the temporary tree (not created).
-    fs::path hostFolder(const std::string &name) const { return root / "hosts" / name / "Plug-ins"; }
+    fs::path hostFolder(const std::string& name) const { return root / "hosts" / name / "Plug-ins"; }
 
     // Registers versions 10.0 and 11.0 with their plug-in folders, both created.
     void registerTwoHosts() const
     {
         fs::create_directories(hostFolder("K10"));
         fs::create_directories(hostFolder("K11"));
-        writeStore("[10.0]\nPluginPath=" + hostFolder("K10").string() + "\n[11.0]\nPluginPath=" +
-                   hostFolder("K11").string() + "\n");
+        writeStore("[10.0]\nPluginPath=" + hostFolder("K10").string() +
+                   "\n[11.0]\nPluginPath=" + hostFolder("K11").string() + "\n");
     }
 
     // Runs the installer in the work folder with the temporary store; checks that it printed nothing.
-    RunResult run(const std::vector<std::string> &args, const std::string &xdgDirs = {}) const
+    RunResult run(const std::vector<std::string>& args, const std::string& xdgDirs = {}) const
     {
         std::vector<std::string> envText;
-        for (char **e = environ; *e; ++e)
+        for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("XDG_CONFIG_DIRS=", 0) != 0)
                 envText.emplace_back(*e);
         envText.push_back("XDG_CONFIG_DIRS=" + (xdgDirs.empty() ? store.string() : xdgDirs));
@@ -88,15 +88,15 @@ protected:
         std::vector<std::string> argText{KX_INSTALLER_PATH};
         argText.insert(argText.end(), args.begin(), args.end());
 
-        auto pointers = [](std::vector<std::string> &texts) {
-            std::vector<char *> list;
-            for (std::string &t : texts)
+        auto pointers = [](std::vector<std::string>& texts) {
+            std::vector<char*> list;
+            for (std::string& t : texts)
                 list.push_back(t.data());
             list.push_back(nullptr);
             return list;
         };
-        std::vector<char *> argv = pointers(argText);
-        std::vector<char *> envp = pointers(envText);
+        std::vector<char*> argv = pointers(argText);
+        std::vector<char*> envp = pointers(envText);
 
         const fs::path outPath = root / "stdout.txt";
         const fs::path errPath = root / "stderr.txt";
@@ -130,7 +130,7 @@ protected:
     std::map<std::string, std::string> snapshot() const
     {
         std::map<std::string, std::string> tree;
-        for (const auto &entry : fs::recursive_directory_iterator(root))
+        for (const auto& entry : fs::recursive_directory_iterator(root))
             tree[entry.path().string()] = entry.is_regular_file() ? readFile(entry.path()) : "<dir>";
         return tree;
     }
@@ -143,15 +143,11 @@ TEST_F(InstallerTest, WithoutFileArgumentFailsAndTouchesNothing)
 {
     registerTwoHosts();
     const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"-u"},
-        {"-x", "-ufoo"},
-        {"-f", "vxo.k7x"},  // the name after -f is the sub-folder
-        {"-u", "-f"},
-        {""},
+        {},           {"-u"}, {"-x", "-ufoo"}, {"-f", "vxo.k7x"},  // the name after -f is the sub-folder
+        {"-u", "-f"}, {""},
     };
     const auto before = snapshot();
-    for (const auto &args : cases) {
+    for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
         EXPECT_EQ(run(args).status, 255);
         EXPECT_EQ(snapshot(), before);
@@ -163,8 +159,8 @@ TEST_F(InstallerTest, WithoutQualifyingHostFailsAndTouchesNothing)
     fs::create_directories(hostFolder("K9"));
     const std::string folder = hostFolder("K9").string();
     struct Store {
-        const char *what;
-        const char *text;  // nullptr: no store file at all
+        const char* what;
+        const char* text;  // nullptr: no store file at all
         std::string line;  // appended to the text: a key and the folder
     };
     const std::vector<Store> stores = {
@@ -179,7 +175,7 @@ TEST_F(InstallerTest, WithoutQualifyingHostFailsAndTouchesNothing)
         {"inf", "[inf]\n", "PluginPath=" + folder},
         {"value outside any group", "", "PluginPath=" + folder},
     };
-    for (const Store &s : stores) {
+    for (const Store& s : stores) {
         SCOPED_TRACE(s.what);
         fs::remove(storeFile());
         if (s.text)
@@ -195,7 +191,7 @@ TEST_F(InstallerTest, InstallsIntoSubFolderOfEveryHost)
 {
     registerTwoHosts();
     EXPECT_EQ(run({"-f", "Plugins/3D", "vxo.k7x"}).status, 0);
-    for (const char *host : {"K10", "K11"}) {
+    for (const char* host : {"K10", "K11"}) {
         SCOPED_TRACE(host);
         EXPECT_EQ(readFile(hostFolder(host) / "Plugins" / "3D" / "vxo.k7x"), module);
         EXPECT_FALSE(fs::exists(hostFolder(host) / "vxo.k7x"));
@@ -219,7 +215,7 @@ TEST_F(InstallerTest, OptionsOfTheQtRuntimeAreOtherOptions)
         {"-qmljsdebugger", "vxo.k7x"},
         {"-qmljsdebugger=port:1234", "vxo.k7x"},
     };
-    for (const auto &args : cases) {
+    for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
         fs::remove_all(root / "hosts");
         registerTwoHosts();
@@ -292,7 +288,7 @@ TEST_F(InstallerTest, LastFileArgumentCounts)
     writeFile(work / "a.k7x", "module a");
     writeFile(work / "b.k7x", "module b");
     EXPECT_EQ(run({"a.k7x", "b.k7x"}).status, 0);
-    for (const char *host : {"K10", "K11"}) {
+    for (const char* host : {"K10", "K11"}) {
         EXPECT_FALSE(fs::exists(hostFolder(host) / "a.k7x"));
         EXPECT_EQ(readFile(hostFolder(host) / "b.k7x"), "module b");
     }
@@ -306,10 +302,9 @@ TEST_F(InstallerTest, UsesVersionTenAndLaterWithPluginPath)
         bool used;
     };
     const std::vector<Key> keys = {
-        {"9.0", "set", false},   {"9.99", "set", false}, {"10.0", "set", true},
-        {"10", "set", true},     {"11.5", "set", true},  {"1e2", "set", true},
-        {"beta", "set", false},  {"10.0.1", "set", false}, {"nan", "set", false},
-        {"inf", "set", false},   {"12.0", "", false},    {"13.0", "-", false},
+        {"9.0", "set", false}, {"9.99", "set", false}, {"10.0", "set", true},  {"10", "set", true},
+        {"11.5", "set", true}, {"1e2", "set", true},   {"beta", "set", false}, {"10.0.1", "set", false},
+        {"nan", "set", false}, {"inf", "set", false},  {"12.0", "", false},    {"13.0", "-", false},
     };
     std::string text;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -363,7 +358,7 @@ TEST_F(InstallerTest, PluginPathWithCommaComesBackWhole)
     const fs::path plain = root / "hosts" / "Kalvex,Inc" / "Plug-ins";
     const fs::path quoted = root / "hosts" / "Kalvex, Inc 11" / "Plug-ins";
     const fs::path written = root / "hosts" / "A, B ,C 12" / "Plug-ins";
-    for (const fs::path &folder : {plain, quoted, written})
+    for (const fs::path& folder : {plain, quoted, written})
         fs::create_directories(folder);
     writeStore("[10.0]\nPluginPath=" + plain.string() + "\n[11.0]\nPluginPath=\"" + quoted.string() + "\"\n");
     {
@@ -372,7 +367,7 @@ TEST_F(InstallerTest, PluginPathWithCommaComesBackWhole)
         settings.setValue("12.0/PluginPath", QString::fromStdString(written.string()));
     }
     EXPECT_EQ(run({"vxo.k7x"}).status, 0);
-    for (const fs::path &folder : {plain, quoted, written}) {
+    for (const fs::path& folder : {plain, quoted, written}) {
         SCOPED_TRACE(folder.string());
         EXPECT_EQ(readFile(folder / "vxo.k7x"), module);
     }
@@ -385,7 +380,8 @@ TEST_F(InstallerTest, StoreIsTheFirstConfigFolderOnly)
     fs::create_directories(hostFolder("Second"));
     fs::create_directories(hostFolder("Org"));
     writeStore("[10.0]\nPluginPath=" + hostFolder("First").string() + "\n");
-    writeFile(root / "xdg2" / "Morvane" / "Kalvex.conf", "[11.0]\nPluginPath=" + hostFolder("Second").string() + "\n");
+    writeFile(root / "xdg2" / "Morvane" / "Kalvex.conf",
+              "[11.0]\nPluginPath=" + hostFolder("Second").string() + "\n");
     writeFile(store / "Morvane.conf", "[12.0]\nPluginPath=" + hostFolder("Org").string() + "\n");
 
     EXPECT_EQ(run({"vxo.k7x"}, store.string() + ":" + (root / "xdg2").string()).status, 0);

@@ -7,16 +7,16 @@
 #include <fstream>
 #include <sstream>
 
-static std::string join(const char *operation, const std::vector<std::string> &parts)
+static std::string join(const char* operation, const std::vector<std::string>& parts)
 {
     std::string line = operation;
-    for (const std::string &p : parts)
+    for (const std::string& p : parts)
         line += " " + p;
     return line;
 }
 
 template <typename T>
-static std::string joinNumbers(const char *operation, const std::vector<T> &values)
+static std::string joinNumbers(const char* operation, const std::vector<T>& values)
 {
     std::ostringstream line;
     line << operation;
@@ -25,7 +25,7 @@ static std::string joinNumbers(const char *operation, const std::vector<T> &valu
     return line.str();
 }
 
-bool RecordingReader::record(const std::string &operation, const std::string &line)
+bool RecordingReader::record(const std::string& operation, const std::string& line)
 {
     log.push_back(line);
     if (operation == failOn) {
@@ -40,24 +40,24 @@ bool RecordingReader::beginLayer()
     return record("layer", "layer");
 }
 
-bool RecordingReader::addPoints(const std::vector<float> &list)
+bool RecordingReader::addPoints(const std::vector<float>& list)
 {
     points.push_back(list);
     return record("points", joinNumbers("points", list));
 }
 
-bool RecordingReader::addPolygon(const std::vector<int32_t> &indices)
+bool RecordingReader::addPolygon(const std::vector<int32_t>& indices)
 {
     return record("polygon", joinNumbers("polygon", indices));
 }
 
-bool RecordingReader::addSurface(const VXOSurface &surface)
+bool RecordingReader::addSurface(const VXOSurface& surface)
 {
     surfaces.push_back(surface);
     return record("surface", join("surface", {surface.name, surface.source}));
 }
 
-bool RecordingReader::addVMap(const VXOVMap &vmap)
+bool RecordingReader::addVMap(const VXOVMap& vmap)
 {
     vmaps.push_back(vmap);
     std::ostringstream line;
@@ -71,12 +71,12 @@ bool RecordingReader::setPolygonSurface(int32_t polygon, int32_t tag)
     return record("polygonSurface", joinNumbers("polygonSurface", std::vector<int32_t>{polygon, tag}));
 }
 
-bool RecordingReader::addTag(const std::string &name)
+bool RecordingReader::addTag(const std::string& name)
 {
     return record("tag", join("tag", {name}));
 }
 
-bool RecordingReader::addClip(VXOClip &clip)
+bool RecordingReader::addClip(VXOClip& clip)
 {
     clips.push_back(clip);
     return record("clip", join("clip", {std::to_string(clip.index), idText(clip.type), clip.fileName}));
@@ -88,7 +88,7 @@ bool RecordingReader::finish()
     return finishResult;
 }
 
-bool loadBytes(const std::string &bytes, VXOReader &reader)
+bool loadBytes(const std::string& bytes, VXOReader& reader)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("object.vxo");

@@ -10,13 +10,13 @@
 class RecordingReader : public VXOReader {
 public:
     bool beginLayer() override;
-    bool addPoints(const std::vector<float> &points) override;
-    bool addPolygon(const std::vector<int32_t> &indices) override;
-    bool addSurface(const VXOSurface &surface) override;
-    bool addVMap(const VXOVMap &vmap) override;
+    bool addPoints(const std::vector<float>& points) override;
+    bool addPolygon(const std::vector<int32_t>& indices) override;
+    bool addSurface(const VXOSurface& surface) override;
+    bool addVMap(const VXOVMap& vmap) override;
     bool setPolygonSurface(int32_t polygon, int32_t tag) override;
-    bool addTag(const std::string &name) override;
-    bool addClip(VXOClip &clip) override;
+    bool addTag(const std::string& name) override;
+    bool addClip(VXOClip& clip) override;
     bool finish() override;
 
     std::vector<std::string> log;
@@ -28,11 +28,11 @@ public:
     bool finishResult = true;
 
 private:
-    bool record(const std::string &operation, const std::string &line);
+    bool record(const std::string& operation, const std::string& line);
 };
 
 // Writes bytes to a temporary file and loads it with reader.
-bool loadBytes(const std::string &bytes, VXOReader &reader);
+bool loadBytes(const std::string& bytes, VXOReader& reader);
 
 // An id as text, e.g. "TXUV".
 std::string idText(uint32_t id);

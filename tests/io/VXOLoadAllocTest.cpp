@@ -3,8 +3,8 @@
 // allocations requested by QtCore itself are never failed, since Qt is not built to survive that in
 // the middle of a file operation.
 
-#include "common/io/VXOLoad.h"
 #include "VXO_import/VXOReader.h"
+#include "common/io/VXOLoad.h"
 #include "tests/support/VXOWriter.h"
 
 #include <QTemporaryDir>
@@ -24,23 +24,23 @@
 static bool injectionArmed = false;
 static long allocationsUntilFailure = 0;
 
-static bool requestedByQt(void *caller)
+static bool requestedByQt(void* caller)
 {
     Dl_info info;
     return dladdr(caller, &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "libQt6");
 }
 
-static bool injectFailure(void *caller)
+static bool injectFailure(void* caller)
 {
     if (!injectionArmed || requestedByQt(caller) || --allocationsUntilFailure > 0)
         return false;
-    injectionArmed = false; // one failure per load
+    injectionArmed = false;  // one failure per load
     return true;
 }
 
-static void *allocate(std::size_t size, std::size_t alignment, void *caller, bool nothrow)
+static void* allocate(std::size_t size, std::size_t alignment, void* caller, bool nothrow)
 {
-    void *p = nullptr;
+    void* p = nullptr;
     if (!injectFailure(caller)) {
         if (size == 0)
             size = 1;
@@ -57,53 +57,110 @@ static void *allocate(std::size_t size, std::size_t alignment, void *caller, boo
 #define KX_CALLER __builtin_return_address(0)
 static constexpr std::size_t kPlain = alignof(std::max_align_t);
 
-void *operator new(std::size_t n) { return allocate(n, kPlain, KX_CALLER, false); }
-void *operator new[](std::size_t n) { return allocate(n, kPlain, KX_CALLER, false); }
-void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return allocate(n, kPlain, KX_CALLER, true); }
-void *operator new[](std::size_t n, const std::nothrow_t &) noexcept { return allocate(n, kPlain, KX_CALLER, true); }
-void *operator new(std::size_t n, std::align_val_t a) { return allocate(n, std::size_t(a), KX_CALLER, false); }
-void *operator new[](std::size_t n, std::align_val_t a) { return allocate(n, std::size_t(a), KX_CALLER, false); }
-void *operator new(std::size_t n, std::align_val_t a, const std::nothrow_t &) noexcept
+void* operator new(std::size_t n)
+{
+    return allocate(n, kPlain, KX_CALLER, false);
+}
+void* operator new[](std::size_t n)
+{
+    return allocate(n, kPlain, KX_CALLER, false);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    return allocate(n, kPlain, KX_CALLER, true);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    return allocate(n, kPlain, KX_CALLER, true);
+}
+void* operator new(std::size_t n, std::align_val_t a)
+{
+    return allocate(n, std::size_t(a), KX_CALLER, false);
+}
+void* operator new[](std::size_t n, std::align_val_t a)
+{
+    return allocate(n, std::size_t(a), KX_CALLER, false);
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
 {
     return allocate(n, std::size_t(a), KX_CALLER, true);
 }
-void *operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t &) noexcept
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
 {
     return allocate(n, std::size_t(a), KX_CALLER, true);
 }
 
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete(void *p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void *p, std::align_val_t, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, std::align_val_t, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 
 // Counts calls without allocating, so that every failure hits the loader's own lists, strings and
 // records.
 class CountingReader : public VXOReader {
 public:
     bool beginLayer() override { return ++calls, true; }
-    bool addPoints(const std::vector<float> &) override { return ++calls, true; }
-    bool addPolygon(const std::vector<int32_t> &) override { return ++calls, true; }
-    bool addSurface(const VXOSurface &s) override { return blocks += int(s.colour.blocks.size()), ++calls, true; }
-    bool addVMap(const VXOVMap &) override { return ++calls, true; }
+    bool addPoints(const std::vector<float>&) override { return ++calls, true; }
+    bool addPolygon(const std::vector<int32_t>&) override { return ++calls, true; }
+    bool addSurface(const VXOSurface& s) override
+    {
+        return blocks += int(s.colour.blocks.size()), ++calls, true;
+    }
+    bool addVMap(const VXOVMap&) override { return ++calls, true; }
     bool setPolygonSurface(int32_t, int32_t) override { return ++calls, true; }
-    bool addTag(const std::string &) override { return ++calls, true; }
-    bool addClip(VXOClip &) override { return ++calls, true; }
+    bool addTag(const std::string&) override { return ++calls, true; }
+    bool addClip(VXOClip&) override { return ++calls, true; }
     bool finish() override { return ++calls, true; }
     int calls = 0;
     int blocks = 0;
 };
 
 // Names longer than a short-string buffer, so that strings allocate too.
-static const char *const kLong = "a name long enough to live on the heap";
+static const char* const kLong = "a name long enough to live on the heap";
 
 static VXOWriter richFile()
 {
@@ -149,7 +206,7 @@ TEST(VXOLoadAlloc, EachAllocationFailureLeavesNothingBehind)
         bool result = false;
         try {
             result = loadVXO(&file);
-        } catch (const std::bad_alloc &) {
+        } catch (const std::bad_alloc&) {
             threw = true;
         }
         injectionArmed = false;

@@ -1,7 +1,7 @@
-#include "tests/io/RecordingReader.h"
 #include "common/io/VXOLoad.h"
-#include "tests/support/VXOWriter.h"
 #include "common/io/checkReport.h"
+#include "tests/io/RecordingReader.h"
+#include "tests/support/VXOWriter.h"
 
 #include <QTemporaryDir>
 
@@ -21,7 +21,7 @@ struct CheckCapture {
     };
     CheckCapture()
     {
-        previous = setCheckReportSink([this](const char *condition, const char *module, int line) {
+        previous = setCheckReportSink([this](const char* condition, const char* module, int line) {
             reports.push_back({condition, module, line});
         });
     }
@@ -37,7 +37,7 @@ struct VXCase {
     std::vector<uint8_t> bytes;
     int32_t value;
     int used;
-    int64_t position; // where the read position stands afterwards
+    int64_t position;  // where the read position stands afterwards
 };
 
 TEST(VXOFieldKinds, ReadVX)
@@ -47,12 +47,12 @@ TEST(VXOFieldKinds, ReadVX)
         {{0xFF, 0x01, 0x02, 0x03, 0x04}, 0x010203, 4, 4},
         {{0xFE, 0xFF}, 0xFEFF, 2, 2},
         {{0xFF, 0xFF, 0xFF, 0xFF}, 0xFFFFFF, 4, 4},
-        {{}, 0, 2, 0},              // end of the data
-        {{0xFF}, 0, 4, 1},          // 0xFF as the last byte
-        {{0xFF, 0x01, 0x02}, 0x010000, 4, 3}, // the low word cut off
+        {{}, 0, 2, 0},                         // end of the data
+        {{0xFF}, 0, 4, 1},                     // 0xFF as the last byte
+        {{0xFF, 0x01, 0x02}, 0x010000, 4, 3},  // the low word cut off
     };
-    for (const VXCase &c : cases) {
-        VXOBytes in(reinterpret_cast<const char *>(c.bytes.data()), int64_t(c.bytes.size()));
+    for (const VXCase& c : cases) {
+        VXOBytes in(reinterpret_cast<const char*>(c.bytes.data()), int64_t(c.bytes.size()));
         int32_t value = -1;
         const int used = readVX(in, value);
         SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -75,12 +75,12 @@ TEST(VXOFieldKinds, ReadS0)
         {"ab\0\0xy"s, "ab", 4},
         {"abc\0xy"s, "abc", 4},
         {"\0\0xy"s, "", 2},
-        {""s, "", 0},                    // end of the data
-        {"ab"s, "ab", 2},                // no terminator
-        {"ab\0"s, "ab", 4},              // the pad byte is missing: read as 0 all the same
-        {"\xE9t\xE9\0"s, "\xE9t\xE9", 4}, // bytes pass unchanged
+        {""s, "", 0},                      // end of the data
+        {"ab"s, "ab", 2},                  // no terminator
+        {"ab\0"s, "ab", 4},                // the pad byte is missing: read as 0 all the same
+        {"\xE9t\xE9\0"s, "\xE9t\xE9", 4},  // bytes pass unchanged
     };
-    for (const S0Case &c : cases) {
+    for (const S0Case& c : cases) {
         VXOBytes in(c.bytes.data(), int64_t(c.bytes.size()));
         std::string text = "old";
         const int used = readS0(in, text);
@@ -94,7 +94,16 @@ TEST(VXOFieldKinds, ReadS0)
 TEST(VXOFieldKinds, F4IsFourByteBigEndianSingle)
 {
     VXOWriter w;
-    w.form().chunk("PNTS").f4Bits(0x3F48C88A).f4(-2.5f).f4Bits(0x7F7FFFFF).end().chunk("TAGS").s0("t").end().end();
+    w.form()
+        .chunk("PNTS")
+        .f4Bits(0x3F48C88A)
+        .f4(-2.5f)
+        .f4Bits(0x7F7FFFFF)
+        .end()
+        .chunk("TAGS")
+        .s0("t")
+        .end()
+        .end();
     RecordingReader reader;
     ASSERT_TRUE(loadBytes(w.data(), reader));
     ASSERT_EQ(reader.points.size(), 1u);
@@ -114,10 +123,10 @@ TEST(VXOFieldKinds, F4IsFourByteBigEndianSingle)
 TEST(VXOLoadHeader, RefusesWhatIsNotAVXO2Form)
 {
     struct Case {
-        const char *name;
+        const char* name;
         std::string bytes;
     };
-    auto bytes = [](VXOWriter &w) { return w.data(); };
+    auto bytes = [](VXOWriter& w) { return w.data(); };
     VXOWriter notForm, notVXO2, twelve, eleven, empty, lwo2;
     const Case cases[] = {
         {"not FORM", bytes(notForm.id4("FOR ").u4(12).id4("VXO2").chunk("TAGS").s0("a").end())},
@@ -127,7 +136,7 @@ TEST(VXOLoadHeader, RefusesWhatIsNotAVXO2Form)
         {"11-byte file", bytes(eleven.id4("FORM").u4(4).id4("VXO2").cut(1))},
         {"empty file", bytes(empty)},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingReader reader;
         EXPECT_FALSE(loadBytes(c.bytes, reader));
@@ -197,7 +206,7 @@ static std::string everyChunkKind()
     w.chunk("VMAD").id4("TXUV").u2(2).s0("uv").vx(2).vx(1).f4(0.5f).f4(0.5f).end();
     w.chunk("CLIP").u4(3).sub("STIL").s0("images/wood.png").end().end();
     w.chunk("CLIP").u4(4).sub("ISEQ").u1(0).u1(0).s0("seq").end().end();
-    w.chunk("XXXX").u4(1).u1(2).end(); // unknown, odd: skipped with its pad byte
+    w.chunk("XXXX").u4(1).u1(2).end();  // unknown, odd: skipped with its pad byte
     w.chunk("LAYR").u2(1).u2(0).f4(0).f4(0).f4(0).s0("second").end();
     w.end();
     return w.data();
@@ -234,13 +243,13 @@ TEST(VXOLoadChunks, ReaderSeesEveryChunkKind)
     EXPECT_EQ(reader.surfaces[0].colour.green, 0.0f);
 
     ASSERT_EQ(reader.vmaps.size(), 2u);
-    const VXOVMap &vmap = reader.vmaps[0];
+    const VXOVMap& vmap = reader.vmaps[0];
     EXPECT_FALSE(vmap.isVMAD);
     EXPECT_EQ(vmap.type, vxoID("TXUV"));
     EXPECT_EQ(vmap.points, (std::vector<int32_t>{0, 1}));
     EXPECT_TRUE(vmap.polygons.empty());
     EXPECT_EQ(vmap.values, (std::vector<float>{0.25f, 0.75f, 1.0f, 0.0f}));
-    const VXOVMap &vmad = reader.vmaps[1];
+    const VXOVMap& vmad = reader.vmaps[1];
     EXPECT_TRUE(vmad.isVMAD);
     EXPECT_EQ(vmad.points, (std::vector<int32_t>{2}));
     EXPECT_EQ(vmad.polygons, (std::vector<int32_t>{1}));
@@ -248,7 +257,7 @@ TEST(VXOLoadChunks, ReaderSeesEveryChunkKind)
 
     ASSERT_EQ(reader.clips.size(), 2u);
     const float clipSpare[11] = {1, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0};
-    for (const VXOClip &clip : reader.clips) {
+    for (const VXOClip& clip : reader.clips) {
         for (int i = 0; i < 11; ++i)
             EXPECT_EQ(clip.spare[i], clipSpare[i]) << i;
     }
@@ -258,13 +267,13 @@ TEST(VXOLoadChunks, ReaderSeesEveryChunkKind)
 class AcceptingReader : public VXOReader {
 public:
     bool beginLayer() override { return ++calls, true; }
-    bool addPoints(const std::vector<float> &) override { return ++calls, true; }
-    bool addPolygon(const std::vector<int32_t> &) override { return ++calls, true; }
-    bool addSurface(const VXOSurface &) override { return ++calls, true; }
-    bool addVMap(const VXOVMap &) override { return ++calls, true; }
+    bool addPoints(const std::vector<float>&) override { return ++calls, true; }
+    bool addPolygon(const std::vector<int32_t>&) override { return ++calls, true; }
+    bool addSurface(const VXOSurface&) override { return ++calls, true; }
+    bool addVMap(const VXOVMap&) override { return ++calls, true; }
     bool setPolygonSurface(int32_t, int32_t) override { return ++calls, true; }
-    bool addTag(const std::string &) override { return ++calls, true; }
-    bool addClip(VXOClip &) override { return ++calls, true; }
+    bool addTag(const std::string&) override { return ++calls, true; }
+    bool addClip(VXOClip&) override { return ++calls, true; }
     int calls = 0;
 };
 
@@ -286,8 +295,8 @@ TEST(VXOLoadChunks, FinishDecidesTheResult)
 TEST(VXOLoadChunks, ReaderFailureStopsAtOnce)
 {
     const struct {
-        const char *operation;
-        const char *line; // the call that fails
+        const char* operation;
+        const char* line;  // the call that fails
     } cases[] = {
         {"layer", "layer"},
         {"points", "points 1 2 3 -4 0.5 6"},
@@ -298,7 +307,7 @@ TEST(VXOLoadChunks, ReaderFailureStopsAtOnce)
         {"vmap", "vmap TXUV 2 uv"},
         {"clip", "clip 3 STIL images/wood.png"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);
         RecordingReader reader;
         reader.failOn = c.operation;
@@ -313,23 +322,23 @@ TEST(VXOLoadChunks, ReaderFailureStopsAtOnce)
 // ---- Chunk layout and bad input ----
 
 struct LoadCase {
-    const char *name;
+    const char* name;
     std::string bytes;
     bool result;
     Log log;
-    int checkReports; // "!in.atEnd()" reports
+    int checkReports;  // "!in.atEnd()" reports
 };
 
-static void runCases(const std::vector<LoadCase> &cases)
+static void runCases(const std::vector<LoadCase>& cases)
 {
-    for (const LoadCase &c : cases) {
+    for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         CheckCapture checks;
         RecordingReader reader;
         EXPECT_EQ(loadBytes(c.bytes, reader), c.result);
         EXPECT_EQ(reader.log, c.log);
         EXPECT_EQ(int(checks.reports.size()), c.checkReports);
-        for (const CheckCapture::Report &r : checks.reports) {
+        for (const CheckCapture::Report& r : checks.reports) {
             EXPECT_EQ(r.condition, "!in.atEnd()");
             EXPECT_EQ(r.module, "VXOLoad");
             EXPECT_GT(r.line, 0);
@@ -349,43 +358,137 @@ TEST(VXOLoadChunks, Layout)
 {
     VXOWriter w[12];
     runCases({
-        {"chunk header with no data after it", w[0].form().header("PNTS", 12).end().data(), true, {"finish"}, 0},
+        {"chunk header with no data after it",
+         w[0].form().header("PNTS", 12).end().data(),
+         true,
+         {"finish"},
+         0},
         {"FORM size 4 ends the walk after the first chunk",
-         w[1].id4("FORM").u4(4).id4("VXO2").chunk("LAYR").u2(0).u2(0).f4(0).f4(0).f4(0).end()
-             .chunk("TAGS").s0("a").end().data(),
-         true, {"layer", "finish"}, 0},
-        {"odd chunk is padded", w[2].form().chunk("XXXX").u1(1).end().chunk("TAGS").s0("a").end().end().data(), true,
-         {"tag a", "finish"}, 0},
+         w[1].id4("FORM")
+             .u4(4)
+             .id4("VXO2")
+             .chunk("LAYR")
+             .u2(0)
+             .u2(0)
+             .f4(0)
+             .f4(0)
+             .f4(0)
+             .end()
+             .chunk("TAGS")
+             .s0("a")
+             .end()
+             .data(),
+         true,
+         {"layer", "finish"},
+         0},
+        {"odd chunk is padded",
+         w[2].form().chunk("XXXX").u1(1).end().chunk("TAGS").s0("a").end().end().data(),
+         true,
+         {"tag a", "finish"},
+         0},
         {"count word 0x8403 gives three vertices",
-         w[3].form().chunk("POLS").id4("FACE").u2(0x8403).vx(1).vx(2).vx(3).end().end().data(), true,
-         {"polygon 1 2 3", "finish"}, 0},
+         w[3].form().chunk("POLS").id4("FACE").u2(0x8403).vx(1).vx(2).vx(3).end().end().data(),
+         true,
+         {"polygon 1 2 3", "finish"},
+         0},
         {"count word 0 gives an empty polygon",
-         w[4].form().chunk("POLS").id4("FACE").u2(0).u2(0xFC02).vx(4).vx(5).end().end().data(), true,
-         {"polygon", "polygon 4 5", "finish"}, 0},
+         w[4].form().chunk("POLS").id4("FACE").u2(0).u2(0xFC02).vx(4).vx(5).end().end().data(),
+         true,
+         {"polygon", "polygon 4 5", "finish"},
+         0},
         {"empty tag name takes no index",
-         w[5].form().chunk("TAGS").s0("a").s0("").s0("b").end().end().data(), true, {"tag a", "tag b", "finish"}, 0},
+         w[5].form().chunk("TAGS").s0("a").s0("").s0("b").end().end().data(),
+         true,
+         {"tag a", "tag b", "finish"},
+         0},
         {"other map type: no entries, rest skipped",
-         w[6].form().chunk("VMAP").id4("PICK").u2(1).s0("sel").vx(0).f4(1).end().chunk("TAGS").s0("t").end().end()
+         w[6].form()
+             .chunk("VMAP")
+             .id4("PICK")
+             .u2(1)
+             .s0("sel")
+             .vx(0)
+             .f4(1)
+             .end()
+             .chunk("TAGS")
+             .s0("t")
+             .end()
+             .end()
              .data(),
-         true, {"vmap PICK 1 sel", "tag t", "finish"}, 0},
+         true,
+         {"vmap PICK 1 sel", "tag t", "finish"},
+         0},
         {"26-byte point list gives two points",
-         w[7].form().chunk("PNTS").f4(1).f4(2).f4(3).f4(4).f4(5).f4(6).u2(0xABCD).end().chunk("TAGS").s0("t").end()
-             .end().data(),
-         true, {"points 1 2 3 4 5 6", "tag t", "finish"}, 0},
-        {"20-byte layer: 16 read, 4 skipped",
-         w[8].form().chunk("LAYR").u2(0).u2(0).f4(0).f4(0).f4(0).s0("abc").end().chunk("TAGS").s0("t").end().end()
+         w[7].form()
+             .chunk("PNTS")
+             .f4(1)
+             .f4(2)
+             .f4(3)
+             .f4(4)
+             .f4(5)
+             .f4(6)
+             .u2(0xABCD)
+             .end()
+             .chunk("TAGS")
+             .s0("t")
+             .end()
+             .end()
              .data(),
-         true, {"layer", "tag t", "finish"}, 0},
+         true,
+         {"points 1 2 3 4 5 6", "tag t", "finish"},
+         0},
+        {"20-byte layer: 16 read, 4 skipped",
+         w[8].form()
+             .chunk("LAYR")
+             .u2(0)
+             .u2(0)
+             .f4(0)
+             .f4(0)
+             .f4(0)
+             .s0("abc")
+             .end()
+             .chunk("TAGS")
+             .s0("t")
+             .end()
+             .end()
+             .data(),
+         true,
+         {"layer", "tag t", "finish"},
+         0},
         {"short layer still reads 16 bytes",
-         w[9].form().chunk("LAYR").u2(0).end().bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).chunk("TAGS")
-             .s0("t").end().end().data(),
-         true, {"layer", "tag t", "finish"}, 0},
+         w[9].form()
+             .chunk("LAYR")
+             .u2(0)
+             .end()
+             .bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+             .chunk("TAGS")
+             .s0("t")
+             .end()
+             .end()
+             .data(),
+         true,
+         {"layer", "tag t", "finish"},
+         0},
         {"FORM shorter than the data: the rest is not read",
-         w[10].id4("FORM").u4(4 + 10).id4("VXO2").chunk("TAGS").s0("a").end().chunk("TAGS").s0("b").end().data(),
-         true, {"tag a", "finish"}, 0},
+         w[10]
+             .id4("FORM")
+             .u4(4 + 10)
+             .id4("VXO2")
+             .chunk("TAGS")
+             .s0("a")
+             .end()
+             .chunk("TAGS")
+             .s0("b")
+             .end()
+             .data(),
+         true,
+         {"tag a", "finish"},
+         0},
         {"polygon list running past its chunk goes back to the chunk's end",
-         w[11].form().header("POLS", 8).id4("FACE").u2(3).vx(0).chunk("TAGS").s0("a").end().end().data(), true,
-         {"polygon 0 21569 18259", "tag a", "finish"}, 0},
+         w[11].form().header("POLS", 8).id4("FACE").u2(3).vx(0).chunk("TAGS").s0("a").end().end().data(),
+         true,
+         {"polygon 0 21569 18259", "tag a", "finish"},
+         0},
     });
 }
 
@@ -395,51 +498,140 @@ TEST(VXOLoadChunks, CutOffAndOversizedInput)
     const std::string longName(3000, 'x');
     runCases({
         {"cut off inside a point list",
-         w[0].form().chunk("PNTS").f4(1).f4(2).f4(3).f4(4).f4(5).f4(6).f4(7).f4(8).f4(9).end().end().cut(6).data(),
-         true, {"points 1 2 3 4 5 6 7 0 0", "finish"}, 1},
-        {"cut off inside a polygon",
-         w[1].form().chunk("POLS").id4("FACE").u2(3).vx(1).vx(2).vx(3).u2(3).vx(4).vx(5).vx(6).end().end().cut(4)
+         w[0].form()
+             .chunk("PNTS")
+             .f4(1)
+             .f4(2)
+             .f4(3)
+             .f4(4)
+             .f4(5)
+             .f4(6)
+             .f4(7)
+             .f4(8)
+             .f4(9)
+             .end()
+             .end()
+             .cut(6)
              .data(),
-         true, {"polygon 1 2 3", "polygon 4 0 0", "finish"}, 1},
+         true,
+         {"points 1 2 3 4 5 6 7 0 0", "finish"},
+         1},
+        {"cut off inside a polygon",
+         w[1].form()
+             .chunk("POLS")
+             .id4("FACE")
+             .u2(3)
+             .vx(1)
+             .vx(2)
+             .vx(3)
+             .u2(3)
+             .vx(4)
+             .vx(5)
+             .vx(6)
+             .end()
+             .end()
+             .cut(4)
+             .data(),
+         true,
+         {"polygon 1 2 3", "polygon 4 0 0", "finish"},
+         1},
         {"cut off inside a vertex map",
-         w[2].form().chunk("VMAD").id4("TXUV").u2(2).s0("uv").vx(1).vx(2).f4(0.5f).f4(0.25f).vx(3).vx(4).f4(1).f4(1)
-             .end().end().cut(6).data(),
-         true, {"vmad TXUV 2 uv", "finish"}, 1},
+         w[2].form()
+             .chunk("VMAD")
+             .id4("TXUV")
+             .u2(2)
+             .s0("uv")
+             .vx(1)
+             .vx(2)
+             .f4(0.5f)
+             .f4(0.25f)
+             .vx(3)
+             .vx(4)
+             .f4(1)
+             .f4(1)
+             .end()
+             .end()
+             .cut(6)
+             .data(),
+         true,
+         {"vmad TXUV 2 uv", "finish"},
+         1},
         {"cut off inside a clip",
-         w[3].form().chunk("CLIP").u4(7).sub("STIL").s0("picture.png").end().end().end().cut(8).data(), true,
-         {"clip 7 STIL pict", "finish"}, 1},
+         w[3].form().chunk("CLIP").u4(7).sub("STIL").s0("picture.png").end().end().end().cut(8).data(),
+         true,
+         {"clip 7 STIL pict", "finish"},
+         1},
         {"cut off inside a tag list",
-         w[4].form().chunk("TAGS").s0("one").s0("two").end().end().cut(2).data(), true,
-         {"tag one", "tag tw", "finish"}, 1},
+         w[4].form().chunk("TAGS").s0("one").s0("two").end().end().cut(2).data(),
+         true,
+         {"tag one", "tag tw", "finish"},
+         1},
         {"cut off inside a polygon tag list",
-         w[5].form().chunk("PTAG").id4("SURF").vx(0).vx(1).vx(0x203).vx(3).end().end().cut(3).data(), true,
-         {"polygonSurface 0 1", "polygonSurface 512 0", "finish"}, 1},
+         w[5].form().chunk("PTAG").id4("SURF").vx(0).vx(1).vx(0x203).vx(3).end().end().cut(3).data(),
+         true,
+         {"polygonSurface 0 1", "polygonSurface 512 0", "finish"},
+         1},
         {"chunk size running past the file",
-         w[6].form().header("POLS", 1000).id4("FACE").u2(3).vx(0).vx(1).vx(2).end().data(), true,
-         {"polygon 0 1 2", "finish"}, 0},
+         w[6].form().header("POLS", 1000).id4("FACE").u2(3).vx(0).vx(1).vx(2).end().data(),
+         true,
+         {"polygon 0 1 2", "finish"},
+         0},
         {"VX of 0xFF as the last byte",
-         w[7].form().header("POLS", 9).id4("FACE").u2(2).vx(5).u1(0xFF).end().data(), true,
-         {"polygon 5 0", "finish"}, 0},
+         w[7].form().header("POLS", 9).id4("FACE").u2(2).vx(5).u1(0xFF).end().data(),
+         true,
+         {"polygon 5 0", "finish"},
+         0},
         {"VX of 0xFF as the last byte of a tag pair",
-         w[8].form().header("PTAG", 7).id4("SURF").vx(1).u1(0xFF).end().data(), true,
-         {"polygonSurface 1 0", "finish"}, 0},
-        {"S0 without a terminator", w[9].form().header("TAGS", 3).bytes({'a', 'b', 'c'}).end().data(), true,
-         {"tag abc", "finish"}, 0},
-        {"surface name without a terminator", w[10].form().header("SURF", 4).id4("name").end().data(), true,
-         {"surface name ", "finish"}, 0},
+         w[8].form().header("PTAG", 7).id4("SURF").vx(1).u1(0xFF).end().data(),
+         true,
+         {"polygonSurface 1 0", "finish"},
+         0},
+        {"S0 without a terminator",
+         w[9].form().header("TAGS", 3).bytes({'a', 'b', 'c'}).end().data(),
+         true,
+         {"tag abc", "finish"},
+         0},
+        {"surface name without a terminator",
+         w[10].form().header("SURF", 4).id4("name").end().data(),
+         true,
+         {"surface name ", "finish"},
+         0},
         // Reads that found no data must not move the walk back behind the polygon chunk's header.
         {"polygon of 1023 vertices at the end of the data",
-         w[11].id4("FORM").u4(0x10000).id4("VXO2").chunk("TAGS").s0(longName).end().header("POLS", 8).id4("FACE")
-             .u2(0x3FF).data(),
-         true, {"tag " + longName, polygonOf1023Zeros(), "finish"}, 1},
+         w[11]
+             .id4("FORM")
+             .u4(0x10000)
+             .id4("VXO2")
+             .chunk("TAGS")
+             .s0(longName)
+             .end()
+             .header("POLS", 8)
+             .id4("FACE")
+             .u2(0x3FF)
+             .data(),
+         true,
+         {"tag " + longName, polygonOf1023Zeros(), "finish"},
+         1},
         {"polygon tag chunk of size 0 with one byte after its header",
-         w[12].id4("FORM").u4(0x100).id4("VXO2").chunk("TAGS").s0("a").end().header("PTAG", 0).u1('S')
-             .data(),
-         true, {"tag a", "finish"}, 0},
+         w[12].id4("FORM").u4(0x100).id4("VXO2").chunk("TAGS").s0("a").end().header("PTAG", 0).u1('S').data(),
+         true,
+         {"tag a", "finish"},
+         0},
         {"clip sub-chunk running past its chunk",
-         w[13].form().header("CLIP", 14).u4(1).subHeader("STIL", 100).s0("ab").chunk("TAGS").s0("t").end().end()
+         w[13]
+             .form()
+             .header("CLIP", 14)
+             .u4(1)
+             .subHeader("STIL", 100)
+             .s0("ab")
+             .chunk("TAGS")
+             .s0("t")
+             .end()
+             .end()
              .data(),
-         true, {"clip 1 STIL ab", "tag t", "finish"}, 0},
+         true,
+         {"clip 1 STIL ab", "tag t", "finish"},
+         0},
     });
 }
 
@@ -449,10 +641,11 @@ TEST(VXOLoadChunks, HugeChunkSizesEndTheWalk)
 {
     const char ids[][5] = {"XXXX", "LAYR", "PNTS", "POLS", "PTAG", "TAGS", "SURF", "VMAP", "VMAD", "CLIP"};
     const uint32_t sizes[] = {0x80000000u, 0x80000001u, 0xFFFFFFF8u, 0xFFFFFFFFu, 0x7FFFFFFFu};
-    for (const auto &id : ids) {
+    for (const auto& id : ids) {
         for (uint32_t size : sizes) {
             for (bool formCoversData : {true, false}) {
-                SCOPED_TRACE(std::string(id) + " " + std::to_string(size) + " " + std::to_string(formCoversData));
+                SCOPED_TRACE(std::string(id) + " " + std::to_string(size) + " " +
+                             std::to_string(formCoversData));
                 VXOWriter w;
                 if (formCoversData)
                     w.form();
@@ -483,7 +676,8 @@ TEST(CheckReport, GoesToStandardErrorWithoutASink)
 {
     testing::internal::CaptureStderr();
     reportCheck("!in.atEnd()", "VXOLoad", 42);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Internal check failed: !in.atEnd() (VXOLoad, line 42)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Internal check failed: !in.atEnd() (VXOLoad, line 42)\n");
 }
 
 TEST(CheckReport, MacroReportsOnlyFailedConditions)
@@ -504,7 +698,7 @@ TEST(CheckReport, RepeatedCheckWritesItsFirstFailureAndACount)
 {
     CheckCapture checks;
     RepeatedCheck check("Material id out of range!", "VXO_read");
-    check.summarise(); // nothing failed yet: nothing to say
+    check.summarise();  // nothing failed yet: nothing to say
     EXPECT_TRUE(checks.reports.empty());
     for (int i = 0; i < 1000; ++i)
         check.report(100 + i);

@@ -1,7 +1,7 @@
-#include "tests/io/RecordingReader.h"
 #include "common/io/VXOLoad.h"
-#include "tests/support/VXOWriter.h"
 #include "common/io/checkReport.h"
+#include "tests/io/RecordingReader.h"
+#include "tests/support/VXOWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ static uint32_t bitsOf(float value)
 }
 
 // Loads w's file and expects exactly one surface followed by the tag "t".
-static VXOSurface loadOneSurface(const VXOWriter &w)
+static VXOSurface loadOneSurface(const VXOWriter& w)
 {
     RecordingReader reader;
     EXPECT_TRUE(loadBytes(w.data(), reader));
@@ -86,7 +86,7 @@ TEST(VXOSurfaceLoad, EmptyBodyGivesTheLoadersStartingValues)
     RecordingReader reader;
     ASSERT_TRUE(loadBytes(w.data(), reader));
     EXPECT_EQ(reader.log, (Log{"surface Plain Base", "tag t", "finish"}));
-    const VXOSurface &s = reader.surfaces.at(0);
+    const VXOSurface& s = reader.surfaces.at(0);
     EXPECT_EQ(bitsOf(s.colour.red), 0x3F48C88Au);
     EXPECT_EQ(bitsOf(s.colour.green), 0x3F48C88Au);
     EXPECT_EQ(bitsOf(s.colour.blue), 0x3F48C88Au);
@@ -108,7 +108,7 @@ TEST(VXOSurfaceLoad, EverySurfaceSubChunk)
 {
     VXOWriter w;
     w.form().chunk("SURF").s0("Shiny").s0("");
-    w.sub("COLR").f4(0.1f).f4(0.2f).f4(0.3f).vx4(0x10203).end(); // 16 bytes, all read
+    w.sub("COLR").f4(0.1f).f4(0.2f).f4(0.3f).vx4(0x10203).end();  // 16 bytes, all read
     w.sub("DIFF").f4(0.5f).vx(1).end();
     w.sub("LUMI").f4(0.25f).vx(2).end();
     w.sub("SPEC").f4(0.75f).vx(3).end();
@@ -117,11 +117,11 @@ TEST(VXOSurfaceLoad, EverySurfaceSubChunk)
     w.sub("TRAN").f4(0.7f).vx(6).end();
     w.sub("RIMG").vx(2).end();
     w.sub("RFOP").u2(3).end();
-    w.sub("RSAN").f4(1.5f).vx4(9).end(); // the envelope is skipped
+    w.sub("RSAN").f4(1.5f).vx4(9).end();  // the envelope is skipped
     w.sub("SMAN").f4(1.25f).end();
     w.sub("XXXX").u4(0xDEADBEEF).u1(1).end();
     w.sub("SIDE").u2(2).end();
-    w.sub("SIDE").u2(3).end(); // a repeated sub-chunk overwrites
+    w.sub("SIDE").u2(3).end();  // a repeated sub-chunk overwrites
     w.end().chunk("TAGS").s0("t").end().end();
 
     const VXOSurface s = loadOneSurface(w);
@@ -152,7 +152,7 @@ TEST(VXOSurfaceLoad, EverySurfaceSubChunk)
 }
 
 // One image-map block of the given channel whose image is clip `image`.
-static void writeBlock(VXOWriter &w, const char (&channel)[5], uint32_t image)
+static void writeBlock(VXOWriter& w, const char (&channel)[5], uint32_t image)
 {
     w.sub("BLOK").sub("IMAP").s0("\x80").sub("CHAN").id4(channel).end().end();
     w.sub("IMAG").vx(image).end().end();
@@ -181,7 +181,7 @@ TEST(VXOSurfaceLoad, FullTextureBlock)
 
     const VXOSurface s = loadOneSurface(w);
     ASSERT_EQ(s.colour.blocks.size(), 1u);
-    const VXOTextureBlock &b = s.colour.blocks[0];
+    const VXOTextureBlock& b = s.colour.blocks[0];
     EXPECT_EQ(b.header.blockType, vxoID("IMAP"));
     EXPECT_TRUE(b.header.ordinal.empty());
     EXPECT_EQ(b.header.channel, vxoID("COLR"));
@@ -192,7 +192,7 @@ TEST(VXOSurfaceLoad, FullTextureBlock)
     EXPECT_EQ(b.header.opacityEnvelope, 7);
     EXPECT_EQ(b.header.axis, 1);
 
-    const VXOImageMap &m = b.imageMap;
+    const VXOImageMap& m = b.imageMap;
     EXPECT_EQ(m.projection, 5);
     EXPECT_EQ(m.axis, 0);
     EXPECT_EQ(m.image, 3);
@@ -211,7 +211,7 @@ TEST(VXOSurfaceLoad, FullTextureBlock)
     EXPECT_EQ(m.amplitude, 0.9f);
     EXPECT_EQ(m.amplitudeEnvelope, 11);
 
-    const VXOTextureMap &t = b.textureMap;
+    const VXOTextureMap& t = b.textureMap;
     EXPECT_EQ(t.centre[0], 1.0f);
     EXPECT_EQ(t.centre[2], 3.0f);
     EXPECT_EQ(t.centreEnvelope, 12);
@@ -238,7 +238,7 @@ TEST(VXOSurfaceLoad, BlockStartingValues)
 
     const VXOSurface s = loadOneSurface(w);
     ASSERT_EQ(s.colour.blocks.size(), 1u);
-    const VXOTextureBlock &b = s.colour.blocks[0];
+    const VXOTextureBlock& b = s.colour.blocks[0];
     EXPECT_EQ(b.header.opacity, 1.0f);
     EXPECT_EQ(b.header.enabled, 1);
     EXPECT_EQ(b.imageMap.axis, 2);
@@ -269,7 +269,7 @@ TEST(VXOSurfaceLoad, OnlyColourImageMapsAreKept)
 
 TEST(VXOSurfaceLoad, TrailingBytesOfTheBodyAreSkipped)
 {
-    for (int extra = 1; extra <= 4; ++extra) { // with the pad byte: 2 or 4 bytes left
+    for (int extra = 1; extra <= 4; ++extra) {  // with the pad byte: 2 or 4 bytes left
         SCOPED_TRACE(extra);
         VXOWriter w;
         w.form().chunk("SURF").s0("S").s0("").sub("SIDE").u2(2).end();
@@ -285,7 +285,7 @@ TEST(VXOSurfaceLoad, BlockHeaderWithOnlyItsOrdinal)
 {
     VXOWriter w;
     w.u2(2).s0("\x80").sub("PROJ").u2(4).end().sub("AXIS").u2(1).end();
-    const std::string &data = w.data();
+    const std::string& data = w.data();
     VXOBytes in(data.data(), int64_t(data.size()));
     VXOTextureBlock block;
     EXPECT_EQ(readTextureBlock(in, int(data.size()), block), int(data.size()));
@@ -297,24 +297,77 @@ TEST(VXOSurfaceLoad, BlockHeaderWithOnlyItsOrdinal)
 TEST(VXOSurfaceLoad, BadSurfaceInput)
 {
     struct Case {
-        const char *name;
+        const char* name;
         std::string bytes;
         Log log;
         int checkReports;
     };
     VXOWriter w[6];
     // Cut off inside COLR: red is read, green is cut, the rest keeps its starting values.
-    w[0].form().chunk("SURF").s0("S").s0("").sub("COLR").f4(1).f4(0.5f).f4(0.5f).vx(0).end().sub("SIDE").u2(2)
-        .end().end().end().cut(16);
+    w[0].form()
+        .chunk("SURF")
+        .s0("S")
+        .s0("")
+        .sub("COLR")
+        .f4(1)
+        .f4(0.5f)
+        .f4(0.5f)
+        .vx(0)
+        .end()
+        .sub("SIDE")
+        .u2(2)
+        .end()
+        .end()
+        .end()
+        .cut(16);
     // A sub-chunk declared longer than its surface: the walk ends, the skip swallows what follows.
-    w[1].form().chunk("SURF").s0("S").s0("").subHeader("COLR", 100).f4(1).f4(1).f4(1).vx(0).end()
-        .chunk("TAGS").s0("t").end().end();
+    w[1].form()
+        .chunk("SURF")
+        .s0("S")
+        .s0("")
+        .subHeader("COLR", 100)
+        .f4(1)
+        .f4(1)
+        .f4(1)
+        .vx(0)
+        .end()
+        .chunk("TAGS")
+        .s0("t")
+        .end()
+        .end();
     // A sub-chunk declared shorter than its reads: the remainder wraps and is skipped to the end.
-    w[2].form().chunk("SURF").s0("S").s0("").subHeader("COLR", 4).f4(1).f4(1).f4(1).vx(0).end()
-        .chunk("TAGS").s0("t").end().end();
+    w[2].form()
+        .chunk("SURF")
+        .s0("S")
+        .s0("")
+        .subHeader("COLR", 4)
+        .f4(1)
+        .f4(1)
+        .f4(1)
+        .vx(0)
+        .end()
+        .chunk("TAGS")
+        .s0("t")
+        .end()
+        .end();
     // A block header declared longer than its block and the file.
-    w[3].form().chunk("SURF").s0("S").s0("").sub("BLOK").id4("IMAP").u2(0xFFFF).s0("\x80").sub("CHAN")
-        .id4("COLR").end().end().end().chunk("TAGS").s0("t").end().end();
+    w[3].form()
+        .chunk("SURF")
+        .s0("S")
+        .s0("")
+        .sub("BLOK")
+        .id4("IMAP")
+        .u2(0xFFFF)
+        .s0("\x80")
+        .sub("CHAN")
+        .id4("COLR")
+        .end()
+        .end()
+        .end()
+        .chunk("TAGS")
+        .s0("t")
+        .end()
+        .end();
     // A sub-chunk header cut in half at the end of the surface and the file.
     w[4].form().chunk("SURF").s0("S").s0("").sub("SIDE").u2(2).end().id4("SMAN").end().end();
     // A sub-chunk header at the very end of the data: not handled.
@@ -327,10 +380,11 @@ TEST(VXOSurfaceLoad, BadSurfaceInput)
         {"half a sub-chunk header", w[4].data(), {"surface S ", "finish"}, 0},
         {"empty sub-chunk at the end", w[5].data(), {"surface S ", "finish"}, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int reports = 0;
-        const CheckReportSink previous = setCheckReportSink([&](const char *, const char *, int) { ++reports; });
+        const CheckReportSink previous =
+            setCheckReportSink([&](const char*, const char*, int) { ++reports; });
         RecordingReader reader;
         EXPECT_TRUE(loadBytes(c.bytes, reader));
         setCheckReportSink(previous);
@@ -342,13 +396,27 @@ TEST(VXOSurfaceLoad, BadSurfaceInput)
 TEST(VXOSurfaceLoad, CutOffSurfaceKeepsWhatWasRead)
 {
     VXOWriter w;
-    w.form().chunk("SURF").s0("S").s0("").sub("COLR").f4(1).f4(0.5f).f4(0.5f).vx(0).end().sub("SIDE").u2(2)
-        .end().end().end().cut(16);
-    const CheckReportSink previous = setCheckReportSink([](const char *, const char *, int) {});
+    w.form()
+        .chunk("SURF")
+        .s0("S")
+        .s0("")
+        .sub("COLR")
+        .f4(1)
+        .f4(0.5f)
+        .f4(0.5f)
+        .vx(0)
+        .end()
+        .sub("SIDE")
+        .u2(2)
+        .end()
+        .end()
+        .end()
+        .cut(16);
+    const CheckReportSink previous = setCheckReportSink([](const char*, const char*, int) {});
     RecordingReader reader;
     EXPECT_TRUE(loadBytes(w.data(), reader));
     setCheckReportSink(previous);
-    const VXOSurface &s = reader.surfaces.at(0);
+    const VXOSurface& s = reader.surfaces.at(0);
     EXPECT_EQ(s.colour.red, 1.0f);
     EXPECT_EQ(s.colour.green, 0.0f);
     EXPECT_EQ(s.colour.blue, 0.0f);

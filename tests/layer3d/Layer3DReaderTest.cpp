@@ -285,7 +285,8 @@ TEST_F(Layer3DReaderTest, AlignmentKeepsTheLowSixteenBits)
         int32_t stored;
         int16_t read;
     } cases[] = {{65537, 1}, {-1, -1}, {0x12345, 0x2345}, {0x8000, -32768}, {-65536, 0}};
-    DescriptorRef section = putObject(putObject(putObject(top, "frameReader"), "key3DState"), "key3DCrossSection");
+    DescriptorRef section =
+        putObject(putObject(putObject(top, "frameReader"), "key3DState"), "key3DCrossSection");
     for (const auto& c : cases) {
         putInt(section, "key3DCrossSectionAlignment", c.stored);
         ASSERT_EQ(read(), 0);
@@ -345,7 +346,7 @@ TEST_F(Layer3DReaderTest, TexturesWithoutValuesOrObjectsGetNullTextsVisibleAndTy
     DescriptorRef fr = putObject(top, "frameReader");
     ListRef list = putList(fr, "key3DTextureList");
     appendObject(list, "key3DTextureObject");
-    ls->putFloat(list, 1.0); // an element that is no object
+    ls->putFloat(list, 1.0);  // an element that is no object
     DescriptorRef named = appendObject(list, "key3DTextureObject");
     putText(named, "key3DTextureName", u"");
     putText(named, "key3DTexturePath", u"p.png");
@@ -454,11 +455,10 @@ TEST_F(Layer3DReaderTest, MissingSuitesOrRecordReadNothing)
     Layer3DInfo before = record;
     for (int missing = 0; missing < 5; ++missing) {
         DescriptorSuites s = suites;
-        const void** slots[] = {reinterpret_cast<const void**>(&s.descriptorSuite),
-                                reinterpret_cast<const void**>(&s.listSuite),
-                                reinterpret_cast<const void**>(&s.keyIdSuite),
-                                reinterpret_cast<const void**>(&s.zstringSuite),
-                                reinterpret_cast<const void**>(&s.handleSuite)};
+        const void** slots[] = {
+            reinterpret_cast<const void**>(&s.descriptorSuite), reinterpret_cast<const void**>(&s.listSuite),
+            reinterpret_cast<const void**>(&s.keyIdSuite), reinterpret_cast<const void**>(&s.zstringSuite),
+            reinterpret_cast<const void**>(&s.handleSuite)};
         *slots[missing] = nullptr;
         EXPECT_EQ(descriptorToLayer3DInfo(&s, top, &record), 1) << missing;
         EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0) << missing;

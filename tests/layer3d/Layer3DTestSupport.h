@@ -72,7 +72,10 @@ struct Layer3DTest : StandInTest {
         return value ? *value : none;
     }
 
-    bool has(uint32_t node, const char* name) { return DescriptorStore::instance().get(node, key(name)) != nullptr; }
+    bool has(uint32_t node, const char* name)
+    {
+        return DescriptorStore::instance().get(node, key(name)) != nullptr;
+    }
 
     // The elements of a list.
     static const std::vector<DescEntry>& elements(uint32_t list)

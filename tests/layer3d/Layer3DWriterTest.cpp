@@ -27,28 +27,48 @@ struct Layer3DWriterTest : Layer3DTest {
 
 static const KeyList kTopKeys = {{"pixelSourceType", kI}, {"descVersion", kI}, {"Sz  ", kO},
                                  {"origin", kO},          {"scale", kO},       {"frameReader", kO}};
-static const KeyList kFrameReaderKeys = {
-    {"frameReaderType", kI},  {"descVersion", kI},           {"documentSize", kO},
-    {"offset", kO},           {"key3DViewIndex", kI},        {"key3DDuration", kF},
-    {"key3DStateList", kL},   {"key3DTexturesExternal", kB}, {"key3DTexturesVisible", kB},
-    {"key3DTextureList", kL}, {"key3DState", kO}};
-static const KeyList kStateKeys = {
-    {"key3DCurrentCameraPosition", kO}, {"key3DCurrentFOV", kF},     {"key3DCurrentPosition", kO},
-    {"key3DCurrentObjectXScale", kF},   {"key3DCurrentObjectYScale", kF}, {"key3DCurrentObjectZScale", kF},
-    {"key3DOrthographic", kI},          {"key3DOrthographicScale", kF},   {"key3DAuxilaryColor", kO},
-    {"key3DFaceColor", kO},             {"key3DOpacity", kF},            {"key3DLineWidth", kF},
-    {"key3DCreaseValue", kF},           {"key3DRenderMode", kI},         {"key3DLightMode", kI},
-    {"key3DTime", kF},                  {"key3DCrossSection", kO}};
+static const KeyList kFrameReaderKeys = {{"frameReaderType", kI},
+                                         {"descVersion", kI},
+                                         {"documentSize", kO},
+                                         {"offset", kO},
+                                         {"key3DViewIndex", kI},
+                                         {"key3DDuration", kF},
+                                         {"key3DStateList", kL},
+                                         {"key3DTexturesExternal", kB},
+                                         {"key3DTexturesVisible", kB},
+                                         {"key3DTextureList", kL},
+                                         {"key3DState", kO}};
+static const KeyList kStateKeys = {{"key3DCurrentCameraPosition", kO},
+                                   {"key3DCurrentFOV", kF},
+                                   {"key3DCurrentPosition", kO},
+                                   {"key3DCurrentObjectXScale", kF},
+                                   {"key3DCurrentObjectYScale", kF},
+                                   {"key3DCurrentObjectZScale", kF},
+                                   {"key3DOrthographic", kI},
+                                   {"key3DOrthographicScale", kF},
+                                   {"key3DAuxilaryColor", kO},
+                                   {"key3DFaceColor", kO},
+                                   {"key3DOpacity", kF},
+                                   {"key3DLineWidth", kF},
+                                   {"key3DCreaseValue", kF},
+                                   {"key3DRenderMode", kI},
+                                   {"key3DLightMode", kI},
+                                   {"key3DTime", kF},
+                                   {"key3DCrossSection", kO}};
 static const KeyList kPositionKeys = {{"key3DXPos", kF},   {"key3DYPos", kF},   {"key3DZPos", kF},
                                       {"key3DXAngle", kF}, {"key3DYAngle", kF}, {"key3DZAngle", kF}};
 static const KeyList kColourKeys = {{"red", kF}, {"green", kF}, {"blue", kF}};
-static const KeyList kCrossSectionKeys = {
-    {"key3DCrossSectionPlaneColor", kO},        {"key3DCrossSectionIntersectionColor", kO},
-    {"key3DCrossSectionOffset", kF},            {"key3DCrossSectionPlaneTilt1", kF},
-    {"key3DCrossSectionPlaneTilt2", kF},        {"key3DCrossSectionPlaneOpacity", kF},
-    {"key3DCrossSectionAlignment", kI},         {"key3DCrossSectionEnabled", kB},
-    {"key3DCrossSectionPlaneFlip", kB},         {"key3DCrossSectionPlaneVisible", kB},
-    {"key3DCrossSectionIntersectionVisible", kB}};
+static const KeyList kCrossSectionKeys = {{"key3DCrossSectionPlaneColor", kO},
+                                          {"key3DCrossSectionIntersectionColor", kO},
+                                          {"key3DCrossSectionOffset", kF},
+                                          {"key3DCrossSectionPlaneTilt1", kF},
+                                          {"key3DCrossSectionPlaneTilt2", kF},
+                                          {"key3DCrossSectionPlaneOpacity", kF},
+                                          {"key3DCrossSectionAlignment", kI},
+                                          {"key3DCrossSectionEnabled", kB},
+                                          {"key3DCrossSectionPlaneFlip", kB},
+                                          {"key3DCrossSectionPlaneVisible", kB},
+                                          {"key3DCrossSectionIntersectionVisible", kB}};
 
 TEST_F(Layer3DWriterTest, AFreshRecordGivesTheWholeLayoutInOrder)
 {
@@ -119,7 +139,8 @@ TEST_F(Layer3DWriterTest, TheCurrentStateGoesInRadiansWithAnIntegerOrthographicF
     EXPECT_EQ(keysOf(camera), kPositionKeys);
     const double cameraValues[] = {1, 2, 3, 30, 45, -90};
     for (size_t i = 0; i < kPositionKeys.size(); ++i)
-        EXPECT_EQ(at(camera, kPositionKeys[i].first.c_str()).number, cameraValues[i]) << kPositionKeys[i].first;
+        EXPECT_EQ(at(camera, kPositionKeys[i].first.c_str()).number, cameraValues[i])
+            << kPositionKeys[i].first;
     EXPECT_EQ(at(object(state, "key3DCurrentPosition"), "key3DZAngle").number, 0.125);
 
     uint32_t auxiliary = object(state, "key3DAuxilaryColor");
@@ -177,7 +198,9 @@ TEST_F(Layer3DWriterTest, TexturesGoWithEmptyTextsForMissingOnesAndFlagsOnlyWhen
     uint32_t fr = frameReader(write());
     const auto& textures = elements(at(fr, "key3DTextureList").node);
     ASSERT_EQ(textures.size(), 2u);
-    KeyList expected = {{"key3DTextureName", kH}, {"key3DTexturePath", kH}, {"key3DTextureVisible", kB},
+    KeyList expected = {{"key3DTextureName", kH},
+                        {"key3DTexturePath", kH},
+                        {"key3DTextureVisible", kB},
                         {"key3DTextureType", kI}};
     for (const DescEntry& texture : textures) {
         EXPECT_EQ(texture.value.classKey, key("key3DTextureObject"));

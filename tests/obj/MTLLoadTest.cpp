@@ -83,16 +83,11 @@ TEST(LoadMTL, MapKeywords)
     const std::string fitsLine = "map_Kd " + fits;
     const std::string tooLongLine = "map_Kd " + tooLong;
     const Case cases[] = {
-        {"map_Kd wood.png", 0, "wood.png", 0},
-        {"map_Bump ..\\bump.png", 2, "..\\bump.png", 0},
-        {"bump b.png", 2, "b.png", 0},
-        {"map_Ks s.png", 3, "s.png", 0},
-        {"map_Ka a.png", 6, "a.png", 0},
-        {"map_D d.png", 4, "d.png", 16},
-        {"map_Kd -s 2 2 wood.png", 0, "-s", 0},
-        {"map_Kd", 0, "", 16},
-        {fitsLine.c_str(), 0, fits.c_str(), 0},
-        {tooLongLine.c_str(), 0, "", 16},
+        {"map_Kd wood.png", 0, "wood.png", 0},  {"map_Bump ..\\bump.png", 2, "..\\bump.png", 0},
+        {"bump b.png", 2, "b.png", 0},          {"map_Ks s.png", 3, "s.png", 0},
+        {"map_Ka a.png", 6, "a.png", 0},        {"map_D d.png", 4, "d.png", 16},
+        {"map_Kd -s 2 2 wood.png", 0, "-s", 0}, {"map_Kd", 0, "", 16},
+        {fitsLine.c_str(), 0, fits.c_str(), 0}, {tooLongLine.c_str(), 0, "", 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line).substr(0, 40));
@@ -115,7 +110,8 @@ TEST(LoadMTL, MapKeepsItsStrengthWhereItShould)
     TextFolder folder;
     // A second file name replaces the first; map_D leaves strength and flag alone.
     LoadedMTL loaded = loadLibrary(folder, "newmtl m\nmap_Kd a.png\nmap_Kd b.png\nmap_D o.png\n"
-                                           "map_Kd " + std::string(kPathSize, 'x') + "\n");
+                                           "map_Kd " +
+                                               std::string(kPathSize, 'x') + "\n");
     const Material3D* m = loaded.material("m");
     ASSERT_NE(m, nullptr);
     EXPECT_STREQ(m->maps[0].path, "b.png");
@@ -134,7 +130,7 @@ TEST(LoadMTL, CurrentMaterial)
                                    "Kd 0.8 0.8 0.8\n"
                                    "newmtl a\nKd 0.1 0.1 0.1\n"
                                    "newmtl b\nKd 0.2 0.2 0.2\n"
-                                   "newmtl\n"          // b stays current
+                                   "newmtl\n"  // b stays current
                                    "Ka 0.3 0.3 0.3\n"
                                    "newmtl a\nKs 0.4 0.4 0.4\n"
                                    "newmtl A\n");

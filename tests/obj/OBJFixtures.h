@@ -3,8 +3,8 @@
 #pragma once
 
 #include "obj/OBJLoad.h"
-#include "tests/support/OBJTexts.h"
 #include "tests/scene/SceneFixtures.h"
+#include "tests/support/OBJTexts.h"
 
 #include <QDir>
 #include <QFile>

@@ -169,18 +169,8 @@ TEST(LoadOBJ, LongFaceKeepsEveryCorner)
 TEST(LoadOBJ, FaceIndexOutsideTheDataFails)
 {
     const char* lines[] = {
-        "f 1 2 4",
-        "f 0 1 2",
-        "f -4 1 2",
-        "f 1/7 2 3",
-        "f 1/0 2 3",
-        "f 1//10 2 3",
-        "f 1/2/-10 2 3",
-        "f a 2 3",
-        "f 1/x 2 3",
-        "f 1 2 99999999999",
-        "f 1 2 2147483648",
-        "f 1 2 -2147483649",
+        "f 1 2 4",       "f 0 1 2", "f -4 1 2",  "f 1/7 2 3",         "f 1/0 2 3",        "f 1//10 2 3",
+        "f 1/2/-10 2 3", "f a 2 3", "f 1/x 2 3", "f 1 2 99999999999", "f 1 2 2147483648", "f 1 2 -2147483649",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);
@@ -212,12 +202,11 @@ TEST(LoadOBJ, FaceIndexOutsideTheDataFails)
 TEST(LoadOBJ, UsemtlSetsTheFaceMaterial)
 {
     TextFolder folder;
-    const std::string text = faceData() +
-                             "f 1 2 3\n"
-                             "usemtl red\nf 1 2 3\nf 1 2 3\n"
-                             "usemtl blue\nf 1 2 3\n"
-                             "usemtl red\nf 1 2 3\n"
-                             "usemtl\nf 1 2 3\n";
+    const std::string text = faceData() + "f 1 2 3\n"
+                                          "usemtl red\nf 1 2 3\nf 1 2 3\n"
+                                          "usemtl blue\nf 1 2 3\n"
+                                          "usemtl red\nf 1 2 3\n"
+                                          "usemtl\nf 1 2 3\n";
     LoadedOBJ loaded = loadOBJText(folder, text);
     ASSERT_EQ(loaded.result, 1);
     const Scene3D* scene = loaded.scene.get();
@@ -259,11 +248,10 @@ TEST(LoadOBJ, LibraryReadAtItsLine)
 {
     TextFolder folder;
     folder.write("lib.mtl", "newmtl red\nKd 1 0 0\nnewmtl green\nKd 0 1 0\n");
-    const std::string text = faceData() +
-                             "usemtl red\nf 1 2 3\n"
-                             "mtllib lib.mtl\n"
-                             "usemtl green\nf 1 2 3\n"
-                             "usemtl red\nf 1 2 3\n";
+    const std::string text = faceData() + "usemtl red\nf 1 2 3\n"
+                                          "mtllib lib.mtl\n"
+                                          "usemtl green\nf 1 2 3\n"
+                                          "usemtl red\nf 1 2 3\n";
     LoadedOBJ loaded = loadOBJText(folder, text);
     ASSERT_EQ(loaded.result, 1);
     Scene3D* scene = loaded.scene.get();

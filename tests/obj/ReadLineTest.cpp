@@ -43,8 +43,7 @@ TEST(ReadLine, SplitsAndTrims)
         {"carriage return alone", "a\rb", 64, {{"a", true}, {"b", true}}},
         {"white space trimmed", "  x \t y \t\n", 64, {{"x \t y", true}, {"", true}}},
         {"empty stream", "", 64, {{"", true}}},
-        {"long line cut, untrimmed", " abcdefghij\n", 8,
-         {{" abcdef", false}, {"ghij", true}, {"", true}}},
+        {"long line cut, untrimmed", " abcdefghij\n", 8, {{" abcdef", false}, {"ghij", true}, {"", true}}},
         {"exactly full before its end", "abcdefg\nh", 8, {{"abcdefg", false}, {"", true}, {"h", true}}},
     };
     for (const Case& c : cases) {

@@ -5,16 +5,19 @@
 
 static HMODULE self;
 
-FIXTURE_EXPORT HMODULE fixtureModuleHandle() {
-  return self;
+FIXTURE_EXPORT HMODULE fixtureModuleHandle()
+{
+    return self;
 }
 
-FIXTURE_EXPORT int fixtureLoadString(UINT id, char* buffer, int bufferMax) {
-  return LoadStringA(self, id, buffer, bufferMax);
+FIXTURE_EXPORT int fixtureLoadString(UINT id, char* buffer, int bufferMax)
+{
+    return LoadStringA(self, id, buffer, bufferMax);
 }
 
 // What a module's load-time routine does: learn its own handle from an address inside it.
-__attribute__((constructor)) static void onLoad() {
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&fixtureModuleHandle), &self);
+__attribute__((constructor)) static void onLoad()
+{
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&fixtureModuleHandle), &self);
 }

@@ -99,9 +99,11 @@ TEST(FreeScene, ReleasesInTheOrderOfItsSteps)
     std::vector<void*> expected = {light, camera, mesh->vertices, mesh->normals};
     for (int32_t f = 0; f < mesh->faceCount; ++f) {
         const Face3D& face = mesh->faces[f];
-        expected.insert(expected.end(), {face.vertexIndices, face.normalIndices, face.uvIndices, face.auxIndices});
+        expected.insert(expected.end(),
+                        {face.vertexIndices, face.normalIndices, face.uvIndices, face.auxIndices});
     }
-    expected.insert(expected.end(), {mesh->faces, mesh->uvs, mesh->vnvl, mesh->lncl, mesh->lnfl, mesh->lnmt, mesh});
+    expected.insert(expected.end(),
+                    {mesh->faces, mesh->uvs, mesh->vnvl, mesh->lncl, mesh->lnfl, mesh->lnmt, mesh});
     for (KeyTrack3D** list : lists)
         for (KeyTrack3D* track = *list; track; track = track->next)
             expected.insert(expected.end(), {track->keys, track});

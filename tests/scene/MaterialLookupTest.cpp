@@ -37,9 +37,10 @@ TEST(MaterialLookup, AnswersAsTheListWalksForManyNames)
     Scene3D* scene = sceneWithMaterials();
 
     const std::string longName(kNameSize + 10, 'n');
-    std::vector<std::string> names{"skin", "Skin", "", "Cloth", longName, longName.substr(0, kNameSize - 1) + "xyz"};
+    std::vector<std::string> names{"skin",  "Skin",   "",
+                                   "Cloth", longName, longName.substr(0, kNameSize - 1) + "xyz"};
     for (int i = 0; i < 3000; ++i)
-        names.push_back("m" + std::to_string(i % 1000)); // each name three times
+        names.push_back("m" + std::to_string(i % 1000));  // each name three times
 
     MaterialLookup lookup(scene);
     Scene3D* reference = sceneWithMaterials();

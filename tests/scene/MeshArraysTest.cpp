@@ -168,8 +168,8 @@ TEST_F(MeshArrays, ElementsAreStoredAsTheTableSays)
         const bool vertex = c.what[0] == 'v';
         ASSERT_TRUE(vertex ? addVertex(mesh, hint, c.a, c.b, c.c)
                            : addNormal(mesh, normalHint, c.a, c.b, c.c));
-        const Vector3D& got = vertex ? mesh->vertices[mesh->vertexCount - 1]
-                                     : mesh->normals[mesh->normalCount - 1];
+        const Vector3D& got =
+            vertex ? mesh->vertices[mesh->vertexCount - 1] : mesh->normals[mesh->normalCount - 1];
         EXPECT_EQ(c.stored.x, got.x);
         EXPECT_EQ(c.stored.y, got.y);
         EXPECT_EQ(c.stored.z, got.z);

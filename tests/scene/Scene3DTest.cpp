@@ -68,8 +68,8 @@ TEST(SceneDefaults, MaterialDefaults)
     EXPECT_STREQ("", m->name);
     for (double c : {m->ambientRed, m->ambientGreen, m->ambientBlue})
         EXPECT_BITS(0.11764705882352941, c);
-    for (double c : {m->diffuseRed, m->diffuseGreen, m->diffuseBlue, m->specularRed,
-                     m->specularGreen, m->specularBlue})
+    for (double c :
+         {m->diffuseRed, m->diffuseGreen, m->diffuseBlue, m->specularRed, m->specularGreen, m->specularBlue})
         EXPECT_BITS(0.7529411764705882, c);
     for (double c : {m->emissiveRed, m->emissiveGreen, m->emissiveBlue})
         EXPECT_BITS(0.0, c);

@@ -17,8 +17,7 @@ inline Face3D makeFace(int32_t n, int32_t first = 0, int32_t materialIndex = 0)
     face.cornerCount = n;
     face.tag1 = 1;
     face.materialIndex = materialIndex;
-    int32_t** arrays[] = {&face.vertexIndices, &face.normalIndices, &face.auxIndices,
-                          &face.uvIndices};
+    int32_t** arrays[] = {&face.vertexIndices, &face.normalIndices, &face.auxIndices, &face.uvIndices};
     for (int32_t** array : arrays) {
         *array = static_cast<int32_t*>(checkedAllocArray(n, sizeof(int32_t)));
         for (int32_t i = 0; i < n; ++i)

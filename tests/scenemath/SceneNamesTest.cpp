@@ -1,5 +1,5 @@
-#include "scene/Scene3D.h"
 #include "scene/SceneNames.h"
+#include "scene/Scene3D.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,9 @@ TEST(SanitizeName, Cases)
         {"  \"\"abc", "abc"},
         {"abc \t\r\n\"", "abc"},
         {"\tabc", "_abc"},
-        {"a\xE9" "b\xE9\xFF", "a_b"},
+        {"a\xE9"
+         "b\xE9\xFF",
+         "a_b"},
         {"9", "N9"},
         {"007 bond", "N007_bond"},
         {"a-b.c/d", "a_b_c_d"},
@@ -82,4 +84,4 @@ TEST(SanitizeName, NullOrEmptyBuffer)
     EXPECT_EQ('q', one);
 }
 
-} // namespace
+}  // namespace

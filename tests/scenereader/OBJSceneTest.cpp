@@ -22,4 +22,4 @@ TEST(NewOBJScene, EveryAllocationFailureGivesNoSceneAndKeepsNothing)
     }
 }
 
-} // namespace
+}  // namespace

@@ -4,8 +4,8 @@
 #include "scene/MeshArrays.h"
 #include "scene/Scene3D.h"
 #include "scene/SceneDescriptor.h"
-#include "tests/scene/SceneFixtures.h"
 #include "scene/SceneFromDescriptor.h"
+#include "tests/scene/SceneFixtures.h"
 
 #include <cstring>
 #include <string>
@@ -51,13 +51,22 @@ struct SceneReaderTest : StandInTest {
         EXPECT_EQ(ls->make(&made), 0);
         return made;
     }
-    void putInt(DescriptorRef d, const char* key, int32_t value) { EXPECT_EQ(ds->putInteger(d, keyOf(key), value), 0); }
-    void putFloat(DescriptorRef d, const char* key, double value) { EXPECT_EQ(ds->putFloat(d, keyOf(key), value), 0); }
+    void putInt(DescriptorRef d, const char* key, int32_t value)
+    {
+        EXPECT_EQ(ds->putInteger(d, keyOf(key), value), 0);
+    }
+    void putFloat(DescriptorRef d, const char* key, double value)
+    {
+        EXPECT_EQ(ds->putFloat(d, keyOf(key), value), 0);
+    }
     void putText(DescriptorRef d, const char* key, const std::string& text)
     {
         EXPECT_EQ(ds->putString(d, keyOf(key), text.c_str()), 0);
     }
-    void putBool(DescriptorRef d, const char* key, bool value) { EXPECT_EQ(ds->putBoolean(d, keyOf(key), value), 0); }
+    void putBool(DescriptorRef d, const char* key, bool value)
+    {
+        EXPECT_EQ(ds->putBoolean(d, keyOf(key), value), 0);
+    }
     void putData(DescriptorRef d, const char* key, const void* bytes, int32_t length)
     {
         EXPECT_EQ(ds->putData(d, keyOf(key), length, bytes), 0);
@@ -775,7 +784,7 @@ TEST_F(SceneReaderTest, TrackKeysFollowTheKeyObjects)
     struct Case {
         const char* name;
         int32_t keyS;
-        int objects; // -1: no 'KAFL'
+        int objects;  // -1: no 'KAFL'
         int32_t expected;
     } cases[] = {
         {"two and two", 2, 2, 2},
@@ -838,8 +847,9 @@ TEST_F(SceneReaderTest, TrackListsGoToTheirOwnLists)
     }
     ASSERT_TRUE(readTop(topWith("KeFL", "KeCS", {instance})));
     const Instance3D& i = *read->instances;
-    const KeyTrack3D* heads[] = {i.positionTracks, i.scaleTracks,   i.rotationTracks, i.fovTracks,  i.rollTracks,
-                                 i.colorTracks,    i.hotspotTracks, i.falloffTracks,  i.hideTracks, i.morphTracks};
+    const KeyTrack3D* heads[] = {i.positionTracks, i.scaleTracks, i.rotationTracks, i.fovTracks,
+                                 i.rollTracks,     i.colorTracks, i.hotspotTracks,  i.falloffTracks,
+                                 i.hideTracks,     i.morphTracks};
     for (int k = 0; k < 10; ++k) {
         SCOPED_TRACE(listKeys[k]);
         ASSERT_EQ(k % 3 + 1, countOf(heads[k]));
@@ -960,4 +970,4 @@ TEST_F(SceneReaderTest, TrackReaderDirectly)
     freeBlock(track);
 }
 
-} // namespace
+}  // namespace

@@ -10,23 +10,23 @@
 TEST(GenericProcExport, ModuleExportsTheDialogProcedure)
 {
 #ifdef _WIN32
-  HMODULE module = LoadLibraryA(VXO_MODULE_PATH);
-  ASSERT_NE(module, nullptr);
-  auto proc = reinterpret_cast<DLGPROC>(reinterpret_cast<void*>(GetProcAddress(module, "_GenericProc@16")));
+    HMODULE module = LoadLibraryA(VXO_MODULE_PATH);
+    ASSERT_NE(module, nullptr);
+    auto proc = reinterpret_cast<DLGPROC>(reinterpret_cast<void*>(GetProcAddress(module, "_GenericProc@16")));
 #else
-  void* module = dlopen(VXO_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(module, nullptr) << dlerror();
-  auto proc = reinterpret_cast<DLGPROC>(dlsym(module, "GenericProc"));
+    void* module = dlopen(VXO_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto proc = reinterpret_cast<DLGPROC>(dlsym(module, "GenericProc"));
 #endif
-  ASSERT_NE(proc, nullptr);
-  // With no dialog of the module running, an initialisation without an object is answered
-  // FALSE and a message for an unknown window goes nowhere.
-  EXPECT_EQ(proc(nullptr, WM_INITDIALOG, 0, 0), FALSE);
-  EXPECT_EQ(proc(nullptr, WM_CHAR, 'a', 0), FALSE);
-  EXPECT_EQ(proc(nullptr, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0), TRUE);
+    ASSERT_NE(proc, nullptr);
+    // With no dialog of the module running, an initialisation without an object is answered
+    // FALSE and a message for an unknown window goes nowhere.
+    EXPECT_EQ(proc(nullptr, WM_INITDIALOG, 0, 0), FALSE);
+    EXPECT_EQ(proc(nullptr, WM_CHAR, 'a', 0), FALSE);
+    EXPECT_EQ(proc(nullptr, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0), TRUE);
 #ifdef _WIN32
-  EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_TRUE(FreeLibrary(module));
 #else
-  EXPECT_EQ(dlclose(module), 0);
+    EXPECT_EQ(dlclose(module), 0);
 #endif
 }

@@ -12,12 +12,12 @@
 
 KX_CASE_TEST(KX_CASE)
 {
-  HostVersion version;
-  std::memset(&version, 0xAA, sizeof version);
-  EXPECT_EQ(readHostVersion(version), 0);
-  EXPECT_EQ(version.signature, uint32_t(KX_SIGNATURE));
-  EXPECT_EQ(version.major, KX_MAJOR);
-  EXPECT_EQ(version.minor, KX_MINOR);
-  EXPECT_EQ(version.bugfix, KX_BUGFIX);
-  EXPECT_EQ(version.reserved, 0);
+    HostVersion version;
+    std::memset(&version, 0xAA, sizeof version);
+    EXPECT_EQ(readHostVersion(version), 0);
+    EXPECT_EQ(version.signature, uint32_t(KX_SIGNATURE));
+    EXPECT_EQ(version.major, KX_MAJOR);
+    EXPECT_EQ(version.minor, KX_MINOR);
+    EXPECT_EQ(version.bugfix, KX_BUGFIX);
+    EXPECT_EQ(version.reserved, 0);
 }

@@ -7,12 +7,12 @@
 
 TEST(HostVersionWithoutAVersionBlock, NothingIsIdentified)
 {
-  HostVersion version;
-  std::memset(&version, 0xAA, sizeof version);
-  EXPECT_EQ(readHostVersion(version), 0);
-  const HostVersion zero{};
-  EXPECT_EQ(std::memcmp(&version, &zero, sizeof version), 0);
-  const uint32_t kalvex[] = {0x4B4C5658, 0};
-  EXPECT_EQ(hostVersionIfOneOf(kalvex), 0u);
-  EXPECT_EQ(hostVersionForFamily(0x4B4C5658), 0u);
+    HostVersion version;
+    std::memset(&version, 0xAA, sizeof version);
+    EXPECT_EQ(readHostVersion(version), 0);
+    const HostVersion zero{};
+    EXPECT_EQ(std::memcmp(&version, &zero, sizeof version), 0);
+    const uint32_t kalvex[] = {0x4B4C5658, 0};
+    EXPECT_EQ(hostVersionIfOneOf(kalvex), 0u);
+    EXPECT_EQ(hostVersionForFamily(0x4B4C5658), 0u);
 }

@@ -18,19 +18,19 @@ void useProgramAsModule();
 // of a cell holding the data's address, as the host's are. Counts its calls; a lock can be made
 // to fail and sizes can be refused.
 struct FakeHandleHost {
-  FakeHandleHost();
-  ~FakeHandleHost();
-  FakeHandleHost(const FakeHandleHost&) = delete;
-  FakeHandleHost& operator=(const FakeHandleHost&) = delete;
+    FakeHandleHost();
+    ~FakeHandleHost();
+    FakeHandleHost(const FakeHandleHost&) = delete;
+    FakeHandleHost& operator=(const FakeHandleHost&) = delete;
 
-  HostHandleProcs procs{};
-  int newCalls = 0, disposeCalls = 0, lockCalls = 0, unlockCalls = 0, setSizeCalls = 0;
-  std::vector<int32_t> lockFlags;  // the flag of each lock, in call order
-  bool failLock = false;
-  bool refuseResize = false;  // setSize answers -108 and keeps the size
-  int liveHandles() const;
+    HostHandleProcs procs{};
+    int newCalls = 0, disposeCalls = 0, lockCalls = 0, unlockCalls = 0, setSizeCalls = 0;
+    std::vector<int32_t> lockFlags;  // the flag of each lock, in call order
+    bool failLock = false;
+    bool refuseResize = false;  // setSize answers -108 and keeps the size
+    int liveHandles() const;
 
-  static FakeHandleHost* current;
+    static FakeHandleHost* current;
 };
 
 // A handle of the fake host (or an emulated one) holding these bytes.

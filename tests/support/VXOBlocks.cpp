@@ -1,6 +1,6 @@
 #include "tests/support/VXOBlocks.h"
 
-void writeImageBlock(VXOWriter &w, const ImageBlockSpec &b)
+void writeImageBlock(VXOWriter& w, const ImageBlockSpec& b)
 {
     w.sub("BLOK");
     w.sub("IMAP").s0("\x80");

@@ -12,7 +12,7 @@ struct ImageBlockSpec {
     uint16_t axis = 2;
     int32_t image = 1;
     uint16_t opacityType = 0;
-    std::string vmapName; // written only when not empty
+    std::string vmapName;  // written only when not empty
     std::array<float, 3> centre{0, 0, 0};
     std::array<float, 3> size{1, 1, 1};
     std::array<float, 3> rotation{0, 0, 0};
@@ -21,4 +21,4 @@ struct ImageBlockSpec {
 };
 
 // Writes the block as a BLOK sub-chunk of the surface being written.
-void writeImageBlock(VXOWriter &w, const ImageBlockSpec &block);
+void writeImageBlock(VXOWriter& w, const ImageBlockSpec& block);

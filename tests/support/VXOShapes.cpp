@@ -8,7 +8,9 @@ std::string sphereObject(uint32_t rings)
 {
     const uint32_t segments = 2 * rings;
     const double pi = 3.14159265358979323846;
-    auto pointAt = [segments](uint32_t ring, uint32_t segment) { return ring * segments + segment % segments; };
+    auto pointAt = [segments](uint32_t ring, uint32_t segment) {
+        return ring * segments + segment % segments;
+    };
 
     VXOWriter w;
     w.form();

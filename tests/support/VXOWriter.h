@@ -17,37 +17,37 @@
 // the end of the data.
 class VXOWriter {
 public:
-    VXOWriter &id4(const char (&id)[5]);
-    VXOWriter &u1(uint8_t value);
-    VXOWriter &u2(uint16_t value);
-    VXOWriter &u4(uint32_t value);
-    VXOWriter &i4(int32_t value);
-    VXOWriter &f4(float value);
-    VXOWriter &f4Bits(uint32_t bits); // a float given by its bit pattern
-    VXOWriter &vx(uint32_t index);    // two bytes below 0xFF00, else four
-    VXOWriter &vx4(uint32_t index);   // always the four-byte form
-    VXOWriter &s0(const std::string &text);
-    VXOWriter &bytes(std::initializer_list<uint8_t> values);
+    VXOWriter& id4(const char (&id)[5]);
+    VXOWriter& u1(uint8_t value);
+    VXOWriter& u2(uint16_t value);
+    VXOWriter& u4(uint32_t value);
+    VXOWriter& i4(int32_t value);
+    VXOWriter& f4(float value);
+    VXOWriter& f4Bits(uint32_t bits);  // a float given by its bit pattern
+    VXOWriter& vx(uint32_t index);     // two bytes below 0xFF00, else four
+    VXOWriter& vx4(uint32_t index);    // always the four-byte form
+    VXOWriter& s0(const std::string& text);
+    VXOWriter& bytes(std::initializer_list<uint8_t> values);
 
-    VXOWriter &form(const char (&type)[5] = "VXO2");
-    VXOWriter &chunk(const char (&id)[5]);
-    VXOWriter &sub(const char (&id)[5]);
-    VXOWriter &end();
+    VXOWriter& form(const char (&type)[5] = "VXO2");
+    VXOWriter& chunk(const char (&id)[5]);
+    VXOWriter& sub(const char (&id)[5]);
+    VXOWriter& end();
 
-    VXOWriter &header(const char (&id)[5], uint32_t size);    // chunk header with a stated size
-    VXOWriter &subHeader(const char (&id)[5], uint16_t size); // sub-chunk header with a stated size
-    VXOWriter &cut(size_t bytesToDrop);
+    VXOWriter& header(const char (&id)[5], uint32_t size);     // chunk header with a stated size
+    VXOWriter& subHeader(const char (&id)[5], uint16_t size);  // sub-chunk header with a stated size
+    VXOWriter& cut(size_t bytesToDrop);
 
     size_t size() const { return m_data.size(); }
     // The file as built; every open FORM, chunk or sub-chunk must have been closed.
-    const std::string &data() const;
-    bool save(const std::string &path) const;
+    const std::string& data() const;
+    bool save(const std::string& path) const;
 
 private:
     struct Open {
-        size_t sizeAt;   // offset of the size field
-        int sizeBytes;   // 4 or 2
-        bool isForm;     // a FORM counts its bytes after the size field and has no pad byte
+        size_t sizeAt;  // offset of the size field
+        int sizeBytes;  // 4 or 2
+        bool isForm;    // a FORM counts its bytes after the size field and has no pad byte
     };
 
     void patch(size_t at, uint32_t value, int bytes);
