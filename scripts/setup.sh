@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev                 # test suites
   binutils-mingw-w64-i686      # windres: the module's resource script
   g++-mingw-w64-i686           # 32-bit Windows compile check
+  clang-format-14              # the house style, checked by the test command
   clang-14 libclang-rt-14-dev  # libFuzzer runs of the fuzzers
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64  # 64-bit Windows build of the Qt-free code
   wine64 xvfb xauth            # its tests run under wine, dialogs on an X server in memory
