@@ -23,7 +23,7 @@ static const char *clipImage(const VXOClip *clip)
     return clip && !clip->fileName.empty() ? clip->fileName.c_str() : nullptr;
 }
 
-// Places an image in a texture slot. A path too long for the slot leaves it empty and gives false.
+// Places an image in a texture slot. A path too long for the slot leaves the slot as it was and gives false.
 static bool setMapImage(MaterialMap3D &map, const char *path, double strength)
 {
     if (!storeMapPath(&map, path))

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -147,18 +149,29 @@ bool KXVXOReader::resolveClipPath(std::string &name) const
     // A clip that is not a still image has no file name; it names nothing on disk.
     if (name.empty())
         return false;
-    const QString text = QString::fromLatin1(name.data(), qsizetype(name.size()));
-    if (!QFileInfo(text).isRelative())
+    // Object files store names in UTF-8 or in Latin-1: look for each reading the bytes allow.
+    const QByteArrayView bytes(name.data(), qsizetype(name.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString fromUtf8 = utf8.decode(bytes);
+    const QString fromLatin1 = QString::fromLatin1(bytes);
+    QStringList readings;
+    if (!utf8.hasError())
+        readings << fromUtf8;
+    if (readings.isEmpty() || fromUtf8 != fromLatin1)
+        readings << fromLatin1;
+    if (!QFileInfo(fromLatin1).isRelative())
         return true;
 
     QDir folder(objectFolder.absolutePath());
     for (;;) {
-        const QString candidate = folder.absoluteFilePath(text);
-        if (QFileInfo::exists(candidate)) {
-            // Back to 8-bit text in the file system's own encoding, so the path opens the file found.
-            const QByteArray encoded = QFile::encodeName(QFileInfo(candidate).filePath());
-            name.assign(encoded.constData(), size_t(encoded.size()));
-            return true;
+        for (const QString &text : readings) {
+            const QString candidate = folder.absoluteFilePath(text);
+            if (QFileInfo::exists(candidate)) {
+                // Back to 8-bit text in the file system's own encoding, so the path opens the file found.
+                const QByteArray encoded = QFile::encodeName(QFileInfo(candidate).filePath());
+                name.assign(encoded.constData(), size_t(encoded.size()));
+                return true;
+            }
         }
         if (!folder.cdUp())
             return false;

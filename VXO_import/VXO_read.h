@@ -54,7 +54,8 @@ public:
     // Whether a kept map (an entry of uvMaps) carries that name.
     bool carriesMapName(const std::string &name) const;
     // Makes a relative clip file name absolute by looking for it beside the object file and then in each
-    // enclosing folder. False when it is empty or found nowhere; the name is then left as it is.
+    // enclosing folder, read as UTF-8 and as Latin-1. The name found is given in the file system's
+    // encoding. False when it is empty or found nowhere; the name is then left as it is.
     bool resolveClipPath(std::string &name) const;
     // The surface record of a material position, created empty when absent.
     SurfaceInfo &surfaceInfo(uint32_t materialIndex);

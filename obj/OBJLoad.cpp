@@ -151,9 +151,8 @@ static const MapKeyword kMapKeywords[] = {
 // A file name that does not fit the slot leaves the slot as it is.
 static void setMap(MaterialMap3D& map, const char* name, bool marksFilled)
 {
-    if (std::strlen(name) >= kPathSize)
+    if (!storeMapPath(&map, name))
         return;
-    storeMapPath(&map, name);
     if (marksFilled) {
         map.strength = 1.0;
         map.flag = 0;

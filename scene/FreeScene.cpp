@@ -26,11 +26,15 @@ static void freeMeshArrays(Mesh3D* mesh)
     freeBlock(mesh->lnmt);
 }
 
+// Each track's keys, then that track.
 static void freeTracks(KeyTrack3D*& head)
 {
-    for (KeyTrack3D* track = head; track; track = track->next)
-        freeBlock(track->keys);
-    freeList(head);
+    while (head) {
+        KeyTrack3D* next = head->next;
+        freeBlock(head->keys);
+        freeBlock(head);
+        head = next;
+    }
 }
 
 void freeScene(Scene3D* scene)

@@ -57,9 +57,16 @@ int16_t freeLayer3DInfo(Layer3DInfo* record)
     freeArray(record->fileName);
     freeTexts(record->stateNames, record->stateCount);
     freeArray(record->states);
-    freeTexts(record->textureNames, record->textureCount);
-    freeTexts(record->texturePaths, record->textureCount);
+    // Each texture's name and path, then the four arrays.
+    for (uint32_t i = 0; i < record->textureCount; ++i) {
+        if (record->textureNames)
+            freeBlock(record->textureNames[i]);
+        if (record->texturePaths)
+            freeBlock(record->texturePaths[i]);
+    }
+    freeArray(record->textureNames);
     freeArray(record->textureTypes);
+    freeArray(record->texturePaths);
     freeArray(record->textureVisible);
     // Counts without arrays would send a later writer or release past the end.
     record->stateCount = 0;

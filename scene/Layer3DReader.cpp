@@ -7,6 +7,7 @@
 
 #include "Layer3D.h"
 
+#include "OBJScene.h"
 #include "Scene3D.h"
 #include "SceneFromDescriptor.h"
 
@@ -329,8 +330,8 @@ static void readScene(Layer3DInfo& record, const Reader& r)
 {
     const DescriptorSuites* suites = r.suites;
     r.object("key3DScene", [&](DescriptorRef scene) {
-        // The scene the descriptor gives, or none.
-        record.scene = nullptr;
+        // The scene starts as the OBJ scene set-up leaves it: with no object file to read, none.
+        record.scene = newOBJScene();
         HostHandle handle = nullptr;
         if (r.ds()->toHandle(scene, &handle) != 0 || !handle)
             return;

@@ -80,8 +80,9 @@ bool addFace(Mesh3D* mesh, int32_t& hint, const Face3D& face)
     return append(mesh->faces, mesh->faceCount, hint, face);
 }
 
-// Blocks start small and double, up to a size beyond which doubling only wastes address space.
-static const std::size_t kFirstBlockSlots = 1024;
+// Blocks start small, so that a mesh of a face or two costs little, and double up to a size
+// beyond which doubling only wastes address space.
+static const std::size_t kFirstBlockSlots = 64;
 static const std::size_t kLargestBlockSlots = std::size_t(4) << 20;
 
 int32_t* takeFaceIndices(Mesh3D* mesh, int32_t corners)

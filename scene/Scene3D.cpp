@@ -70,8 +70,17 @@ void* checkedAllocArray(std::size_t count, std::size_t elementSize)
     return checkedAlloc(count * elementSize);
 }
 
+static void (*g_freeObserver)(void*) = nullptr;
+
+void observeFreedBlocks(void (*observer)(void* block))
+{
+    g_freeObserver = observer;
+}
+
 void freeBlock(void* block)
 {
+    if (block && g_freeObserver)
+        g_freeObserver(block);
     std::free(block);
 }
 
@@ -100,10 +109,8 @@ bool storeMapPath(MaterialMap3D* map, const char* path)
     if (!map)
         return false;
     std::size_t n = path ? std::strlen(path) : 0;
-    if (n >= kPathSize) {
-        map->path[0] = '\0';
+    if (n >= kPathSize)
         return false;
-    }
     if (n)
         std::memcpy(map->path, path, n);
     map->path[n] = '\0';

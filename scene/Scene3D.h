@@ -216,7 +216,12 @@ void* checkedAllocArray(std::size_t count, std::size_t elementSize);
 // allocations after them fail. (0, 0) turns injection off.
 void injectAllocFailures(int passCount, int failCount);
 
+// Releases a block from checkedAlloc; null is ignored.
 void freeBlock(void* block);
+
+// Test hook: each non-null block freeBlock releases is first handed to
+// observer. Null turns it off.
+void observeFreedBlocks(void (*observer)(void* block));
 
 // Asks for the 2 MB-aligned part of a large block (4 MB or more) to be backed by huge pages, where
 // the system offers them on request: one fault then maps 2 MB instead of 4 KB. checkedAlloc does
@@ -243,7 +248,7 @@ void storeName(char* dest, const char* text);
 bool sameName(const char* stored, const char* text);
 
 // Copies a texture path into a map slot. A path that does not fit is refused:
-// the slot's path is left empty and the result is false.
+// the slot keeps the path it held and the result is false.
 bool storeMapPath(MaterialMap3D* map, const char* path);
 
 // Allocators: a fresh record with its defaults, or null when memory runs out.

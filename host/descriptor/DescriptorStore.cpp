@@ -535,6 +535,9 @@ static SuiteResult listGetObject(ListRef list, uint32_t index, DescriptorKey* cl
         return kDescBadParameter;
     const DescValue* found = nullptr;
     SuiteResult result = element(list, index, DescKind::Object, &found);
+    // A class preset by the caller must be the element's own, as the host requires; 0 takes any.
+    if (result == 0 && classKey && *classKey != 0 && *classKey != found->classKey)
+        result = kDescBadParameter;
     return handOutCopy(result, found, classKey, object);
 }
 

@@ -8,9 +8,9 @@
 #include "scene/DescriptorSuites.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Results of the stand-in's suite operations.
@@ -96,7 +96,7 @@ private:
     bool holds(uint32_t holder, uint32_t node) const;
     uint32_t copyAt(uint32_t ref, int depth);
 
-    std::map<uint32_t, DescNode> nodes_;
+    std::unordered_map<uint32_t, DescNode> nodes_;
     uint32_t nextId_ = 1;
     long makeBudget_ = -1;
 };

@@ -143,6 +143,40 @@ TEST_F(DescriptorStoreTest, ListsAppendInCallOrderAndCountFromZero)
     EXPECT_TRUE(nothingLive());
 }
 
+// A list element is handed out only to a caller whose preset class is the element's own, or who
+// presets none; a refused element hands out nothing and leaves the preset as it was.
+TEST_F(DescriptorStoreTest, ListElementsAreHandedOutOnlyUnderTheirOwnClass)
+{
+    ListRef list = 0;
+    ASSERT_EQ(ls->make(&list), 0);
+    DescriptorRef element = 0;
+    ds->make(&element);
+    ASSERT_EQ(ls->putObject(list, fourCC("mtlo"), element), 0);
+    struct Case {
+        DescriptorKey preset;
+        SuiteResult result;
+        DescriptorKey classAfter;
+    };
+    const Case cases[] = {
+        {fourCC("mtlo"), 0, fourCC("mtlo")},
+        {0, 0, fourCC("mtlo")},
+        {fourCC("mapo"), kDescBadParameter, fourCC("mapo")},
+        {fourCC("MTLO"), kDescBadParameter, fourCC("MTLO")},
+    };
+    for (const Case& c : cases) {
+        DescriptorKey classKey = c.preset;
+        DescriptorRef copy = 77;
+        EXPECT_EQ(ls->getObject(list, 0, &classKey, &copy), c.result) << c.preset;
+        EXPECT_EQ(classKey, c.classAfter) << c.preset;
+        EXPECT_EQ(copy != 0, c.result == 0) << c.preset;
+        if (copy) {
+            EXPECT_EQ(ds->free(copy), 0);
+        }
+    }
+    EXPECT_EQ(ls->free(list), 0);
+    EXPECT_TRUE(nothingLive());
+}
+
 TEST_F(DescriptorStoreTest, PutsTakeOwnershipSoFreeingTheTopFreesTheTree)
 {
     DescriptorRef top = 0, object = 0, inner = 0;

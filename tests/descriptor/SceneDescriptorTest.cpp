@@ -307,6 +307,87 @@ TEST_F(SceneDescriptorTest, LightsCamerasAndInstancesWithTracks)
     ds->free(top);
 }
 
+// Every track list of an instance: after the instance's own keys, in the order 'PosL', 'SclL',
+// 'RotL', 'FOVl', 'RolL', 'ColL', 'HotL', 'FalL', 'HidL', 'MorL', each holding its own tracks under
+// its own class.
+TEST_F(SceneDescriptorTest, InstanceTrackListsInTheirOrderWithTheirClasses)
+{
+    Instance3D* instance = newInstance();
+    appendToList(scene->instances, instance);
+    struct Case {
+        char key[5];
+        char classKey[5];
+        KeyTrack3D** list;
+    };
+    // The writer's order, which is neither the record's nor the release's.
+    const Case cases[] = {
+        {"PosL", "acPs", &instance->positionTracks}, {"SclL", "acSc", &instance->scaleTracks},
+        {"RotL", "acRt", &instance->rotationTracks}, {"FOVl", "acFV", &instance->fovTracks},
+        {"RolL", "acRl", &instance->rollTracks},     {"ColL", "acCl", &instance->colorTracks},
+        {"HotL", "acHt", &instance->hotspotTracks},  {"FalL", "acFo", &instance->falloffTracks},
+        {"HidL", "acHd", &instance->hideTracks},     {"MorL", "acMp", &instance->morphTracks},
+    };
+    int32_t flag = 0;
+    for (const Case& c : cases) {
+        // Two tracks in each list, named after the list, flags counting up in the writer's order.
+        for (const char* suffix : {"-1", "-2"}) {
+            KeyTrack3D* track = newKeyTrack(1, flag++);
+            storeName(track->name, (std::string(c.key) + suffix).c_str());
+            appendToList(*c.list, track);
+        }
+    }
+    Keys expectedKeys = keys({{"Nm  ", S}, {"InsN", S}, {"flgO", I}, {"flgT", I}, {"NoID", I}, {"PrID", I},
+                              {"tYpE", I}, {"PvLs", L}, {"Mtrx", L}, {"PvPr", B}, {"LcMt", B}, {"RgBl", B}});
+    for (const Case& c : cases)
+        expectedKeys.emplace_back(c.key, L);
+
+    DescriptorRef top = convert();
+    ASSERT_NE(top, 0u);
+    uint32_t kecs = elementOf(valueOf(top, "KeFL").node, 0).node;
+    EXPECT_EQ(entriesOf(kecs), expectedKeys);
+    int32_t expectedFlag = 0;
+    for (const Case& c : cases) {
+        const uint32_t list = valueOf(kecs, c.key).node;
+        ASSERT_EQ(entriesOf(list).size(), 2u) << c.key;
+        for (size_t i = 0; i < 2; ++i) {
+            const DescValue& track = elementOf(list, i);
+            EXPECT_EQ(keyName(track.classKey), c.classKey) << c.key;
+            EXPECT_EQ(valueOf(track.node, "FlNn").bytes, std::string(c.key) + (i == 0 ? "-1" : "-2"));
+            EXPECT_EQ(valueOf(track.node, "flag").integer, expectedFlag++) << c.key;
+        }
+    }
+    ds->free(top);
+}
+
+// The line blocks and 'vnvl' stand between 'nrml' and 'uvl ' in the order 'lncl', 'lnfl', 'lnmt',
+// 'vnvl', each the record's array as it lies in memory.
+TEST_F(SceneDescriptorTest, LineAndVertexNormalBlocksInTheirOrder)
+{
+    Mesh3D* mesh = addMesh(3, {3});
+    int32_t hint = 8;
+    ASSERT_TRUE(addNormal(mesh, hint, 0, 0, 1));
+    hint = 8;
+    ASSERT_TRUE(addUV(mesh, hint, 0.25, 0.75));
+    addLineArrays(mesh);
+
+    DescriptorRef top = convert();
+    ASSERT_NE(top, 0u);
+    uint32_t msho = elementOf(valueOf(top, "mshl").node, 0).node;
+    EXPECT_EQ(entriesOf(msho),
+              keys({{"Nm  ", S}, {"verl", D}, {"nrml", D}, {"lncl", D}, {"lnfl", D}, {"lnmt", D}, {"vnvl", D},
+                    {"uvl ", D}, {"facl", D}, {"faci", D}, {"Mtrx", L}, {"flag", I}, {"hidn", I}, {"shdw", I},
+                    {"hmat", B}, {"hsmt", B}}));
+    auto bytesOf = [](const void* data, size_t size) {
+        const uint8_t* begin = static_cast<const uint8_t*>(data);
+        return std::vector<uint8_t>(begin, begin + size);
+    };
+    EXPECT_EQ(dataOf(valueOf(msho, "lncl")), bytesOf(mesh->lncl, 48));
+    EXPECT_EQ(dataOf(valueOf(msho, "lnfl")), bytesOf(mesh->lnfl, 48));
+    EXPECT_EQ(dataOf(valueOf(msho, "lnmt")), bytesOf(mesh->lnmt, 8));
+    EXPECT_EQ(dataOf(valueOf(msho, "vnvl")), bytesOf(mesh->vnvl, 24));
+    ds->free(top);
+}
+
 // Counts the corner blocks the writer puts, passing every call on to the stand-in.
 static int cornerBlocks = 0;
 static SuiteResult countingPutData(DescriptorRef descriptor, DescriptorKey key, int32_t length, const void* bytes)

@@ -126,6 +126,41 @@ TEST_F(ClipFolders, MaterialTexturePaths)
     }
 }
 
+// A non-ASCII clip name is found whether the object file stores it in Latin-1 or in UTF-8, and the
+// path handed on opens the very file found.
+TEST_F(ClipFolders, NonAsciiNamesAreFoundInEitherEncoding)
+{
+    ASSERT_TRUE(touch(root.filePath(QString::fromUtf8("a/b/caf\xC3\xA9.png"))));
+    ASSERT_TRUE(touch(root.filePath(QString::fromUtf8("a/\xD0\x96.png"))));
+    const std::string beside = encoded(root.filePath(QString::fromUtf8("a/b/caf\xC3\xA9.png")));
+    struct Case {
+        std::string name;
+        bool found;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"caf\xE9.png", true, beside},     // Latin-1
+        {"caf\xC3\xA9.png", true, beside}, // UTF-8
+        // Only UTF-8 can store this letter; the file is one folder up.
+        {"\xD0\x96.png", true, encoded(root.filePath(QString::fromUtf8("a/\xD0\x96.png")))},
+        {"caf\xE8.png", false, "caf\xE8.png"},
+        {"caf\xC3\xA8.png", false, "caf\xC3\xA8.png"},
+    };
+    KXVXOReader reader(nullptr, objectFolder);
+    for (const Case &c : cases) {
+        std::string name = c.name;
+        EXPECT_EQ(reader.resolveClipPath(name), c.found) << c.name;
+        EXPECT_EQ(name, c.expected) << c.name;
+        if (!c.found)
+            continue;
+        EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(name)))) << c.name;
+        // The path found stands as it is when it comes round again.
+        std::string again = name;
+        EXPECT_TRUE(reader.resolveClipPath(again)) << c.name;
+        EXPECT_EQ(again, name) << c.name;
+    }
+}
+
 // Folders whose names are not Latin-1: the object opens, and a texture beside it reaches the host
 // under a name that opens it.
 TEST(ClipPaths, ObjectAndTextureInAFolderNamedInOtherScripts)

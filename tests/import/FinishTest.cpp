@@ -129,6 +129,10 @@ TEST(Finish, SmoothingAcrossAnEdge)
         {"beyond the angle", towards, smoothed("S", 30), smoothed("S", 30), nA, sB, sB},
         {"flat surface", towards, SurfaceSpec{"S"}, SurfaceSpec{"S"}, nA, nB, nB},
         {"90 degrees is flat", towards, smoothed("S", 90), smoothed("S", 90), nA, nB, nB},
+        {"0 degrees is flat", towards, smoothed("S", 0), smoothed("S", 0), nA, nB, nB},
+        // A surface of the default material's name is reset to the empty, flat one.
+        {"default material's name", towards, smoothed("__KX__Default_missing", 60),
+         smoothed("__KX__Default_missing", 60), nA, nB, nB},
         {"flat neighbour stays out", towards, smoothed("S", 60), SurfaceSpec{"F"}, nA, nB, nB},
         {"stricter neighbour stays out", towards, smoothed("S", 60), smoothed("T", 30), nA,
          normalised(add(nA, nB)), sB},
@@ -150,6 +154,21 @@ TEST(Finish, SmoothingAcrossAnEdge)
         expectNormal(cornerNormal(mesh, 0, cornerOf(mesh, 0, 2)), nA, std::string(c.what) + " A alone");
         expectNormal(cornerNormal(mesh, 1, cornerOf(mesh, 1, 3)), c.bAlone, std::string(c.what) + " B alone");
     }
+}
+
+// A quad out of plane takes its face normal from its first, second and last corner: (1, 0, 0) x
+// (0, 0, 1) = (0, -1, 0); the third corner would give (0, 0, 1).
+TEST(Finish, NonPlanarQuadNormalFromTheLastCorner)
+{
+    QTemporaryDir dir;
+    Fixture f;
+    f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}).polygons({{0, 1, 2, 3}});
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    ASSERT_EQ(mesh->normalCount, 4);
+    for (int j = 0; j < 4; ++j)
+        expectNormal(cornerNormal(mesh, 0, j), N{0, -1, 0}, "corner " + std::to_string(j));
 }
 
 // A smoothing angle whose cosine in single precision is exactly value.
@@ -684,6 +703,46 @@ TEST(Finish, FacesWithoutTagsGetTheFirstMaterial)
     EXPECT_EQ(mesh->faces[1].materialIndex, 0);
     ASSERT_EQ(materialCount(scene.get()), 1);
     EXPECT_STREQ(scene->materials->name, "__KX__Default_missing");
+}
+
+// A tag index beyond the tags gives material 0, the first surface's, while the default material
+// stands elsewhere; that face gets no UV indices although material 0 is textured.
+TEST(Finish, TagOutOfRangeGoesToMaterialZero)
+{
+    QTemporaryDir dir;
+    Fixture f;
+    f.tags({"A", "B"}).clip(1, "/abs/a.png");
+    f.layer().points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).polygons({{0, 1, 2}, {0, 1, 2}, {0, 1, 2}});
+    f.surfaceTags({{0, 1}, {1, 5}, {2, 0}});
+    f.vmap("uv", {{0, 0.0f, 0.0f}, {1, 0.5f, 0.0f}, {2, 0.0f, 0.5f}});
+    SurfaceSpec a{"A"};
+    ImageBlockSpec block;
+    block.projection = 5;
+    block.vmapName = "uv";
+    a.blocks.push_back(block);
+    f.surface(a).surface(SurfaceSpec{"B"});
+    CheckCapture capture;
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(capture.count("Material id out of range!"), 1);
+    ASSERT_EQ(materialCount(scene.get()), 3);
+    EXPECT_STREQ(scene->materials->next->next->name, "__KX__Default_missing");
+    const Mesh3D *mesh = meshAt(scene.get(), 0);
+    struct Case {
+        int face;
+        int32_t material;
+        int32_t uv[3]; // by point
+    };
+    const Case cases[] = {
+        {0, 1, {0, 0, 0}},
+        {1, 0, {0, 0, 0}},
+        {2, 0, {0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(mesh->faces[c.face].materialIndex, c.material) << c.face;
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(mesh->faces[c.face].uvIndices[cornerOf(mesh, c.face, p)], c.uv[p]) << c.face << " point " << p;
+    }
 }
 
 // A cause met once per face or map writes its first report and one count, over all layers.

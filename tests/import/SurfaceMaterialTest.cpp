@@ -64,6 +64,14 @@ struct SurfaceReader : ::testing::Test {
 
     const SurfaceInfo &info(const char *name) { return reader->surfaceInfo(uint32_t(findMaterialIndex(scene, name))); }
 
+    // A slot a surface filled: the image's path, the strength, flag 0.
+    static void expectFilled(const MaterialMap3D &map, const char *path, double strength)
+    {
+        EXPECT_STREQ(map.path, path);
+        EXPECT_EQ(map.strength, strength);
+        EXPECT_EQ(map.flag, 0);
+    }
+
     Scene3D *scene = nullptr;
     std::unique_ptr<KXVXOReader> reader;
 };
@@ -103,6 +111,39 @@ TEST_F(SurfaceReader, ColoursAndLightingValues)
     EXPECT_EQ(m->maps[0].path[0], '\0');
     EXPECT_EQ(m->maps[0].flag, 16);
     EXPECT_EQ(m->selfIllumination, 0);
+}
+
+// Diffuse is COLR times DIFF and emissive COLR times LUMI, each product of the two single-precision
+// values.
+TEST_F(SurfaceReader, DiffuseAndEmissiveEachFromTheirOwnValue)
+{
+    struct Case {
+        const char *name;
+        float diffuse, luminosity;
+        double dred, dgrn, dblu, ered, egrn, eblu;
+    };
+    const Case cases[] = {
+        {"half and quarter", 0.5f, 0.25f, 0.5, 0.25, 0.125, 0.25, 0.125, 0.0625},
+        {"quarter and full", 0.25f, 1.0f, 0.25, 0.125, 0.0625, 1.0, 0.5, 0.25},
+        {"no light of its own", 1.0f, 0.0f, 1.0, 0.5, 0.25, 0.0, 0.0, 0.0},
+    };
+    for (const Case &c : cases) {
+        VXOSurface s = bare(c.name);
+        s.colour.red = 1.0f;
+        s.colour.green = 0.5f;
+        s.colour.blue = 0.25f;
+        s.diffuse.value = c.diffuse;
+        s.luminosity.value = c.luminosity;
+        ASSERT_TRUE(reader->addSurface(s));
+        const Material3D *m = findByName(scene->materials, c.name);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->diffuseRed, c.dred) << c.name;
+        EXPECT_EQ(m->diffuseGreen, c.dgrn) << c.name;
+        EXPECT_EQ(m->diffuseBlue, c.dblu) << c.name;
+        EXPECT_EQ(m->emissiveRed, c.ered) << c.name;
+        EXPECT_EQ(m->emissiveGreen, c.egrn) << c.name;
+        EXPECT_EQ(m->emissiveBlue, c.eblu) << c.name;
+    }
 }
 
 TEST_F(SurfaceReader, SmoothingAngleAndSidedness)
@@ -273,6 +314,23 @@ TEST_F(SurfaceReader, ReflectionImage)
     EXPECT_EQ(t->maps[1].flag, 16);
 }
 
+// Clip index 0 is a clip like any other, for the reflection image as for the colour texture.
+TEST_F(SurfaceReader, ClipIndexZero)
+{
+    VXOClip clip;
+    clip.index = 0;
+    clip.fileName = "/images/zero.png";
+    ASSERT_TRUE(reader->addClip(clip));
+    VXOSurface s = bare("S");
+    s.reflection.value = 0.25f;
+    s.reflection.image = 0;
+    s.colour.blocks.push_back(block(5, 0));
+    ASSERT_TRUE(reader->addSurface(s));
+    const Material3D *m = findByName(scene->materials, "S");
+    expectFilled(m->maps[1], "/images/zero.png", 0.25);
+    expectFilled(m->maps[0], "/images/zero.png", 1.0);
+}
+
 TEST_F(SurfaceReader, SecondSurfaceOfANameOverwritesButKeepsTheEarlierTexture)
 {
     VXOSurface first = bare("S");
@@ -295,6 +353,35 @@ TEST_F(SurfaceReader, SecondSurfaceOfANameOverwritesButKeepsTheEarlierTexture)
     EXPECT_STREQ(m->maps[0].path, "/images/colour.png");
     EXPECT_TRUE(info("S").uvMapName.empty());
     EXPECT_EQ(info("S").smoothing, -1.0f);
+}
+
+// A later surface of the name whose image path does not fit a slot: both slots keep the earlier
+// surface's image and strength, and the refused texture brings no UV map.
+TEST_F(SurfaceReader, ALaterPathTooLongForItsSlotKeepsTheEarlierOne)
+{
+    VXOSurface first = bare("S");
+    first.colour.blocks.push_back(block(5));
+    first.colour.blocks.back().imageMap.vmapName = "uv";
+    first.reflection.value = 0.5f;
+    first.reflection.image = 2;
+    ASSERT_TRUE(reader->addSurface(first));
+
+    VXOClip clip;
+    clip.index = 3;
+    clip.fileName = "/" + std::string(kPathSize - 1, 'p'); // one byte more than a slot holds
+    ASSERT_TRUE(reader->addClip(clip));
+    VXOSurface second = bare("S");
+    second.colour.blocks.push_back(block(5, 3));
+    second.colour.blocks.back().imageMap.vmapName = "uv2";
+    second.reflection.value = 0.25f;
+    second.reflection.image = 3;
+    ASSERT_TRUE(reader->addSurface(second));
+
+    const Material3D *m = findByName(scene->materials, "S");
+    expectFilled(m->maps[0], "/images/colour.png", 1.0);
+    expectFilled(m->maps[1], "/images/reflection.png", 0.5);
+    EXPECT_EQ(m->reflection, 0.25);
+    EXPECT_TRUE(info("S").uvMapName.empty());
 }
 
 // Text longer than the material's fields: a long surface name is cut the same way wherever it is

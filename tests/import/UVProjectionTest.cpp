@@ -193,6 +193,8 @@ TEST_F(Projection, PlanarAxesCentreSizeAndRotation)
         {2, {0, 0, 0}, {1, 1, 1}, {0, 0, quarter}, {0.25f, 0, 0}, 0.5f, 0.25f},
         // ROTA[0] turns about Y the other way round.
         {2, {0, 0, 0}, {1, 1, 1}, {quarter, 0, 0}, {0, 0, 0.25f}, 0.75f, 0.5f},
+        // ROTA[1] turns about X: (0, 0, 0.25) goes to (0, 0.25, 0).
+        {2, {0, 0, 0}, {1, 1, 1}, {0, quarter, 0}, {0, 0, 0.25f}, 0.5f, 0.75f},
     };
     for (const Case &c : cases) {
         TearDown();
@@ -207,6 +209,62 @@ TEST_F(Projection, PlanarAxesCentreSizeAndRotation)
         ASSERT_EQ(uvs.size(), 1u);
         EXPECT_FLOAT_EQ(uvs[0].first, c.u) << c.axis;
         EXPECT_FLOAT_EQ(uvs[0].second, c.v) << c.axis;
+    }
+}
+
+// Every kind along every axis, with the centre off the origin (1, 2, 3), sizes (2, 4, 8), WRPW 1.5 and
+// WRPH 3. Planar and cubic (one-corner faces keep the block's axis): u from component 2, 0, 0 and v
+// from 1, 2, 1 for X, Y, Z, each over its own size. Cylindrical and spherical: u from the polar angle
+// of the two other components (X negates component 1, Y component 0, Z both) times WRPW; cylindrical
+// v over the axis's own size, spherical v from the elevation times WRPH.
+TEST_F(Projection, KindsAlongEachAxisWithCentreSizeAndWraps)
+{
+    struct Case {
+        ProjectionKind kind;
+        uint16_t axis;
+        Point point;
+        float u, v;
+    };
+    const Case cases[] = {
+        // (P - centre) = (4, 1, 4): u = 4 / 8 + 0.5, v = 1 / 4 + 0.5.
+        {ProjectionPlanar, 0, {5, 3, 7}, 1.0f, 0.75f},
+        // (1, 7, 2): u = 1 / 2 + 0.5, v = 2 / 8 + 0.5.
+        {ProjectionPlanar, 1, {2, 9, 5}, 1.0f, 0.75f},
+        // (-1, 1, 6): u = -1 / 2 + 0.5, v = 1 / 4 + 0.5.
+        {ProjectionPlanar, 2, {0, 3, 9}, 0.0f, 0.75f},
+        {ProjectionCubic, 0, {5, 3, 7}, 1.0f, 0.75f},
+        {ProjectionCubic, 1, {2, 9, 5}, 1.0f, 0.75f},
+        {ProjectionCubic, 2, {0, 3, 9}, 0.0f, 0.75f},
+        // (1, 6, 0), negated (1, -6, 0): angle of (0, -6) is -pi/2, U = 0.5 x 1.5; v = 1 / 2 + 0.5.
+        {ProjectionCylindrical, 0, {2, 8, 3}, 0.75f, 1.0f},
+        // (3, 2, 0), negated (-3, 2, 0): angle of (-3, 0) is pi, U = -0.25 x 1.5 = -0.375; v = 2 / 4 + 0.5.
+        {ProjectionCylindrical, 1, {4, 4, 3}, 0.625f, 1.0f},
+        // (0, 5, 4), negated (0, -5, 4): angle of (0, -5) is -pi/2; v = 4 / 8 + 0.5.
+        {ProjectionCylindrical, 2, {1, 7, 7}, 0.75f, 1.0f},
+        // (2, 0, -4), negated (-2, 0, -4): angle of (-2, 0) is pi; v = -4 / 8 + 0.5.
+        {ProjectionCylindrical, 2, {3, 2, -1}, 0.625f, 0.0f},
+        // (1, -1, 0), negated (1, 1, 0): angle of (0, 1) is pi/2, U = 0; elevation of 1 over r 1 is
+        // pi/4: V = 0.75 x 3 = 2.25.
+        {ProjectionSpherical, 0, {2, 1, 3}, 0.0f, 0.25f},
+        // (-2, 2, 0), negated (2, 2, 0): angle of (2, 0) is 0, U = 0.25 x 1.5; elevation 2 over 2.
+        {ProjectionSpherical, 1, {-1, 4, 3}, 0.375f, 0.25f},
+        // (0, 2, -2), negated (0, -2, -2): angle -pi/2, U = 0.75; elevation -2 over 2: V = 0.25 x 3.
+        {ProjectionSpherical, 2, {1, 4, 1}, 0.75f, 0.75f},
+    };
+    for (const Case &c : cases) {
+        TearDown();
+        SetUp();
+        VXOTextureBlock b = block(c.axis);
+        const float centre[3] = {1, 2, 3}, size[3] = {2, 4, 8};
+        for (int i = 0; i < 3; ++i) {
+            b.textureMap.centre[i] = centre[i];
+            b.textureMap.size[i] = size[i];
+        }
+        b.imageMap.wrapWidth = 1.5f;
+        b.imageMap.wrapHeight = 3.0f;
+        const auto uvs = projectPoints({c.point}, b, c.kind);
+        ASSERT_EQ(uvs.size(), 1u);
+        EXPECT_EQ(uvs[0], std::make_pair(c.u, c.v)) << c.kind << " axis " << c.axis;
     }
 }
 
@@ -254,6 +312,8 @@ TEST_F(Projection, SeamFix)
         {{p75, p25, p00}, {0.75f, 1.25f, 1.0f}},
         {{p00, p75, p25}, {1.0f, 0.75f, 0.25f}},
         {{p75, p25, p50}, {0.75f, 0.25f, 0.5f}},
+        // The last comparison sees u(1) already raised: (0.25, 0.0, 0.75) ends as (1.25, 1.0, 0.75).
+        {{p25, p00, p75}, {1.25f, 1.0f, 0.75f}},
     };
     for (const Case &c : cases) {
         TearDown();
@@ -274,6 +334,69 @@ TEST_F(Projection, SeamFix)
     ASSERT_EQ(uvs.size(), 2u);
     EXPECT_EQ(uvs[0].first, 0.75f);
     EXPECT_EQ(uvs[1].first, 0.0f);
+}
+
+// The seam fix raises a u that is more than 0.6 below its neighbour, and only then. Cylindrical about
+// Y with WRPW w: (-1, 0, 0) has u = 0.25 w, (0, 0, 1) and (0, 1, 1) lie on the seam with u 0.
+TEST_F(Projection, SeamFixThreshold)
+{
+    const float above = 2.4f; // 0.25 x 2.4f = 0.6000000238..., just above 0.6
+    const float below = std::nextafter(above, 0.0f); // 0.5999999642...
+    struct Case {
+        float wrap;
+        std::vector<float> u;
+    };
+    const Case cases[] = {
+        {above, {0.25f * above, 1.0f, 1.0f}},
+        {below, {0.25f * below, 0.0f, 0.0f}},
+    };
+    for (const Case &c : cases) {
+        for (ProjectionKind kind : {ProjectionCylindrical, ProjectionSpherical}) {
+            TearDown();
+            SetUp();
+            layer({{-1, 0, 0}, {0, 0, 1}, {0, 1, 1}}, {{0, 1, 2}});
+            VXOTextureBlock b = block(1);
+            b.imageMap.wrapWidth = c.wrap;
+            const auto uvs = projectAll(b, kind);
+            ASSERT_EQ(uvs.size(), 3u);
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(uvs[i].first, c.u[i]) << c.wrap << " kind " << kind << " corner " << i;
+        }
+    }
+}
+
+// The cubic axis of a face comes from its first, second and last corner; ties between the largest
+// components go to the later axis. Size 1, centre 0, the block's axis X; the last corner's (u, v)
+// shows the axis taken: X (z, y), Y (x, z), Z (x, y), each plus 0.5.
+TEST_F(Projection, CubicAxisFromTheLastCornerAndTies)
+{
+    struct Case {
+        const char *what;
+        std::vector<Point> corners;
+        float u, v;
+    };
+    const Case cases[] = {
+        // n = (1, 0, 0) x (0, -1, 1) = (0, -1, -1): Z.
+        {"|n.y| = |n.z|", {{0, 0, 0}, {1, 0, 0}, {0, -1, 1}}, 0.5f, -0.5f},
+        // n = (0, 1, 0) x (1, 0.5, -1) = (-1, 0, -1): Z.
+        {"|n.x| = |n.z|", {{0, 0, 0}, {0, 1, 0}, {1, 0.5f, -1}}, 1.5f, 1.0f},
+        // n = (0, 0, 1) x (1, -1, 0) = (1, 1, 0): Y.
+        {"|n.x| = |n.y|", {{0, 0, 0}, {0, 0, 1}, {1, -1, 0}}, 1.5f, 0.5f},
+        // A quad out of plane: n = (1, 0, 0) x (0, 0, 1) = (0, -1, 0) from the last corner: Y (the
+        // third corner would give Z).
+        {"non-planar quad", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0.5f, 1.5f},
+    };
+    for (const Case &c : cases) {
+        TearDown();
+        SetUp();
+        std::vector<int32_t> polygon;
+        for (size_t i = 0; i < c.corners.size(); ++i)
+            polygon.push_back(int32_t(i));
+        layer(c.corners, {polygon});
+        const auto uvs = projectAll(block(0), ProjectionCubic);
+        ASSERT_EQ(uvs.size(), c.corners.size()) << c.what;
+        EXPECT_EQ(uvs.back(), std::make_pair(c.u, c.v)) << c.what;
+    }
 }
 
 TEST_F(Projection, CubicAxisPerFace)

@@ -390,12 +390,28 @@ TEST_F(Layer3DReaderTest, ASceneThatCannotBeReadLeavesTheSceneNull)
 
     // Faces whose corner indices are missing.
     ListRef meshes = putList(scene, fourCC("mshl"));
-    DescriptorRef mesh = appendObject(meshes, "msho");
+    DescriptorRef mesh = makeDescriptor();
+    ls->putObject(meshes, fourCC("msho"), mesh);
     const int32_t face[9] = {3, 0, 0, 1, 0, 0, 0, 0, 0};
     ds->putData(mesh, fourCC("facl"), sizeof face, face);
     ds->putData(mesh, fourCC("faci"), 4, face);
     ASSERT_EQ(read(), 0);
     EXPECT_EQ(record.scene, nullptr);
+}
+
+// The scene starts from the OBJ scene set-up, which has no file to read and gives none; a set-up
+// that runs out of memory does not keep the nested scene from being read.
+TEST_F(Layer3DReaderTest, TheNestedSceneIsReadAfterTheOBJSceneSetUp)
+{
+    DescriptorRef fr = putObject(top, "frameReader");
+    putInt(putObject(fr, "key3DScene"), fourCC("VrsM"), 1);
+    // The step's first request for memory is the set-up's.
+    injectAllocFailures(0, 1);
+    ASSERT_EQ(read(), 0);
+    injectAllocFailures(0, 0);
+    ASSERT_NE(record.scene, nullptr);
+    EXPECT_EQ(record.scene->meshes, nullptr);
+    EXPECT_EQ(record.scene->materials, nullptr);
 }
 
 TEST_F(Layer3DReaderTest, ValuesOfTheWrongKindCountAsAbsent)
@@ -420,12 +436,16 @@ TEST_F(Layer3DReaderTest, ValuesOfTheWrongKindCountAsAbsent)
     Layer3DInfo fresh = freshRecord();
     EXPECT_EQ(std::memcmp(&record, &fresh, sizeof record), 0);
 
-    // Elements of the wrong class are read all the same: the class is not looked at.
+    // The host hands out no element of another class than the one asked for: the state is counted
+    // and keeps its empty name and starting values.
     ListRef states = putList(fr, "key3DStateList");
     putInt(appendObject(states, "somethingElse"), "key3DLightMode", 8);
+    putInt(appendObject(states, "key3DState"), "key3DLightMode", 9);
     ASSERT_EQ(read(), 0);
-    ASSERT_EQ(record.stateCount, 1u);
-    EXPECT_EQ(record.states[0].lightMode, 8);
+    ASSERT_EQ(record.stateCount, 2u);
+    EXPECT_EQ(record.stateNames[0][0], u'\0');
+    EXPECT_EQ(record.states[0].lightMode, 0);
+    EXPECT_EQ(record.states[1].lightMode, 9);
 }
 
 TEST_F(Layer3DReaderTest, MissingSuitesOrRecordReadNothing)

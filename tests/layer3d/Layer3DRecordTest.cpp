@@ -68,6 +68,35 @@ TEST_F(Layer3DRecordTest, FreeReleasesEverythingTheRecordHoldsAndEmptiesIt)
     EXPECT_EQ(freeLayer3DInfo(&record), 0);
 }
 
+// The scene, the file name, the state names then their array and the states, each texture's name
+// and path, then the name, type, path and visible-flag arrays.
+TEST_F(Layer3DRecordTest, FreeReleasesInTheOrderOfItsSteps)
+{
+    Scene3D* scene = newScene();
+    record.scene = scene;
+    record.fileName = ownedText(u"scene.vxo");
+    giveStates({u"Front", nullptr, u"Top"});
+    giveTextures({u"a", nullptr}, {u"a.png", u"b.png"}, {0, 1}, {true, false});
+    const std::vector<void*> expected = {
+        scene,
+        record.fileName,
+        record.stateNames[0],
+        record.stateNames[2],
+        record.stateNames,
+        record.states,
+        record.textureNames[0],
+        record.texturePaths[0],
+        record.texturePaths[1],
+        record.textureNames,
+        record.textureTypes,
+        record.texturePaths,
+        record.textureVisible,
+    };
+    FreedBlocks freed;
+    EXPECT_EQ(freeLayer3DInfo(&record), 0);
+    EXPECT_EQ(freed.blocks(), expected);
+}
+
 TEST_F(Layer3DRecordTest, FreeSkipsArraysThatWereNeverMade)
 {
     record.stateCount = 4;

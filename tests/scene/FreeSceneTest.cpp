@@ -28,12 +28,7 @@ Mesh3D* fullMesh(int32_t faces)
     for (int32_t i = 0; i < faces; ++i)
         EXPECT_TRUE(addFace(mesh, faceHint, makeFace(3, 3 * i)));
     // The arrays no reader fills, to see that they go too.
-    mesh->lineCount = 2;
-    mesh->lncl = static_cast<Vector3D*>(checkedAllocArray(2, sizeof(Vector3D)));
-    mesh->lnfl = static_cast<Vector3D*>(checkedAllocArray(2, sizeof(Vector3D)));
-    mesh->lnmt = static_cast<int32_t*>(checkedAllocArray(2, sizeof(int32_t)));
-    mesh->vnvlCount = 1;
-    mesh->vnvl = static_cast<Vector3D*>(checkedAllocArray(1, sizeof(Vector3D)));
+    addLineArrays(mesh);
     return mesh;
 }
 
@@ -75,6 +70,46 @@ TEST(FreeScene, FullyPopulatedSceneIsReleasedWhole)
         appendToList(scene->instances, instance);
     }
     freeScene(scene);
+}
+
+// Lights, cameras, each mesh's arrays then the meshes, each instance's track lists (each track's
+// keys, then that track) then the instances, the materials, and the scene last.
+TEST(FreeScene, ReleasesInTheOrderOfItsSteps)
+{
+    Scene3D* scene = newScene();
+    Light3D* light = newLight();
+    appendToList(scene->lights, light);
+    Camera3D* camera = newCamera();
+    appendToList(scene->cameras, camera);
+    Mesh3D* mesh = fullMesh(2);
+    appendToList(scene->meshes, mesh);
+    Instance3D* instance = newInstance();
+    // Released in this list order, which is not the order of the record's fields.
+    KeyTrack3D** lists[] = {&instance->positionTracks, &instance->rotationTracks, &instance->scaleTracks,
+                            &instance->rollTracks,     &instance->fovTracks,      &instance->hotspotTracks,
+                            &instance->colorTracks,    &instance->falloffTracks,  &instance->hideTracks,
+                            &instance->morphTracks};
+    for (KeyTrack3D** list : lists)
+        appendToList(*list, trackWithKeys(1));
+    appendToList(instance->positionTracks, trackWithKeys(3));
+    appendToList(scene->instances, instance);
+    Material3D* first = findOrCreateMaterial("a", scene);
+    Material3D* second = findOrCreateMaterial("b", scene);
+
+    std::vector<void*> expected = {light, camera, mesh->vertices, mesh->normals};
+    for (int32_t f = 0; f < mesh->faceCount; ++f) {
+        const Face3D& face = mesh->faces[f];
+        expected.insert(expected.end(), {face.vertexIndices, face.normalIndices, face.uvIndices, face.auxIndices});
+    }
+    expected.insert(expected.end(), {mesh->faces, mesh->uvs, mesh->vnvl, mesh->lncl, mesh->lnfl, mesh->lnmt, mesh});
+    for (KeyTrack3D** list : lists)
+        for (KeyTrack3D* track = *list; track; track = track->next)
+            expected.insert(expected.end(), {track->keys, track});
+    expected.insert(expected.end(), {instance, first, second, scene});
+
+    FreedBlocks freed;
+    freeScene(scene);
+    EXPECT_EQ(freed.blocks(), expected);
 }
 
 TEST(FreeScene, HalfBuiltScenesAreReleased)

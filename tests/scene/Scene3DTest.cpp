@@ -361,8 +361,9 @@ TEST(SceneNames, MapPathThatDoesNotFitIsRefused)
     EXPECT_TRUE(storeMapPath(&m->maps[0], fits.c_str()));
     EXPECT_EQ(fits, m->maps[0].path);
 
-    EXPECT_FALSE(storeMapPath(&m->maps[0], std::string(kPathSize, 'p').c_str()));
-    EXPECT_STREQ("", m->maps[0].path);
+    // A path that does not fit leaves what the slot held.
+    EXPECT_FALSE(storeMapPath(&m->maps[0], std::string(kPathSize, 'q').c_str()));
+    EXPECT_EQ(fits, m->maps[0].path);
 
     EXPECT_TRUE(storeMapPath(&m->maps[1], "tex/wood.png"));
     EXPECT_STREQ("tex/wood.png", m->maps[1].path);

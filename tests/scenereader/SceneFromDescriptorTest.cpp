@@ -656,9 +656,8 @@ TEST_F(SceneReaderTest, ValuesOfAnotherKindLeaveTheirFields)
     EXPECT_EQ(nullptr, read->meshes->vertices);
     EXPECT_EQ(0, read->meshes->shadow);
     EXPECT_FALSE(read->meshes->hmat);
-    // The light object under 'KeFL' reads as an instance with nothing of its own.
-    ASSERT_NE(read->instances, nullptr);
-    EXPECT_EQ(0, read->instances->type);
+    // The host does not hand out the light object under 'KeFL' as an instance.
+    EXPECT_EQ(nullptr, read->instances);
 }
 
 TEST_F(SceneReaderTest, MatrixListShorterThanSixteen)
