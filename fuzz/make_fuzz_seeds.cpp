@@ -250,6 +250,9 @@ static bool writeImportSeeds(const std::string& folder, const std::string& sampl
     written = writeFile(folder + "/other_chunks.vxo", otherChunksSeed()) && written;
     written = writeFile(folder + "/busy_point.vxo", fanSeed(40, false)) && written;
     written = writeFile(folder + "/double_sided.vxo", fanSeed(8, true)) && written;
+    // More corners at one point than the smoothing sums one by one; larger than the other seeds, it
+    // also lets the fuzzer make larger files.
+    written = writeFile(folder + "/crowded_point.vxo", fanSeed(1100, true)) && written;
     std::ifstream sample(samplePath, std::ios::binary);
     std::ostringstream sampleBytes;
     sampleBytes << sample.rdbuf();
