@@ -198,6 +198,51 @@ static VXOVMap projectMesh(const Mesh3D* mesh, const std::string& name, const VX
     const double wrapHeight = block.imageMap.wrapHeight;
     int uIndex = projectionAxisTable[axis];
     int vIndex = projectionAxisTable[axis + 3];
+    size_t corners = 0;
+    for (int32_t f = 0; f < mesh->faceCount; ++f)
+        corners += size_t(mesh->faces[f].cornerCount);
+    map.values.reserve(2 * corners);
+    map.points.reserve(corners);
+    map.polygons.reserve(corners);
+
+    // The coordinates of a point in the frame; u and v from the given components.
+    const auto project = [&](const Vector3D& p, int uAt, int vAt, float& u, float& v) {
+        const Vector3 offset{{p.x - frame.centre[0], p.y - frame.centre[1], p.z - frame.centre[2]}};
+        Vector3 t = matrix3TransformVector(matrix, offset);
+        if (kind == ProjectionPlanar || kind == ProjectionCubic) {
+            u = toFloat(sized(t.v[uAt], size[uAt]) + 0.5);
+            v = toFloat(sized(t.v[vAt], size[vAt]) + 0.5);
+            return;
+        }
+        // Turn the frame so that the angle runs the same way round every height axis.
+        if (axis == 0) {
+            t.v[1] = -t.v[1];
+        } else if (axis == 1) {
+            t.v[0] = -t.v[0];
+        } else {
+            t.v[0] = -t.v[0];
+            t.v[1] = -t.v[1];
+        }
+        const double a = t.v[uAt];
+        const double b = t.v[vAt];
+        u = wrappedU(a, b, wrapWidth);
+        if (kind == ProjectionCylindrical) {
+            v = toFloat(sized(t.v[axis], size[axis]) + 0.5);
+        } else {
+            const double phi = polarAngle(std::sqrt(a * a + b * b), t.v[axis]);
+            v = wrapped((phi * kInvPi + 0.5) * wrapHeight);
+        }
+    };
+
+    // Where the components do not change from face to face, a point shared by several corners is
+    // worked out once (when the points are no more than the corners, so that this costs no more).
+    std::vector<float> pointValues;
+    if (kind != ProjectionCubic && size_t(mesh->vertexCount) <= corners) {
+        pointValues.resize(2 * size_t(mesh->vertexCount));
+        for (int32_t i = 0; i < mesh->vertexCount; ++i)
+            project(mesh->vertices[i], uIndex, vIndex, pointValues[2 * size_t(i)],
+                    pointValues[2 * size_t(i) + 1]);
+    }
 
     for (int32_t f = 0; f < mesh->faceCount; ++f) {
         const Face3D& face = mesh->faces[f];
@@ -210,32 +255,12 @@ static VXOVMap projectMesh(const Mesh3D* mesh, const std::string& name, const VX
         const size_t firstCorner = map.points.size();
         for (int32_t c = 0; c < face.cornerCount; ++c) {
             const int32_t point = face.vertexIndices[c];
-            const Vector3D& p = mesh->vertices[point];
-            const Vector3 offset{{p.x - frame.centre[0], p.y - frame.centre[1], p.z - frame.centre[2]}};
-            Vector3 t = matrix3TransformVector(matrix, offset);
             float u, v;
-            if (kind == ProjectionPlanar || kind == ProjectionCubic) {
-                u = toFloat(sized(t.v[uIndex], size[uIndex]) + 0.5);
-                v = toFloat(sized(t.v[vIndex], size[vIndex]) + 0.5);
+            if (!pointValues.empty()) {
+                u = pointValues[2 * size_t(point)];
+                v = pointValues[2 * size_t(point) + 1];
             } else {
-                // Turn the frame so that the angle runs the same way round every height axis.
-                if (axis == 0) {
-                    t.v[1] = -t.v[1];
-                } else if (axis == 1) {
-                    t.v[0] = -t.v[0];
-                } else {
-                    t.v[0] = -t.v[0];
-                    t.v[1] = -t.v[1];
-                }
-                const double a = t.v[uIndex];
-                const double b = t.v[vIndex];
-                u = wrappedU(a, b, wrapWidth);
-                if (kind == ProjectionCylindrical) {
-                    v = toFloat(sized(t.v[axis], size[axis]) + 0.5);
-                } else {
-                    const double phi = polarAngle(std::sqrt(a * a + b * b), t.v[axis]);
-                    v = wrapped((phi * kInvPi + 0.5) * wrapHeight);
-                }
+                project(mesh->vertices[point], uIndex, vIndex, u, v);
             }
             map.values.push_back(u);
             map.values.push_back(v);
@@ -273,12 +298,12 @@ std::string projectUVs(const VXOSurface& surface, KXVXOReader& reader, const VXO
     // An axis beyond Z is taken as Z.
     const int axis = block.imageMap.axis > 2 ? 2 : block.imageMap.axis;
 
-    // The maps reach the reader through its own addVMap, which files them under the current mesh.
+    // The maps reach the reader through its own takeVMap, which files them under the current mesh.
     Mesh3D* const previous = reader.currentMesh;
     for (Mesh3D* mesh : meshes) {
-        const VXOVMap map = projectMesh(mesh, name, block, matrix, axis, kind);
+        VXOVMap map = projectMesh(mesh, name, block, matrix, axis, kind);
         reader.currentMesh = mesh;
-        reader.addVMap(map);
+        reader.takeVMap(map);
     }
     reader.currentMesh = previous;
     return name;

@@ -4,6 +4,11 @@ VXOReader::VXOReader() = default;
 
 VXOReader::~VXOReader() = default;
 
+bool VXOReader::takeVMap(VXOVMap& vmap)
+{
+    return addVMap(vmap);
+}
+
 bool VXOReader::finish()
 {
     return true;

@@ -21,6 +21,8 @@ public:
     virtual bool addSurface(const VXOSurface& surface) = 0;
     // Any map type; readers that only want texture coordinates check the type.
     virtual bool addVMap(const VXOVMap& vmap) = 0;
+    // The same for a map its caller is done with: the reader may take its contents.
+    virtual bool takeVMap(VXOVMap& vmap);
     virtual bool setPolygonSurface(int32_t polygon, int32_t tag) = 0;
     // One non-empty tag name.
     virtual bool addTag(const std::string& name) = 0;

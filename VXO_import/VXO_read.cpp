@@ -83,14 +83,20 @@ bool KXVXOReader::addPolygon(const std::vector<int32_t>& indices)
 
 bool KXVXOReader::addVMap(const VXOVMap& vmap)
 {
+    VXOVMap copy = vmap;
+    return takeVMap(copy);
+}
+
+bool KXVXOReader::takeVMap(VXOVMap& vmap)
+{
     if (!currentMesh)
         return false;
     if (vmap.type != vxoID("TXUV"))
         return true;
     UVMapEntry entry;
     entry.mesh = currentMesh;
-    entry.map = vmap;
     entry.nameIndex = findOrAddUVName(vmap.name);
+    entry.map = std::move(vmap);
     uvMaps.push_back(std::move(entry));
     m_uvNameCarried[size_t(uvMaps.back().nameIndex)] = true;
     return true;

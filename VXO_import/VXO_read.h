@@ -44,6 +44,7 @@ public:
     bool addPolygon(const std::vector<int32_t>& indices) override;
     bool addSurface(const VXOSurface& surface) override;
     bool addVMap(const VXOVMap& vmap) override;
+    bool takeVMap(VXOVMap& vmap) override;
     bool setPolygonSurface(int32_t polygon, int32_t tag) override;
     bool addTag(const std::string& name) override;
     bool addClip(VXOClip& clip) override;

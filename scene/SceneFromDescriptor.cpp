@@ -155,6 +155,7 @@ static bool readRecords(const ObjectReader& in, const char (&key)[5], const char
         return true;
     HeldList list(in.suites(), in.list(key));
     const uint32_t count = list.count();
+    Record* tail = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         Record* record = make();
         if (!record)
@@ -164,7 +165,7 @@ static bool readRecords(const ObjectReader& in, const char (&key)[5], const char
             freeBlock(record);
             continue;
         }
-        appendToList(head, record);
+        appendToList(head, tail, record);
         if (!fill(ObjectReader(in.suites(), element.get()), *record))
             return false;
     }

@@ -472,7 +472,7 @@ static bool readVMap(VXOBytes& in, VXOReader& reader, uint32_t id, int64_t padde
             }
         }
     }
-    if (!reader.addVMap(vmap))
+    if (!reader.takeVMap(vmap))
         return false;
     skipChunkRest(in, left, chunkEnd);
     return true;
