@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 static const char kModule[] = "VXO_read";
@@ -349,10 +350,12 @@ static void orderVMADFirst(std::vector<UVMapEntry*>& entries)
 
 // The UV references of a mesh's points: the run of point p is refs[starts[p]] up to refs[starts[p + 1]],
 // sorted by map name, then polygon, then UV index (the order they were added in), so that a corner
-// finds its coordinate by two binary searches in its point's run.
+// finds its coordinate by two binary searches in its point's run. Every reference is written once
+// before it is read, so the block is not cleared first.
 struct KXVXOReader::PointUVTable {
     std::vector<uint32_t> starts;
-    std::vector<PointUVRef> refs;
+    std::unique_ptr<PointUVRef[]> refs;
+    size_t refCount = 0;
 };
 
 static bool refBefore(const KXVXOReader::PointUVRef& a, const KXVXOReader::PointUVRef& b)
@@ -403,12 +406,13 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
             m_dimensionCheck.report(__LINE__);
     }
 
-    // Count the references of each point, give each point its start, then fill the runs.
+    // Count the references of each point (point p's at starts[p + 2]), so that the sums leave each
+    // point's start at starts[p + 1]: filling the runs moves it on to the start of the next point.
     std::vector<uint32_t>& starts = pointUVs.starts;
-    starts.assign(size_t(mesh->vertexCount) + 1, 0);
+    starts.assign(size_t(mesh->vertexCount) + 2, 0);
     size_t total = 0;
     forEachMapCoordinate(mesh, entries, [&](const UVMapEntry&, size_t, int32_t point) {
-        ++starts[size_t(point) + 1];
+        ++starts[size_t(point) + 2];
         ++total;
         return true;
     });
@@ -418,8 +422,8 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
     for (size_t p = 1; p < starts.size(); ++p)
         starts[p] += starts[p - 1];
 
-    pointUVs.refs.resize(total);
-    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    pointUVs.refs.reset(new PointUVRef[total]);
+    pointUVs.refCount = total;
     // Room for every coordinate at once.
     int32_t uvGrowthHint = total > 8 ? int32_t(total) : 8;
     const bool added =
@@ -428,15 +432,16 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
             const int32_t uvIndex = mesh->uvCount;
             if (!addUV(mesh, uvGrowthHint, map.values[2 * j], map.values[2 * j + 1]))
                 return false;
-            pointUVs.refs[next[size_t(point)]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex,
-                                                    entry.nameIndex};
+            pointUVs.refs[starts[size_t(point) + 1]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex,
+                                                          entry.nameIndex};
             return true;
         });
     if (!added)
         return false;
+    starts.pop_back();
 
     for (size_t p = 0; p + 1 < starts.size(); ++p)
-        std::sort(pointUVs.refs.begin() + starts[p], pointUVs.refs.begin() + starts[p + 1], refBefore);
+        std::sort(pointUVs.refs.get() + starts[p], pointUVs.refs.get() + starts[p + 1], refBefore);
     return true;
 }
 
@@ -450,10 +455,10 @@ std::string KXVXOReader::collectMaterialUVName(uint32_t materialIndex)
 static int32_t cornerUV(const KXVXOReader::PointUVTable& pointUVs, int32_t point, int32_t face,
                         int32_t nameIndex)
 {
-    if (pointUVs.refs.empty())
+    if (pointUVs.refCount == 0)
         return 0;
-    const auto first = pointUVs.refs.begin() + pointUVs.starts[size_t(point)];
-    const auto last = pointUVs.refs.begin() + pointUVs.starts[size_t(point) + 1];
+    const KXVXOReader::PointUVRef* first = pointUVs.refs.get() + pointUVs.starts[size_t(point)];
+    const KXVXOReader::PointUVRef* last = pointUVs.refs.get() + pointUVs.starts[size_t(point) + 1];
     const auto byFace =
         std::lower_bound(first, last, KXVXOReader::PointUVRef{face, INT32_MIN, nameIndex}, refBefore);
     if (byFace != last && byFace->nameIndex == nameIndex && byFace->polygon == face)
