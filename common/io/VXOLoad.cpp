@@ -457,6 +457,16 @@ static bool readVMap(VXOBytes& in, VXOReader& reader, uint32_t id, int64_t padde
     vmap.isVMAD = id == vxoID("VMAD");
     left -= readS0(in, vmap.name);
     if (vmap.type == vxoID("TXUV")) {
+        // Room at once for the entries the chunk can hold within the file (an index takes two bytes
+        // or more), so that the arrays are not copied as they grow.
+        const int64_t room = std::min(left, in.size() - in.pos());
+        if (room > 0) {
+            const size_t entries = size_t(room / ((vmap.isVMAD ? 4 : 2) + 4 * int64_t(vmap.dimension)));
+            vmap.points.reserve(entries);
+            if (vmap.isVMAD)
+                vmap.polygons.reserve(entries);
+            vmap.values.reserve(entries * vmap.dimension);
+        }
         // Entries that lie wholly beyond the end of the file are not made up.
         while (left >= 2 && !in.atEnd()) {
             int32_t index = 0;
