@@ -358,14 +358,14 @@ struct KXVXOReader::PointUVTable {
     size_t refCount = 0;
 };
 
-static bool refBefore(const KXVXOReader::PointUVRef& a, const KXVXOReader::PointUVRef& b)
-{
+// A function object rather than a function, so that the sorts and searches inline it.
+static const auto refBefore = [](const KXVXOReader::PointUVRef& a, const KXVXOReader::PointUVRef& b) {
     if (a.nameIndex != b.nameIndex)
         return a.nameIndex < b.nameIndex;
     if (a.polygon != b.polygon)
         return a.polygon < b.polygon;
     return a.uvIndex < b.uvIndex;
-}
+};
 
 // Calls visit(entry, j, point) for each entry j of the maps that gives the layer a coordinate, in the
 // order the coordinates are added; stops at the first false.
