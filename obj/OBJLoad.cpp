@@ -15,9 +15,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/stat.h>
+
 #ifndef _WIN32
 #include <QFile>
 #include <QString>
+
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 static const char kDefaultMaterialName[] = "__KX_EX7_3D_Default";
@@ -34,19 +39,40 @@ struct LineBuffers {
 
 }  // namespace
 
+// Only plain files are read: a device or a pipe named by a path in a file
+// could block the load or never end.
+static std::FILE* regularFileOnly(std::FILE* file)
+{
+    struct stat status;
+    if (file && (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 // The run-time's buffered text stream on a UTF-16 path, opened for reading
-// in text mode; null when it cannot be opened.
+// in text mode; null when it cannot be opened or is not a plain file.
 static std::FILE* openTextStream(const char16_t* path)
 {
     if (!path || path[0] == 0)
         return nullptr;
 #ifdef _WIN32
-    return _wfopen(reinterpret_cast<const wchar_t*>(path), L"r");
+    return regularFileOnly(_wfopen(reinterpret_cast<const wchar_t*>(path), L"r"));
 #else
     // Elsewhere the path goes to the file system in its own 8-bit encoding.
+    // Opening without waiting keeps a pipe without a writer from blocking here.
     try {
         const QByteArray name = QFile::encodeName(QString::fromUtf16(path));
-        return std::fopen(name.constData(), "r");
+        const int descriptor = open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            return nullptr;
+        std::FILE* file = fdopen(descriptor, "r");
+        if (!file) {
+            close(descriptor);
+            return nullptr;
+        }
+        return regularFileOnly(file);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

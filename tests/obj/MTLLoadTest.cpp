@@ -5,6 +5,10 @@
 #include <cmath>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // A scene with defaults and a library read into it.
@@ -158,6 +162,13 @@ TEST(LoadMTL, LibraryThatCannotBeRead)
     loadMTL(u"", &context);
     loadMTL(missing.c_str(), &context);
     loadMTL(directory.c_str(), &context);
+#ifndef _WIN32
+    // Devices and pipes are not read: one would never end, the other would wait for a writer.
+    const std::u16string pipe = folder.path16("pipe.mtl");
+    ASSERT_EQ(mkfifo(QFile::encodeName(QString::fromStdU16String(pipe)).constData(), 0600), 0);
+    loadMTL(pipe.c_str(), &context);
+    loadMTL(u"/dev/zero", &context);
+#endif
     EXPECT_EQ(context.scene->materials, nullptr);
 
     // Without a scene there is nothing to fill.

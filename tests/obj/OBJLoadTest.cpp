@@ -394,6 +394,9 @@ TEST(LoadOBJ, FileThatCannotBeRead)
         {"missing file", missing.c_str()},
         {"folder", directory.c_str()},
         {"path too long for the buffer", tooLong.c_str()},
+#ifndef _WIN32
+        {"device that never ends", u"/dev/zero"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
