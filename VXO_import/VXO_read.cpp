@@ -135,7 +135,10 @@ int32_t KXVXOReader::findOrAddUVName(const std::string& name)
     if (found != m_uvNamePositions.end())
         return found->second;
     const int32_t position = int32_t(uvMapNames.size());
-    m_uvNameCarried.reserve(uvMapNames.size() + 1);
+    // Room for the name's flag first, so that pushing it cannot fail; doubled, so that many names do
+    // not copy the flags again every few names.
+    if (m_uvNameCarried.size() == m_uvNameCarried.capacity())
+        m_uvNameCarried.reserve(2 * m_uvNameCarried.size() + 64);
     uvMapNames.push_back(name);
     m_uvNamePositions.emplace(name, position);
     m_uvNameCarried.push_back(false);
