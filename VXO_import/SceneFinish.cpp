@@ -187,12 +187,21 @@ private:
     std::vector<Node> m_nodes;
 };
 
-// The per-mesh tables of the smoothing: face normals in single precision, and for each point the run
-// of faces that use it (a face once per corner), built by counting.
+// What the smoothing reads of a face when it is a neighbour: its normal in single precision, and the
+// cosine of its surface's smoothing angle, negated when the surface is double-sided; 0 when the face
+// joins no sum (fewer than three corners, or a flat surface).
+struct FaceSmoothing {
+    float normal[3];
+    float threshold;
+};
+
+// The per-mesh tables of the smoothing: each face's FaceSmoothing, and for each point the run of faces
+// that use it (a face once per corner), built by counting. Every element of the first three is written
+// before it is read, so they are not cleared first.
 struct SmoothingTables {
-    std::vector<float> faceNormals;  // three per face
-    std::vector<int32_t> pointFaces;
-    std::vector<size_t> pointStarts;
+    std::unique_ptr<FaceSmoothing[]> faces;
+    std::unique_ptr<int32_t[]> pointFaces;
+    std::unique_ptr<size_t[]> pointStarts;
     std::vector<uint32_t> cornerCounts;
     // The smoothing of each material position.
     const std::vector<Smoothing>* materials;
@@ -249,42 +258,48 @@ static void faceNormal(const Mesh3D* mesh, const Face3D& face, float* normal)
     normal[2] = float(nz * scale);
 }
 
-static Normal storedNormal(const std::vector<float>& faceNormals, int32_t face)
+static FaceSmoothing faceSmoothing(const Face3D& face, const Smoothing& smoothing, const float* normal)
 {
-    const float* n = &faceNormals[3 * size_t(face)];
+    FaceSmoothing record{{normal[0], normal[1], normal[2]}, 0.0f};
+    if (face.cornerCount >= 3 && smoothing.threshold > 0.0f)
+        record.threshold = smoothing.doubleSided ? -smoothing.threshold : smoothing.threshold;
+    return record;
+}
+
+static Normal storedNormal(const SmoothingTables& tables, int32_t face)
+{
+    const float* n = tables.faces[size_t(face)].normal;
     return {n[0], n[1], n[2]};
 }
 
-// Calls visit(face, smoothing) for each entry of the point's run that can join a sum: a face of three
-// or more corners on a smoothed surface.
+// Calls visit(record) for the faces of the point's run that can join a sum, in the order of the run.
 template <class Visit>
-static void forEachSmoothedNeighbour(const Mesh3D* mesh, int32_t point, const SmoothingTables& tables,
-                                     Visit visit)
+static void forEachSmoothedNeighbour(int32_t point, const SmoothingTables& tables, Visit visit)
 {
-    const size_t start = tables.pointStarts[size_t(point)];
-    for (size_t k = 0; k < tables.cornerCounts[size_t(point)]; ++k) {
-        const int32_t g = tables.pointFaces[start + k];
-        const Face3D& neighbour = mesh->faces[g];
-        if (neighbour.cornerCount < 3)
-            continue;
-        const Smoothing& smoothing = (*tables.materials)[size_t(neighbour.materialIndex)];
-        if (smoothing.threshold > 0.0f)
-            visit(g, smoothing);
+    const int32_t* run = tables.pointFaces.get() + tables.pointStarts[size_t(point)];
+    const uint32_t count = tables.cornerCounts[size_t(point)];
+    for (uint32_t k = 0; k < count; ++k) {
+        const FaceSmoothing& neighbour = tables.faces[size_t(run[k])];
+        if (neighbour.threshold != 0.0f)
+            visit(neighbour);
     }
 }
 
 // The sum of the normals of the faces round the point that lie within their own surface's smoothing
 // threshold of `own` (a double-sided neighbour facing away counts reversed), in the order of its run.
-static Normal sumOfNeighbours(const Mesh3D* mesh, int32_t point, const Normal& own,
-                              const SmoothingTables& tables)
+static Normal sumOfNeighbours(int32_t point, const Normal& own, const SmoothingTables& tables)
 {
     Normal sum{0.0, 0.0, 0.0};
-    forEachSmoothedNeighbour(mesh, point, tables, [&](int32_t g, const Smoothing& smoothing) {
-        const Normal n = storedNormal(tables.faceNormals, g);
+    forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& neighbour) {
+        const Normal n{neighbour.normal[0], neighbour.normal[1], neighbour.normal[2]};
         const double d = n.x * own.x + n.y * own.y + n.z * own.z;
-        if (d > smoothing.threshold) {
+        const float threshold = neighbour.threshold;
+        if (threshold > 0.0f) {
+            if (d > threshold)
+                sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
+        } else if (d > -threshold) {
             sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
-        } else if (smoothing.doubleSided && d < -smoothing.threshold) {
+        } else if (d < threshold) {
             sum = {sum.x - n.x, sum.y - n.y, sum.z - n.z};
         }
     });
@@ -292,13 +307,15 @@ static Normal sumOfNeighbours(const Mesh3D* mesh, int32_t point, const Normal& o
 }
 
 // The neighbours of a point that can join a sum, in a tree.
-static NeighbourTree neighbourTree(const Mesh3D* mesh, int32_t point, const SmoothingTables& tables)
+static NeighbourTree neighbourTree(int32_t point, const SmoothingTables& tables)
 {
     std::vector<Neighbour> neighbours;
     neighbours.reserve(tables.cornerCounts[size_t(point)]);
-    forEachSmoothedNeighbour(mesh, point, tables, [&](int32_t g, const Smoothing& smoothing) {
-        const float* n = &tables.faceNormals[3 * size_t(g)];
-        neighbours.push_back({{n[0], n[1], n[2], smoothing.threshold, smoothing.doubleSided ? 1.0f : 0.0f}});
+    forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& neighbour) {
+        const float* n = neighbour.normal;
+        const bool doubleSided = neighbour.threshold < 0.0f;
+        const float threshold = doubleSided ? -neighbour.threshold : neighbour.threshold;
+        neighbours.push_back({{n[0], n[1], n[2], threshold, doubleSided ? 1.0f : 0.0f}});
     });
     return NeighbourTree(std::move(neighbours));
 }
@@ -307,7 +324,7 @@ static NeighbourTree neighbourTree(const Mesh3D* mesh, int32_t point, const Smoo
 // round the point (the face's own normal when that sum has no length).
 static Normal smoothVertexNormal(const Mesh3D* mesh, int32_t face, int32_t point, SmoothingTables& tables)
 {
-    const Normal own = storedNormal(tables.faceNormals, face);
+    const Normal own = storedNormal(tables, face);
     const float threshold = (*tables.materials)[size_t(mesh->faces[face].materialIndex)].threshold;
     if (threshold <= 0.0f)
         return own;
@@ -326,10 +343,10 @@ static Normal smoothVertexNormal(const Mesh3D* mesh, int32_t face, int32_t point
     if (corners > kTreeCorners) {
         auto tree = tables.trees.find(point);
         if (tree == tables.trees.end())
-            tree = tables.trees.emplace(point, neighbourTree(mesh, point, tables)).first;
+            tree = tables.trees.emplace(point, neighbourTree(point, tables)).first;
         sum = tree->second.sum(own);
     } else {
-        sum = sumOfNeighbours(mesh, point, own, tables);
+        sum = sumOfNeighbours(point, own, tables);
     }
     Normal result = own;
     const double length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
@@ -506,7 +523,7 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
 
     SmoothingTables tables;
     tables.materials = &lookups.materialSmoothing;
-    tables.faceNormals.assign(3 * faceCount, 0.0f);
+    tables.faces.reset(new FaceSmoothing[faceCount]);
     tables.cornerCounts.assign(pointCount, 0);
     size_t cornerTotal = 0;
     for (size_t f = 0; f < faceCount; ++f) {
@@ -515,21 +532,22 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
         cornerTotal += corners;
         for (size_t j = 0; j < corners; ++j)
             ++tables.cornerCounts[size_t(face.vertexIndices[j])];
-        faceNormal(mesh, face, &tables.faceNormals[3 * f]);
+        float normal[3] = {0.0f, 0.0f, 0.0f};
+        faceNormal(mesh, face, normal);
         std::reverse(face.vertexIndices, face.vertexIndices + corners);
 
         const int32_t tag = face.materialIndex;
-        if (tag < 0 || size_t(tag) >= lookups.tagMaterials.size()) {
+        const bool known = tag >= 0 && size_t(tag) < lookups.tagMaterials.size();
+        if (!known)
             m_materialCheck.report(__LINE__);
-            face.materialIndex = 0;
-            continue;
-        }
-        face.materialIndex = lookups.tagMaterials[size_t(tag)];
-        buildPolygonUVIndices(mesh, int32_t(f), pointUVs, lookups);
+        face.materialIndex = known ? lookups.tagMaterials[size_t(tag)] : 0;
+        tables.faces[f] = faceSmoothing(face, lookups.materialSmoothing[size_t(face.materialIndex)], normal);
+        if (known)
+            buildPolygonUVIndices(mesh, int32_t(f), pointUVs, lookups);
     }
 
     // The scene's frame: (x, y, z) becomes (x, z, y). Each point's run starts after those before it.
-    tables.pointStarts.assign(pointCount, 0);
+    tables.pointStarts.reset(new size_t[pointCount]);
     size_t start = 0;
     for (size_t i = 0; i < pointCount; ++i) {
         Vector3D& v = mesh->vertices[i];
@@ -538,7 +556,7 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
         start += tables.cornerCounts[i];
         tables.cornerCounts[i] = 0;
     }
-    tables.pointFaces.assign(cornerTotal, 0);
+    tables.pointFaces.reset(new int32_t[cornerTotal]);
     for (size_t f = 0; f < faceCount; ++f) {
         const Face3D& face = mesh->faces[f];
         for (int32_t j = 0; j < face.cornerCount; ++j) {

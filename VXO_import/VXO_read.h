@@ -41,6 +41,7 @@ public:
 
     bool beginLayer() override;
     bool addPoints(const std::vector<float>& points) override;
+    bool reservePolygons(int64_t polygons, int64_t corners) override;
     bool addPolygon(const std::vector<int32_t>& indices) override;
     bool addSurface(const VXOSurface& surface) override;
     bool addVMap(const VXOVMap& vmap) override;

@@ -375,10 +375,35 @@ static bool readPoints(VXOBytes& in, VXOReader& reader, int64_t padded)
     return true;
 }
 
+// Counts the polygons and corners that readPolygons will pass for a list of `left` bytes, reading as
+// it does, and leaves the position where it was.
+static void countPolygons(VXOBytes& in, int64_t left, int64_t& polygons, int64_t& corners)
+{
+    const int64_t start = in.pos();
+    polygons = 0;
+    corners = 0;
+    while (left > 2 && !in.atEnd()) {
+        const int count = readU2(in) & 0x3FF;
+        left -= 2;
+        for (int i = 0; i < count; ++i) {
+            int32_t index = 0;
+            left -= readVX(in, index);
+        }
+        ++polygons;
+        corners += count;
+    }
+    in.seek(start);
+}
+
 static bool readPolygons(VXOBytes& in, VXOReader& reader, int64_t padded, int64_t chunkEnd)
 {
     readU4(in);  // polygon type: every list is passed as plain polygons
     int64_t left = padded - 4;
+    int64_t polygons = 0;
+    int64_t corners = 0;
+    countPolygons(in, left, polygons, corners);
+    if (!reader.reservePolygons(polygons, corners))
+        return false;
     std::vector<int32_t> indices;
     while (left > 2 && !in.atEnd()) {
         const int count = readU2(in) & 0x3FF;  // the top 6 bits are flags
