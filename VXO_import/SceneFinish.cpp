@@ -232,6 +232,8 @@ struct KXVXOReader::FinishLookups {
     std::vector<int32_t> materialNameIndices;
     // The kept maps of each mesh.
     std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> layerMaps;
+    // Room for the corners of a large face while its coordinates are looked up.
+    std::vector<std::pair<int32_t, int32_t>> cornerScratch;
 };
 
 // Unit normal of a face from its first, second and last corner; zero when the face has fewer than three
@@ -369,10 +371,20 @@ static void orderVMADFirst(std::vector<UVMapEntry*>& entries)
 // sorted by map name, then polygon, then UV index (the order they were added in), so that a corner
 // finds its coordinate by two binary searches in its point's run. Every reference is written once
 // before it is read, so the block is not cleared first.
+//
+// A map that a projection made and that no other map of the mesh shares its name with has no
+// references: its coordinates lie in corner order from firstUV on, so a corner finds its own by its
+// position (cornerMaps, by name index).
 struct KXVXOReader::PointUVTable {
+    struct CornerMap {
+        int32_t firstUV;
+        int32_t faces;  // the faces the map covers
+    };
+
     std::vector<uint32_t> starts;
     std::unique_ptr<PointUVRef[]> refs;
     size_t refCount = 0;
+    std::unordered_map<int32_t, CornerMap> cornerMaps;
 };
 
 // A function object rather than a function, so that the sorts and searches inline it.
@@ -384,26 +396,24 @@ static const auto refBefore = [](const KXVXOReader::PointUVRef& a, const KXVXORe
     return a.uvIndex < b.uvIndex;
 };
 
-// Calls visit(entry, j, point) for each entry j of the maps that gives the layer a coordinate, in the
-// order the coordinates are added; stops at the first false.
+// Calls visit(j, point) for each entry j of the map that gives the layer a coordinate, in the order
+// the coordinates are added; stops at the first false.
 template <class Visit>
-static bool forEachMapCoordinate(const Mesh3D* mesh, const std::vector<UVMapEntry*>& entries, Visit visit)
+static bool forEachMapCoordinate(const Mesh3D* mesh, const UVMapEntry& entry, Visit visit)
 {
-    for (const UVMapEntry* entry : entries) {
-        const VXOVMap& map = entry->map;
-        // Fewer than two values per entry cannot make a coordinate.
-        if (map.dimension < 2)
+    const VXOVMap& map = entry.map;
+    // Fewer than two values per entry cannot make a coordinate.
+    if (map.dimension < 2)
+        return true;
+    for (size_t j = 0; j < map.points.size(); ++j) {
+        const int32_t point = map.points[j];
+        // An entry for a point the layer does not have is dropped whole.
+        if (point < 0 || point >= mesh->vertexCount)
             continue;
-        for (size_t j = 0; j < map.points.size(); ++j) {
-            const int32_t point = map.points[j];
-            // An entry for a point the layer does not have is dropped whole.
-            if (point < 0 || point >= mesh->vertexCount)
-                continue;
-            if (2 * j + 1 >= map.values.size() || (map.isVMAD && j >= map.polygons.size()))
-                break;
-            if (!visit(*entry, j, point))
-                return false;
-        }
+        if (2 * j + 1 >= map.values.size() || (map.isVMAD && j >= map.polygons.size()))
+            break;
+        if (!visit(j, point))
+            return false;
     }
     return true;
 }
@@ -416,25 +426,50 @@ std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> KXVXOReader::collect
     return layers;
 }
 
+// Whether each map is one that a corner finds its coordinate in by position: made by a projection,
+// with a coordinate for every entry, and alone with its name among the mesh's maps.
+static std::vector<bool> cornerMapsAmong(const std::vector<UVMapEntry*>& entries)
+{
+    std::unordered_map<int32_t, size_t> maps;
+    for (const UVMapEntry* entry : entries)
+        ++maps[entry->nameIndex];
+    std::vector<bool> cornerMap(entries.size(), false);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const UVMapEntry& entry = *entries[i];
+        const VXOVMap& map = entry.map;
+        cornerMap[i] = entry.cornerFaces >= 0 && maps[entry.nameIndex] == 1 && map.isVMAD &&
+                       map.dimension == 2 && map.values.size() == 2 * map.points.size() &&
+                       map.polygons.size() == map.points.size();
+    }
+    return cornerMap;
+}
+
 bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::vector<UVMapEntry*>& entries)
 {
     for (const UVMapEntry* entry : entries) {
         if (entry->map.dimension != 2)
             m_dimensionCheck.report(__LINE__);
     }
+    const std::vector<bool> cornerMap = cornerMapsAmong(entries);
 
     // Count the references of each point (point p's at starts[p + 2]), so that the sums leave each
     // point's start at starts[p + 1]: filling the runs moves it on to the start of the next point.
     std::vector<uint32_t>& starts = pointUVs.starts;
     starts.assign(size_t(mesh->vertexCount) + 2, 0);
     size_t total = 0;
-    forEachMapCoordinate(mesh, entries, [&](const UVMapEntry&, size_t, int32_t point) {
-        ++starts[size_t(point) + 2];
-        ++total;
-        return true;
-    });
+    size_t coordinates = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        forEachMapCoordinate(mesh, *entries[i], [&](size_t, int32_t point) {
+            if (!cornerMap[i]) {
+                ++starts[size_t(point) + 2];
+                ++total;
+            }
+            ++coordinates;
+            return true;
+        });
+    }
     // Every reference has a coordinate of its own, and the mesh counts them in 32 bits.
-    if (total > size_t(INT32_MAX))
+    if (coordinates > size_t(INT32_MAX))
         return false;
     for (size_t p = 1; p < starts.size(); ++p)
         starts[p] += starts[p - 1];
@@ -442,19 +477,24 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
     pointUVs.refs.reset(new PointUVRef[total]);
     pointUVs.refCount = total;
     // Room for every coordinate at once.
-    int32_t uvGrowthHint = total > 8 ? int32_t(total) : 8;
-    const bool added =
-        forEachMapCoordinate(mesh, entries, [&](const UVMapEntry& entry, size_t j, int32_t point) {
-            const VXOVMap& map = entry.map;
+    int32_t uvGrowthHint = coordinates > 8 ? int32_t(coordinates) : 8;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const UVMapEntry& entry = *entries[i];
+        const VXOVMap& map = entry.map;
+        if (cornerMap[i])
+            pointUVs.cornerMaps[entry.nameIndex] = {mesh->uvCount, entry.cornerFaces};
+        const bool added = forEachMapCoordinate(mesh, entry, [&](size_t j, int32_t point) {
             const int32_t uvIndex = mesh->uvCount;
             if (!addUV(mesh, uvGrowthHint, map.values[2 * j], map.values[2 * j + 1]))
                 return false;
-            pointUVs.refs[starts[size_t(point) + 1]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex,
-                                                          entry.nameIndex};
+            if (!cornerMap[i])
+                pointUVs.refs[starts[size_t(point) + 1]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex,
+                                                              entry.nameIndex};
             return true;
         });
-    if (!added)
-        return false;
+        if (!added)
+            return false;
+    }
     starts.pop_back();
 
     for (size_t p = 0; p + 1 < starts.size(); ++p)
@@ -490,8 +530,42 @@ static int32_t cornerUV(const KXVXOReader::PointUVTable& pointUVs, int32_t point
     return 0;
 }
 
-void KXVXOReader::buildPolygonUVIndices(Mesh3D* mesh, int32_t faceIndex, const PointUVTable& pointUVs,
-                                        FinishLookups& lookups)
+// The coordinates of a face from a map that holds one for each of its corners, from `first` on in
+// file order: the first reference for this face at a corner's point is that of the first corner, in
+// file order, at the point. The face's corners stand reversed by now, so file position k - 1 - j is
+// corner j here, and an earlier file position at the same point is a later corner here.
+static void cornerMapUVs(Face3D& face, int32_t first, std::vector<std::pair<int32_t, int32_t>>& scratch)
+{
+    const int32_t k = face.cornerCount;
+    const int32_t* points = face.vertexIndices;
+    // Few corners are compared with each other; many are sorted by point, each run of one point taking
+    // the coordinate of its last corner here.
+    if (k <= 32) {
+        for (int32_t j = 0; j < k; ++j) {
+            int32_t at = k - 1;
+            while (points[at] != points[j])
+                --at;
+            face.uvIndices[j] = first + (k - 1 - at);
+        }
+        return;
+    }
+    scratch.clear();
+    for (int32_t j = 0; j < k; ++j)
+        scratch.emplace_back(points[j], j);
+    std::sort(scratch.begin(), scratch.end());
+    for (size_t run = 0; run < scratch.size();) {
+        size_t end = run + 1;
+        while (end < scratch.size() && scratch[end].first == scratch[run].first)
+            ++end;
+        const int32_t uv = first + (k - 1 - scratch[end - 1].second);
+        for (size_t i = run; i < end; ++i)
+            face.uvIndices[scratch[i].second] = uv;
+        run = end;
+    }
+}
+
+void KXVXOReader::buildPolygonUVIndices(Mesh3D* mesh, int32_t faceIndex, size_t firstCorner,
+                                        const PointUVTable& pointUVs, FinishLookups& lookups)
 {
     Face3D& face = mesh->faces[faceIndex];
     const Material3D* material = m_materials.at(face.materialIndex);
@@ -501,6 +575,17 @@ void KXVXOReader::buildPolygonUVIndices(Mesh3D* mesh, int32_t faceIndex, const P
     int32_t& nameIndex = lookups.materialNameIndices[size_t(face.materialIndex)];
     if (nameIndex < 0)
         nameIndex = findOrAddUVName(collectMaterialUVName(uint32_t(face.materialIndex)));
+    if (!pointUVs.cornerMaps.empty()) {
+        const auto cornerMap = pointUVs.cornerMaps.find(nameIndex);
+        if (cornerMap != pointUVs.cornerMaps.end()) {
+            // A face added after the projection has no coordinate in its map.
+            if (faceIndex < cornerMap->second.faces)
+                cornerMapUVs(face, cornerMap->second.firstUV + int32_t(firstCorner), lookups.cornerScratch);
+            else
+                std::fill(face.uvIndices, face.uvIndices + face.cornerCount, 0);
+            return;
+        }
+    }
     for (int32_t j = 0; j < face.cornerCount; ++j)
         face.uvIndices[j] = cornerUV(pointUVs, face.vertexIndices[j], faceIndex, nameIndex);
 }
@@ -543,7 +628,7 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
         face.materialIndex = known ? lookups.tagMaterials[size_t(tag)] : 0;
         tables.faces[f] = faceSmoothing(face, lookups.materialSmoothing[size_t(face.materialIndex)], normal);
         if (known)
-            buildPolygonUVIndices(mesh, int32_t(f), pointUVs, lookups);
+            buildPolygonUVIndices(mesh, int32_t(f), cornerTotal - corners, pointUVs, lookups);
     }
 
     // The scene's frame: (x, y, z) becomes (x, z, y). Each point's run starts after those before it.

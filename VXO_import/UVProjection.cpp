@@ -298,13 +298,9 @@ std::string projectUVs(const VXOSurface& surface, KXVXOReader& reader, const VXO
     // An axis beyond Z is taken as Z.
     const int axis = block.imageMap.axis > 2 ? 2 : block.imageMap.axis;
 
-    // The maps reach the reader through its own takeVMap, which files them under the current mesh.
-    Mesh3D* const previous = reader.currentMesh;
     for (Mesh3D* mesh : meshes) {
         VXOVMap map = projectMesh(mesh, name, block, matrix, axis, kind);
-        reader.currentMesh = mesh;
-        reader.takeVMap(map);
+        reader.takeProjectedMap(mesh, map);
     }
-    reader.currentMesh = previous;
     return name;
 }

@@ -103,15 +103,25 @@ bool KXVXOReader::takeVMap(VXOVMap& vmap)
 {
     if (!currentMesh)
         return false;
-    if (vmap.type != vxoID("TXUV"))
-        return true;
+    if (vmap.type == vxoID("TXUV"))
+        keepMap(currentMesh, vmap, -1);
+    return true;
+}
+
+void KXVXOReader::takeProjectedMap(Mesh3D* mesh, VXOVMap& vmap)
+{
+    keepMap(mesh, vmap, mesh->faceCount);
+}
+
+void KXVXOReader::keepMap(Mesh3D* mesh, VXOVMap& vmap, int32_t cornerFaces)
+{
     UVMapEntry entry;
-    entry.mesh = currentMesh;
+    entry.mesh = mesh;
     entry.nameIndex = findOrAddUVName(vmap.name);
+    entry.cornerFaces = cornerFaces;
     entry.map = std::move(vmap);
     uvMaps.push_back(std::move(entry));
     m_uvNameCarried[size_t(uvMaps.back().nameIndex)] = true;
-    return true;
 }
 
 bool KXVXOReader::setPolygonSurface(int32_t polygon, int32_t tag)
