@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     if (!scene)
         return 1;
     HostHandle handle = nullptr;
-    const bool written = sceneToDescriptor(hostDescriptorSuite(), hostListSuite(), scene, &handle);
+    const bool written = sceneToDescriptorReleasing(hostDescriptorSuite(), hostListSuite(), scene, &handle);
     freeScene(scene);
     if (!written)
         return 1;

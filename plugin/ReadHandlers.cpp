@@ -151,7 +151,7 @@ void readContinue()
         ConversionSuites suites;
         scene = importVXOFile(path.c_str());
         if (scene && descriptorSuite && listSuite)
-            converted = sceneToDescriptor(descriptorSuite, listSuite, scene, &descriptor);
+            converted = sceneToDescriptorReleasing(descriptorSuite, listSuite, scene, &descriptor);
     }
     if (!converted) {
         *resultSlot = resultNoSceneDescriptor;

@@ -1,9 +1,7 @@
 #include "scene/FreeScene.h"
 
-static void freeMeshArrays(Mesh3D* mesh)
+void freeMeshFaces(Mesh3D* mesh)
 {
-    freeBlock(mesh->vertices);
-    freeBlock(mesh->normals);
     if (mesh->indexBlocks) {
         while (IndexBlock* block = mesh->indexBlocks) {
             mesh->indexBlocks = block->next;
@@ -19,6 +17,15 @@ static void freeMeshArrays(Mesh3D* mesh)
         }
     }
     freeBlock(mesh->faces);
+    mesh->faces = nullptr;
+    mesh->faceCount = 0;
+}
+
+static void freeMeshArrays(Mesh3D* mesh)
+{
+    freeBlock(mesh->vertices);
+    freeBlock(mesh->normals);
+    freeMeshFaces(mesh);
     freeBlock(mesh->uvs);
     freeBlock(mesh->vnvl);
     freeBlock(mesh->lncl);

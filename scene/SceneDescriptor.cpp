@@ -1,5 +1,6 @@
 #include "scene/SceneDescriptor.h"
 
+#include "scene/FreeScene.h"
 #include "scene/Scene3D.h"
 
 #include <cstdint>
@@ -218,7 +219,7 @@ static void writeCamera(ObjectWriter& out, const Camera3D& camera)
 // which no builder sets) written as 0, since they mean nothing outside this process.
 static const int kFaceWords = 9;
 
-static void writeFaces(ObjectWriter& out, const Mesh3D& mesh)
+static void writeFaces(ObjectWriter& out, Mesh3D& mesh, bool release)
 {
     if (!out.ok())
         return;
@@ -274,21 +275,48 @@ static void writeFaces(ObjectWriter& out, const Mesh3D& mesh)
             *at++ = face.auxIndices[c];
         }
     }
+    if (release)
+        freeMeshFaces(&mesh);
     out.data("faci", corners * 16, indices);
     freeBlock(indices);
 }
 
-static void writeMesh(ObjectWriter& out, const Mesh3D& mesh)
+// Frees an array the descriptor now holds and leaves the mesh without it.
+template <class Element>
+static void releaseArray(Element*& array, int32_t& count)
+{
+    freeBlock(array);
+    array = nullptr;
+    count = 0;
+}
+
+// With `release`, each array is freed as soon as it is in the descriptor (see
+// sceneToDescriptorReleasing).
+static void writeMesh(ObjectWriter& out, Mesh3D& mesh, bool release)
 {
     out.text("Nm  ", mesh.name, kNameSize);
     out.block("verl", mesh.vertexCount, mesh.vertices, sizeof(Vector3D));
+    if (release)
+        releaseArray(mesh.vertices, mesh.vertexCount);
     out.block("nrml", mesh.normalCount, mesh.normals, sizeof(Vector3D));
+    if (release)
+        releaseArray(mesh.normals, mesh.normalCount);
     out.block("lncl", mesh.lineCount, mesh.lncl, sizeof(Vector3D));
     out.block("lnfl", mesh.lineCount, mesh.lnfl, sizeof(Vector3D));
     out.block("lnmt", mesh.lineCount, mesh.lnmt, sizeof(int32_t));
+    if (release) {
+        freeBlock(mesh.lncl);
+        freeBlock(mesh.lnfl);
+        mesh.lncl = mesh.lnfl = nullptr;
+        releaseArray(mesh.lnmt, mesh.lineCount);
+    }
     out.block("vnvl", mesh.vnvlCount, mesh.vnvl, sizeof(Vector3D));
+    if (release)
+        releaseArray(mesh.vnvl, mesh.vnvlCount);
     out.block("uvl ", mesh.uvCount, mesh.uvs, sizeof(TexCoord2D));
-    writeFaces(out, mesh);
+    if (release)
+        releaseArray(mesh.uvs, mesh.uvCount);
+    writeFaces(out, mesh, release);
     out.matrix(mesh.matrix);
     out.integer("flag", mesh.flag);
     out.integer("hidn", mesh.hidden);
@@ -438,8 +466,8 @@ bool trackToDescriptor(const HostDescriptorSuite* descriptorSuite, const HostLis
     return true;
 }
 
-bool sceneToDescriptor(const HostDescriptorSuite* descriptorSuite, const HostListSuite* listSuite,
-                       Scene3D* scene, HostHandle* handle)
+static bool writeScene(const HostDescriptorSuite* descriptorSuite, const HostListSuite* listSuite,
+                       Scene3D* scene, HostHandle* handle, bool release)
 {
     if (!descriptorSuite || !listSuite || !scene || !handle)
         return false;
@@ -468,10 +496,10 @@ bool sceneToDescriptor(const HostDescriptorSuite* descriptorSuite, const HostLis
             list.object("camc", [camera](ObjectWriter& o) { writeCamera(o, *camera); });
     });
     int64_t faceTotal = 0;
-    out.list("mshl", [scene, &faceTotal](ListWriter& list) {
-        for (const Mesh3D* mesh = scene->meshes; mesh && list.ok(); mesh = mesh->next) {
-            list.object("msho", [mesh](ObjectWriter& o) { writeMesh(o, *mesh); });
+    out.list("mshl", [scene, release, &faceTotal](ListWriter& list) {
+        for (Mesh3D* mesh = scene->meshes; mesh && list.ok(); mesh = mesh->next) {
             faceTotal += mesh->faceCount;
+            list.object("msho", [mesh, release](ObjectWriter& o) { writeMesh(o, *mesh, release); });
         }
     });
     out.list("mtll", [scene](ListWriter& list) {
@@ -493,4 +521,16 @@ bool sceneToDescriptor(const HostDescriptorSuite* descriptorSuite, const HostLis
     if (ok)
         *handle = made;
     return ok;
+}
+
+bool sceneToDescriptor(const HostDescriptorSuite* descriptorSuite, const HostListSuite* listSuite,
+                       Scene3D* scene, HostHandle* handle)
+{
+    return writeScene(descriptorSuite, listSuite, scene, handle, false);
+}
+
+bool sceneToDescriptorReleasing(const HostDescriptorSuite* descriptorSuite, const HostListSuite* listSuite,
+                                Scene3D* scene, HostHandle* handle)
+{
+    return writeScene(descriptorSuite, listSuite, scene, handle, true);
 }

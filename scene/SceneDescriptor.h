@@ -18,6 +18,13 @@ struct KeyTrack3D;
 bool sceneToDescriptor(const HostDescriptorSuite* descriptorSuite, const HostListSuite* listSuite,
                        Scene3D* scene, HostHandle* handle);
 
+// As sceneToDescriptor, for a caller that frees the scene right after: each mesh array is released
+// as soon as the descriptor holds it, so that the scene and its descriptor are never both held
+// whole. Whether or not the conversion succeeds, the scene is left with its records and meshes
+// that may have lost their arrays (their counts then 0), to be freed with freeScene.
+bool sceneToDescriptorReleasing(const HostDescriptorSuite* descriptorSuite, const HostListSuite* listSuite,
+                                Scene3D* scene, HostHandle* handle);
+
 // Makes a new descriptor holding one key track and stores it in `descriptor`, which the caller
 // then owns. False, with `descriptor` not written and nothing left behind, when a suite
 // operation fails or the track's keys are missing.

@@ -608,3 +608,85 @@ TEST_F(SceneDescriptorTest, HostRefusalsAtEveryStepFailLeavingNothing)
     EXPECT_EQ(nodes.liveDescriptors() + nodes.liveLists(), 0u);
     handles.dispose(handle);
 }
+
+// A scene with every kind of mesh array, in two meshes, with a material and an animated instance.
+static void fillReleasableScene(SceneDescriptorTest& test)
+{
+    for (Mesh3D* mesh : {test.addMesh(5, {4, 3}), test.addMesh(3, {3})}) {
+        int32_t hint = 8;
+        ASSERT_TRUE(addNormal(mesh, hint, 0, 0, 1));
+        hint = 8;
+        ASSERT_TRUE(addUV(mesh, hint, 0.25, 0.75));
+        addLineArrays(mesh);
+    }
+    findOrCreateMaterial("grey", test.scene);
+    Instance3D* instance = newInstance();
+    appendToList(test.scene->instances, instance);
+    instance->scaleTracks = newKeyTrack(2, 0);
+    ASSERT_NE(instance->scaleTracks, nullptr);
+}
+
+static std::vector<uint8_t> handleContents(HostHandle handle)
+{
+    const uint8_t* bytes = HandleStore::instance().bytes(handle);
+    return std::vector<uint8_t>(bytes, bytes + HandleStore::instance().size(handle));
+}
+
+// Releasing the arrays on the way gives the host the very same bytes, and leaves the scene with
+// its records and empty meshes, which freeScene still frees (the sanitizer checks for leaks).
+TEST_F(SceneDescriptorTest, ReleasingWriterSendsTheSameBytesAndEmptiesTheMeshes)
+{
+    fillReleasableScene(*this);
+    HostHandle kept = nullptr;
+    ASSERT_TRUE(sceneToDescriptor(ds, ls, scene, &kept));
+    HostHandle released = nullptr;
+    ASSERT_TRUE(sceneToDescriptorReleasing(ds, ls, scene, &released));
+    EXPECT_EQ(handleContents(released), handleContents(kept));
+    handles.dispose(kept);
+    handles.dispose(released);
+    EXPECT_TRUE(nothingLive());
+
+    int meshes = 0;
+    for (const Mesh3D* mesh = scene->meshes; mesh; mesh = mesh->next, ++meshes) {
+        EXPECT_EQ(mesh->vertexCount + mesh->normalCount + mesh->uvCount + mesh->faceCount + mesh->lineCount +
+                      mesh->vnvlCount,
+                  0);
+        EXPECT_TRUE(!mesh->vertices && !mesh->normals && !mesh->uvs && !mesh->faces && !mesh->indexBlocks &&
+                    !mesh->lncl && !mesh->lnfl && !mesh->lnmt && !mesh->vnvl);
+    }
+    EXPECT_EQ(meshes, 2);
+    EXPECT_EQ(findMaterialIndex(scene, "grey"), 0);
+    ASSERT_NE(scene->instances, nullptr);
+    EXPECT_NE(scene->instances->scaleTracks, nullptr);
+}
+
+// A conversion that fails part way leaves nothing in the host and a scene that frees cleanly,
+// whichever step fails: each allocation of the writer, each make, the handle.
+TEST_F(SceneDescriptorTest, ReleasingWriterFailingAtAnyStepLeavesAFreeableScene)
+{
+    struct Step {
+        std::string what;
+        std::function<void()> arrange;
+    };
+    std::vector<Step> steps = {{"facl words", [] { injectAllocFailures(0, 1); }},
+                               {"faci corners", [] { injectAllocFailures(1, 1); }},
+                               {"second mesh's faci", [] { injectAllocFailures(3, 1); }},
+                               {"no handle", [this] { handles.setCreateBudget(0); }}};
+    for (long budget : {0L, 3L, 4L, 6L, 12L, 20L})
+        steps.push_back(
+            {"make budget " + std::to_string(budget), [this, budget] { nodes.setMakeBudget(budget); }});
+    for (const Step& step : steps) {
+        freeScene(scene);
+        scene = newScene();
+        ASSERT_NE(scene, nullptr);
+        fillReleasableScene(*this);
+        step.arrange();
+        HostHandle handle = handleFromId(0xABCDu);
+        EXPECT_FALSE(sceneToDescriptorReleasing(ds, ls, scene, &handle)) << step.what;
+        EXPECT_EQ(handle, handleFromId(0xABCDu)) << step.what;
+        injectAllocFailures(0, 0);
+        handles.setCreateBudget(-1);
+        nodes.setMakeBudget(-1);
+        EXPECT_TRUE(nothingLive()) << step.what;
+    }
+}
