@@ -1,5 +1,6 @@
 #include "VXO_import/VXO_read.h"
 
+#include "common/io/LargeArrays.h"
 #include "common/io/checkReport.h"
 
 #include "scene/MeshArrays.h"
@@ -455,6 +456,7 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
     // Count the references of each point (point p's at starts[p + 2]), so that the sums leave each
     // point's start at starts[p + 1]: filling the runs moves it on to the start of the next point.
     std::vector<uint32_t>& starts = pointUVs.starts;
+    reserveLarge(starts, size_t(mesh->vertexCount) + 2);
     starts.assign(size_t(mesh->vertexCount) + 2, 0);
     size_t total = 0;
     size_t coordinates = 0;
@@ -474,7 +476,7 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
     for (size_t p = 1; p < starts.size(); ++p)
         starts[p] += starts[p - 1];
 
-    pointUVs.refs.reset(new PointUVRef[total]);
+    pointUVs.refs = newLargeArray<PointUVRef>(total);
     pointUVs.refCount = total;
     // Room for every coordinate at once.
     int32_t uvGrowthHint = coordinates > 8 ? int32_t(coordinates) : 8;
@@ -608,7 +610,8 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
 
     SmoothingTables tables;
     tables.materials = &lookups.materialSmoothing;
-    tables.faces.reset(new FaceSmoothing[faceCount]);
+    tables.faces = newLargeArray<FaceSmoothing>(faceCount);
+    reserveLarge(tables.cornerCounts, pointCount);
     tables.cornerCounts.assign(pointCount, 0);
     size_t cornerTotal = 0;
     for (size_t f = 0; f < faceCount; ++f) {
@@ -632,7 +635,7 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
     }
 
     // The scene's frame: (x, y, z) becomes (x, z, y). Each point's run starts after those before it.
-    tables.pointStarts.reset(new size_t[pointCount]);
+    tables.pointStarts = newLargeArray<size_t>(pointCount);
     size_t start = 0;
     for (size_t i = 0; i < pointCount; ++i) {
         Vector3D& v = mesh->vertices[i];
@@ -641,7 +644,7 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
         start += tables.cornerCounts[i];
         tables.cornerCounts[i] = 0;
     }
-    tables.pointFaces.reset(new int32_t[cornerTotal]);
+    tables.pointFaces = newLargeArray<int32_t>(cornerTotal);
     for (size_t f = 0; f < faceCount; ++f) {
         const Face3D& face = mesh->faces[f];
         for (int32_t j = 0; j < face.cornerCount; ++j) {
