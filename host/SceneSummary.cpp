@@ -11,7 +11,7 @@ static const DescValue* valueOf(DescriptorRef descriptor, DescriptorKey key, Des
 static std::string stringOf(DescriptorRef descriptor, DescriptorKey key)
 {
     const DescValue* value = valueOf(descriptor, key, DescKind::String);
-    return value ? value->bytes : std::string();
+    return value ? value->bytes() : std::string();
 }
 
 static double floatOf(DescriptorRef descriptor, DescriptorKey key)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -16,9 +15,7 @@ static const uint32_t kVersion = 1;
 
 namespace {
 
-// Data values from this size on move into the handle a descriptor is made into, in pieces of
-// kMovePiece bytes.
-constexpr size_t kKeptDataSize = 64 * 1024;
+// Large data move into the handle in pieces of this size.
 constexpr size_t kMovePiece = 4 << 20;
 
 // Hands the whole pages inside [bytes, bytes + length) back to the system; they read as zero
@@ -41,43 +38,38 @@ static void releasePages(const char* bytes, size_t length)
 struct SizeSink {
     size_t size = 0;
 
-    void data(const DescValue& value) { size += 4 + valueSize(value); }
-
+    void payload(DescNode&, DescValue& value) { size += 4 + value.size; }
     void u8(uint8_t) { ++size; }
     void u32(uint32_t) { size += 4; }
     void raw(const void*, size_t length) { size += length; }
 };
 
 // Writes the flattened form into memory that holds the counted size. With a keeper (the owner of
-// that memory), large Data values are then kept there instead of in their own bytes.
+// that memory), large Data values are then kept there instead of in their own blocks.
 struct MemorySink {
     uint8_t* at;
-    std::shared_ptr<const void> keeper;
+    KeptBytes keeper;
 
-    void data(DescValue& value)
+    void payload(DescNode& node, DescValue& value)
     {
-        const size_t length = valueSize(value);
-        u32(uint32_t(length));
+        u32(value.size);
         const char* written = reinterpret_cast<const char*>(at);
-        if (!keeper || value.kind != DescKind::Data || length < kKeptDataSize) {
-            raw(valueBytes(value), length);
+        if (!keeper || !isLargeData(value)) {
+            raw(value.payload, value.size);
             return;
         }
-        if (value.kept) {
-            raw(value.kept, length);
-        } else {
-            // The value's own bytes are dropped piece by piece as they are moved, so that a large
-            // block is not held twice on the way.
-            for (size_t done = 0; done < length; done += kMovePiece) {
-                const size_t piece = std::min(kMovePiece, length - done);
-                raw(value.bytes.data() + done, piece);
-                releasePages(value.bytes.data() + done, piece);
-            }
-            std::string().swap(value.bytes);
+        KeptBytes& block = node.kept[value.node];
+        // A block nothing else holds is dropped piece by piece as it is moved, so that a large
+        // block is not held twice on the way.
+        const bool last = block.use_count() == 1;
+        for (size_t done = 0; done < value.size; done += kMovePiece) {
+            const size_t piece = std::min<size_t>(kMovePiece, value.size - done);
+            raw(value.payload + done, piece);
+            if (last)
+                releasePages(value.payload + done, piece);
         }
-        value.keeper = keeper;
-        value.kept = written;
-        value.keptSize = length;
+        block = keeper;
+        value.payload = written;
     }
 
     void u8(uint8_t value) { *at++ = value; }
@@ -100,7 +92,7 @@ template <class Sink>
 static bool flattenNode(DescNode& node, Sink& out, int depth);
 
 template <class Sink>
-static bool flattenValue(DescValue& value, Sink& out, int depth)
+static bool flattenValue(DescNode& holder, DescValue& value, Sink& out, int depth)
 {
     out.u8(uint8_t(value.kind));
     switch (value.kind) {
@@ -119,14 +111,12 @@ static bool flattenValue(DescValue& value, Sink& out, int depth)
         return true;
     case DescKind::String:
     case DescKind::Data:
-        out.data(value);
+        out.payload(holder, value);
         return true;
     case DescKind::HostString:
-        out.u32(uint32_t(value.wide.size()));
-        for (char16_t unit : value.wide) {
-            out.u8(uint8_t(unit));
-            out.u8(uint8_t(unit >> 8));
-        }
+        // Held as the handle holds it: the unit count, then the units.
+        out.u32(value.size / 2);
+        out.raw(value.payload, value.size);
         return true;
     case DescKind::Object:
         out.u32(value.classKey);
@@ -148,7 +138,7 @@ static bool flattenNode(DescNode& node, Sink& out, int depth)
     for (DescEntry& entry : node.entries) {
         if (!node.isList)
             out.u32(entry.key);
-        if (!flattenValue(entry.value, out, depth))
+        if (!flattenValue(node, entry.value, out, depth))
             return false;
     }
     return true;
@@ -179,7 +169,7 @@ bool flattenedSize(DescriptorRef descriptor, size_t& size)
     return true;
 }
 
-void writeFlattened(DescriptorRef descriptor, uint8_t* out, std::shared_ptr<const void> keeper)
+void writeFlattened(DescriptorRef descriptor, uint8_t* out, KeptBytes keeper)
 {
     DescNode* node = descriptorNode(descriptor);
     MemorySink writer{out, std::move(keeper)};
@@ -222,49 +212,57 @@ struct ByteReader {
         left -= 4;
         return true;
     }
-    bool units(std::u16string& value)
+    // Points `value` at the next `length` bytes.
+    bool take(DescValue& value, size_t length)
     {
-        uint32_t count;
-        if (!u32(count) || count > left / 2)
+        if (length > left || length > UINT32_MAX)
             return false;
-        value.resize(count);
-        for (uint32_t i = 0; i < count; ++i)
-            value[i] = char16_t(at[2 * i] | at[2 * i + 1] << 8);
-        at += 2 * size_t(count);
-        left -= 2 * size_t(count);
-        return true;
-    }
-    bool bytes(std::string& value)
-    {
-        uint32_t length;
-        if (!u32(length) || length > left)
-            return false;
-        assignBytes(value, reinterpret_cast<const char*>(at), length);
+        value.payload = reinterpret_cast<const char*>(at);
+        value.size = uint32_t(length);
         at += length;
         left -= length;
         return true;
     }
 };
 
+struct Parser {
+    ByteReader in;
+    KeptBytes keeper;  // what holds the bytes, when large data may stay in them
+};
+
 }  // namespace
+
+// Descriptors longer than this check their keys for repeats in a set instead of by a search.
+constexpr uint32_t kSearchedKeys = 32;
+
+static bool hasKey(const DescNode& node, DescriptorKey key)
+{
+    for (const DescEntry& entry : node.entries)
+        if (entry.key == key)
+            return true;
+    return false;
+}
 
 // Fills the empty node `id`, which is already attached to its holder (or is the top), so that
 // freeing the top on failure frees whatever was built.
-static bool parseNode(ByteReader& in, uint32_t id, int depth)
+static bool parseNode(Parser& parser, uint32_t id, int depth)
 {
     DescriptorStore& store = DescriptorStore::instance();
+    ByteReader& in = parser.in;
     uint32_t count;
     if (depth > kMaxDescriptorDepth || !in.u32(count))
         return false;
-    bool isList = store.find(id)->isList;
+    const bool isList = store.find(id)->isList;
+    // Room for the entries the bytes can hold: at least two bytes each, six with a key.
+    store.find(id)->entries.reserve(std::min<size_t>(count, in.left / (isList ? 2 : 6)));
     std::unordered_set<DescriptorKey> keys;  // a key appears once in a descriptor
-    // Each entry takes at least two bytes, so the loop ends with the data.
     for (uint32_t i = 0; i < count; ++i) {
         DescEntry entry;
         uint8_t kind;
         if ((!isList && !in.u32(entry.key)) || !in.u8(kind))
             return false;
-        if (!isList && !keys.insert(entry.key).second)
+        if (!isList &&
+            (count > kSearchedKeys ? !keys.insert(entry.key).second : hasKey(*store.find(id), entry.key)))
             return false;
         DescValue& value = entry.value;
         value.kind = DescKind(kind);
@@ -291,15 +289,15 @@ static bool parseNode(ByteReader& in, uint32_t id, int depth)
             break;
         }
         case DescKind::String:
-            if (!in.bytes(value.bytes) || value.bytes.find('\0') != std::string::npos)
+            if (!in.u32(word) || !in.take(value, word) || std::memchr(value.payload, '\0', value.size))
                 return false;
             break;
         case DescKind::Data:
-            if (!in.bytes(value.bytes))
+            if (!in.u32(word) || !in.take(value, word))
                 return false;
             break;
         case DescKind::HostString:
-            if (!in.units(value.wide))
+            if (!in.u32(word) || word > in.left / 2 || !in.take(value, 2 * size_t(word)))
                 return false;
             break;
         case DescKind::Object:
@@ -315,22 +313,33 @@ static bool parseNode(ByteReader& in, uint32_t id, int depth)
         default:
             return false;
         }
-        uint32_t nested = value.node;
+        const uint32_t nested = isNested(value) ? value.node : 0;
         try {
-            store.find(id)->entries.push_back(std::move(entry));
+            DescNode& node = *store.find(id);
+            if (isLargeData(value) && parser.keeper) {
+                // Stays in the handle's bytes.
+                node.kept.push_back(parser.keeper);
+                value.node = uint32_t(node.kept.size() - 1);
+            } else if (!nested) {
+                DescriptorStore::storePayload(node, value);
+            }
+            node.entries.push_back(entry);
+            if (nested)
+                ++node.nested;
         } catch (...) {
             store.destroy(nested);
             throw;
         }
-        if (nested && !parseNode(in, nested, depth + 1))
+        if (nested && !parseNode(parser, nested, depth + 1))
             return false;
     }
     return true;
 }
 
-SuiteResult parseDescriptor(const uint8_t* bytes, size_t length, DescriptorRef* out)
+SuiteResult parseDescriptor(const uint8_t* bytes, size_t length, DescriptorRef* out, KeptBytes keeper)
 {
-    ByteReader in{bytes, bytes ? length : 0};
+    Parser parser{ByteReader{bytes, bytes ? length : 0}, std::move(keeper)};
+    ByteReader& in = parser.in;
     uint32_t version;
     if (in.left < 4 || std::memcmp(in.at, kTag, 4) != 0)
         return kDescBadParameter;
@@ -344,7 +353,7 @@ SuiteResult parseDescriptor(const uint8_t* bytes, size_t length, DescriptorRef* 
         return kDescOutOfMemory;
     bool ok = false;
     try {
-        ok = parseNode(in, top, 0) && in.left == 0;
+        ok = parseNode(parser, top, 0) && in.left == 0;
     } catch (const std::bad_alloc&) {
         store.destroy(top);
         return kDescOutOfMemory;

@@ -18,11 +18,13 @@
 bool flattenedSize(DescriptorRef descriptor, size_t& size);
 // Writes the flattened tree into `out`, which holds the bytes flattenedSize() counted. With a
 // keeper (what owns `out`), the tree's large Data values are kept in `out` from then on.
-void writeFlattened(DescriptorRef descriptor, uint8_t* out, std::shared_ptr<const void> keeper = nullptr);
+void writeFlattened(DescriptorRef descriptor, uint8_t* out, KeptBytes keeper = nullptr);
 // Appends the tree of `descriptor` to `out`; false when it is no descriptor or nests too deep.
 bool flattenDescriptor(DescriptorRef descriptor, std::vector<uint8_t>& out);
 
 // Builds a new free-standing descriptor from flattened bytes. Every count, length, kind and key is
 // checked against the bytes that are there; bytes that are not exactly one valid tree give
 // kDescBadParameter, and nothing is left behind on any failure. `out` is written only on success.
-SuiteResult parseDescriptor(const uint8_t* bytes, size_t length, DescriptorRef* out);
+// With a keeper (what holds the bytes), large Data values stay in the bytes instead of being copied.
+SuiteResult parseDescriptor(const uint8_t* bytes, size_t length, DescriptorRef* out,
+                            KeptBytes keeper = nullptr);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <type_traits>
 
 // Text as a JSON string: 8-bit text read as Latin-1, or UTF-16 units, every character outside
@@ -76,7 +77,7 @@ static bool appendValue(std::string& out, const DescValue& value, int depth)
         out += value.integer ? "true" : "false";
         return true;
     case DescKind::String:
-        appendQuoted(out, value.bytes);
+        appendQuoted(out, std::string_view(value.payload, value.size));
         return true;
     case DescKind::Data: {
         static const char hex[] = "0123456789abcdef";
@@ -91,7 +92,7 @@ static bool appendValue(std::string& out, const DescValue& value, int depth)
         return true;
     }
     case DescKind::HostString:
-        appendQuoted(out, value.wide);
+        appendQuoted(out, value.wide());
         return true;
     case DescKind::List:
         return appendNode(out, value.node, nullptr, depth);

@@ -15,49 +15,109 @@ DescriptorStore& DescriptorStore::instance()
     return store;
 }
 
+std::u16string DescValue::wide() const
+{
+    std::u16string text(size / 2, u'\0');
+    const auto* units = reinterpret_cast<const uint8_t*>(payload);
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = char16_t(units[2 * i] | units[2 * i + 1] << 8);
+    return text;
+}
+
+// At least `count` places in `items`, growing by doubling.
+template <class Items>
+static void roomFor(Items& items, size_t count)
+{
+    if (items.capacity() < count)
+        items.reserve(std::max(count, 2 * items.capacity()));
+}
+
 uint32_t DescriptorStore::create(bool isList)
 {
     if (makeBudget_ == 0 || nextId_ == 0)
         return 0;
+    uint32_t slot = 0;
     try {
-        DescNode node;
-        node.isList = isList;
-        nodes_.emplace(nextId_, std::move(node));
+        roomFor(slots_, slots_.size() + 1);
+        if (freeSlots_.empty()) {
+            // Room for every slot on the free list, so that freeing never allocates.
+            roomFor(freeSlots_, nodes_.size() + 1);
+            nodes_.emplace_back();
+            slot = uint32_t(nodes_.size() - 1);
+        } else {
+            slot = freeSlots_.back();
+            freeSlots_.pop_back();
+        }
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    slots_.push_back(slot);
+    nodes_[slot].isList = isList;
+    nodes_[slot].owner = 0;
+    nodes_[slot].nested = 0;
+    ++(isList ? lists_ : descriptors_);
     if (makeBudget_ > 0)
         --makeBudget_;
     return nextId_++;
 }
 
+// Frees one node's own storage and its slot; its nested nodes are the caller's.
+void DescriptorStore::release(uint32_t ref)
+{
+    uint32_t& slot = slots_[ref - firstId_];
+    DescNode& node = nodes_[slot];
+    --(node.isList ? lists_ : descriptors_);
+    std::vector<DescEntry>().swap(node.entries);
+    std::vector<char>().swap(node.pool);
+    std::vector<KeptBytes>().swap(node.kept);
+    freeSlots_.push_back(slot);
+    slot = kNoSlot;
+    // With nothing left, the identifiers handed out so far need no slots.
+    if (descriptors_ + lists_ == 0) {
+        slots_.clear();
+        firstId_ = nextId_;
+    }
+}
+
 void DescriptorStore::destroy(uint32_t ref)
 {
-    // Iterative, so that a deep tree cannot exhaust the stack.
-    std::vector<uint32_t> pending{ref};
-    while (!pending.empty()) {
-        uint32_t id = pending.back();
-        pending.pop_back();
-        auto it = nodes_.find(id);
-        if (it == nodes_.end())
+    if (!find(ref))
+        return;
+    // Down to a node's last nested node, and back up through the owners once none is left: no
+    // entry is looked at twice, and nothing is allocated.
+    uint32_t current = ref;
+    while (current) {
+        DescNode* node = find(current);
+        uint32_t child = 0;
+        while (!child && node->nested > 0) {
+            const DescValue& last = node->entries.back().value;
+            if (isNested(last)) {
+                --node->nested;
+                if (find(last.node))
+                    child = last.node;
+            }
+            node->entries.pop_back();
+        }
+        if (child) {
+            current = child;
             continue;
-        for (const DescEntry& entry : it->second.entries)
-            if (entry.value.kind == DescKind::List || entry.value.kind == DescKind::Object)
-                pending.push_back(entry.value.node);
-        nodes_.erase(it);
+        }
+        const uint32_t up = current == ref ? 0 : node->owner;
+        release(current);
+        current = up;
     }
 }
 
 const DescNode* DescriptorStore::find(uint32_t ref) const
 {
-    auto it = nodes_.find(ref);
-    return it == nodes_.end() ? nullptr : &it->second;
+    if (ref < firstId_ || ref - firstId_ >= slots_.size() || slots_[ref - firstId_] == kNoSlot)
+        return nullptr;
+    return &nodes_[slots_[ref - firstId_]];
 }
 
 DescNode* DescriptorStore::find(uint32_t ref)
 {
-    auto it = nodes_.find(ref);
-    return it == nodes_.end() ? nullptr : &it->second;
+    return const_cast<DescNode*>(static_cast<const DescriptorStore*>(this)->find(ref));
 }
 
 const DescNode* DescriptorStore::findDescriptor(uint32_t ref) const
@@ -81,37 +141,105 @@ bool DescriptorStore::holds(uint32_t holder, uint32_t node) const
     return false;
 }
 
+static bool inPool(const DescValue& value)
+{
+    return value.size > 0 && (value.kind == DescKind::String || value.kind == DescKind::HostString ||
+                              (value.kind == DescKind::Data && !isLargeData(value)));
+}
+
+// Makes room for `more` bytes in the node's pool. A pool that must grow is made anew from the
+// payloads still in use, so what replaced values left behind goes with it.
+static void reservePool(DescNode& node, size_t more)
+{
+    if (node.pool.capacity() - node.pool.size() >= more)
+        return;
+    size_t live = 0;
+    for (const DescEntry& entry : node.entries)
+        if (inPool(entry.value))
+            live += entry.value.size;
+    std::vector<char> fresh;
+    fresh.reserve(std::max<size_t>(2 * (live + more), 64));
+    for (DescEntry& entry : node.entries) {
+        if (!inPool(entry.value))
+            continue;
+        const char* from = entry.value.payload;
+        entry.value.payload = fresh.data() + fresh.size();
+        fresh.insert(fresh.end(), from, from + entry.value.size);
+    }
+    node.pool.swap(fresh);
+}
+
+void DescriptorStore::storePayload(DescNode& node, DescValue& value)
+{
+    if (value.size == 0) {
+        value.payload = "";
+    } else if (isLargeData(value)) {
+        std::shared_ptr<char> block(new char[value.size], std::default_delete<char[]>());
+        adviseHugePages(block.get(), value.size);
+        std::memcpy(block.get(), value.payload, value.size);
+        node.kept.push_back(block);
+        value.node = uint32_t(node.kept.size() - 1);
+        value.payload = block.get();
+    } else {
+        reservePool(node, value.size);
+        char* at = node.pool.data() + node.pool.size();
+        node.pool.insert(node.pool.end(), value.payload, value.payload + value.size);
+        value.payload = at;
+    }
+}
+
+// Room for one more entry, growing by half: few nodes get many entries, and a node of a few
+// keys is left little spare room.
+static void growEntries(std::vector<DescEntry>& entries)
+{
+    if (entries.size() == entries.capacity())
+        entries.reserve(std::max<size_t>(4, entries.size() + entries.size() / 2));
+}
+
 SuiteResult DescriptorStore::put(uint32_t holder, bool holderIsList, DescriptorKey key, DescValue value)
 {
     DescNode* target = find(holder);
     if (!target || target->isList != holderIsList)
         return kDescBadParameter;
-    bool nested = value.kind == DescKind::List || value.kind == DescKind::Object;
+    const bool nested = isNested(value);
     if (nested) {
         const DescNode* child = find(value.node);
         if (!child || child->isList != (value.kind == DescKind::List) || child->owner != 0 ||
             holds(value.node, holder))
             return kDescBadParameter;
+    } else {
+        value.node = 0;
     }
-    uint32_t released = 0;
-    uint32_t child = nested ? value.node : 0;
+    DescEntry* same = nullptr;
+    if (!holderIsList)
+        for (DescEntry& entry : target->entries)
+            if (entry.key == key) {
+                same = &entry;
+                break;
+            }
     try {
-        auto same = target->entries.end();
-        if (!holderIsList)
-            same = std::find_if(target->entries.begin(), target->entries.end(),
-                                [key](const DescEntry& e) { return e.key == key; });
-        if (same == target->entries.end()) {
-            target->entries.push_back(DescEntry{holderIsList ? 0 : key, std::move(value)});
-        } else {
-            if (same->value.kind == DescKind::List || same->value.kind == DescKind::Object)
-                released = same->value.node;
-            same->value = std::move(value);
-        }
+        if (!same)
+            growEntries(target->entries);
+        storePayload(*target, value);
     } catch (const std::bad_alloc&) {
         return kDescOutOfMemory;
     }
-    if (child)
-        find(child)->owner = holder;
+    uint32_t released = 0;
+    if (!same) {
+        target->entries.push_back(DescEntry{holderIsList ? 0 : key, value});
+    } else {
+        if (isNested(same->value)) {
+            released = same->value.node;
+            --target->nested;
+        } else if (isLargeData(same->value)) {
+            target->kept[same->value.node].reset();
+        }
+        same->value = value;
+    }
+    if (nested) {
+        ++target->nested;
+        find(value.node)->owner = holder;
+    }
     if (released)
         destroy(released);
     return 0;
@@ -135,58 +263,52 @@ uint32_t DescriptorStore::copy(uint32_t ref)
 
 uint32_t DescriptorStore::copyAt(uint32_t ref, int depth)
 {
-    const DescNode* source = find(ref);
-    if (!source || depth > kMaxDescriptorDepth)
+    if (!find(ref) || depth > kMaxDescriptorDepth)
         return 0;
-    uint32_t id = create(source->isList);
+    uint32_t id = create(find(ref)->isList);
     if (!id)
         return 0;
-    for (size_t i = 0; i < find(ref)->entries.size(); ++i) {
-        DescEntry entry = find(ref)->entries[i];
-        uint32_t child = 0;
-        if (entry.value.kind == DescKind::List || entry.value.kind == DescKind::Object) {
-            child = copyAt(entry.value.node, depth + 1);
-            if (!child) {
-                destroy(id);
-                return 0;
-            }
-            entry.value.node = child;
-            find(child)->owner = id;
+    try {
+        const DescNode& source = *find(ref);
+        DescNode& made = *find(id);
+        made.pool = source.pool;
+        made.kept = source.kept;  // large blocks are shared, never written
+        made.entries = source.entries;
+        made.nested = source.nested;
+        for (DescEntry& entry : made.entries) {
+            if (inPool(entry.value))
+                entry.value.payload = made.pool.data() + (entry.value.payload - source.pool.data());
+            else if (isNested(entry.value))
+                entry.value.node = 0;  // until its own copy is made
         }
-        try {
-            find(id)->entries.push_back(std::move(entry));
-        } catch (const std::bad_alloc&) {
-            destroy(child);
+    } catch (const std::bad_alloc&) {
+        destroy(id);
+        return 0;
+    }
+    for (size_t i = 0; i < find(id)->entries.size(); ++i) {
+        const DescValue& original = find(ref)->entries[i].value;
+        if (!isNested(original))
+            continue;
+        uint32_t child = copyAt(original.node, depth + 1);
+        if (!child) {
             destroy(id);
             return 0;
         }
+        find(id)->entries[i].value.node = child;
+        find(child)->owner = id;
     }
     return id;
-}
-
-size_t DescriptorStore::liveDescriptors() const
-{
-    return size_t(
-        std::count_if(nodes_.begin(), nodes_.end(), [](const auto& n) { return !n.second.isList; }));
-}
-
-size_t DescriptorStore::liveLists() const
-{
-    return size_t(std::count_if(nodes_.begin(), nodes_.end(), [](const auto& n) { return n.second.isList; }));
 }
 
 void DescriptorStore::clear()
 {
     nodes_.clear();
+    slots_.clear();
+    freeSlots_.clear();
+    firstId_ = nextId_;
+    descriptors_ = 0;
+    lists_ = 0;
     makeBudget_ = -1;
-}
-
-void assignBytes(std::string& target, const char* bytes, size_t length)
-{
-    target.clear();
-    target.reserve(length);
-    adviseHugePages(&target[0], length);
-    target.assign(bytes, length);
 }
 
 // The suite operations. No exception may reach the module through a suite entry.
@@ -230,7 +352,7 @@ static SuiteResult putValue(uint32_t holder, bool holderIsList, DescriptorKey ke
                             DescValue value = DescValue())
 {
     value.kind = kind;
-    return guarded([&] { return store().put(holder, holderIsList, key, std::move(value)); });
+    return guarded([&] { return store().put(holder, holderIsList, key, value); });
 }
 
 // The value under `key` when the descriptor exists and holds one of `kind`.
@@ -282,39 +404,41 @@ static SuiteResult descPutInteger(DescriptorRef descriptor, DescriptorKey key, i
 {
     DescValue v;
     v.integer = value;
-    return putValue(descriptor, false, key, DescKind::Integer, std::move(v));
+    return putValue(descriptor, false, key, DescKind::Integer, v);
 }
 
 static SuiteResult descPutFloat(DescriptorRef descriptor, DescriptorKey key, double value)
 {
     DescValue v;
     v.number = value;
-    return putValue(descriptor, false, key, DescKind::Float, std::move(v));
+    return putValue(descriptor, false, key, DescKind::Float, v);
 }
 
 static SuiteResult descPutString(DescriptorRef descriptor, DescriptorKey key, const char* text)
 {
     if (!text)
         return kDescBadParameter;
-    return guarded([&] {
-        DescValue v;
-        v.bytes = text;
-        return putValue(descriptor, false, key, DescKind::String, std::move(v));
-    });
+    const size_t length = std::strlen(text);
+    if (length > UINT32_MAX)
+        return kDescBadParameter;
+    DescValue v;
+    v.payload = text;
+    v.size = uint32_t(length);
+    return putValue(descriptor, false, key, DescKind::String, v);
 }
 
 static SuiteResult descPutBoolean(DescriptorRef descriptor, DescriptorKey key, uint8_t value)
 {
     DescValue v;
     v.integer = value ? 1 : 0;
-    return putValue(descriptor, false, key, DescKind::Boolean, std::move(v));
+    return putValue(descriptor, false, key, DescKind::Boolean, v);
 }
 
 static SuiteResult descPutList(DescriptorRef descriptor, DescriptorKey key, ListRef list)
 {
     DescValue v;
     v.node = list;
-    return putValue(descriptor, false, key, DescKind::List, std::move(v));
+    return putValue(descriptor, false, key, DescKind::List, v);
 }
 
 static SuiteResult descPutObject(DescriptorRef descriptor, DescriptorKey key, DescriptorKey classKey,
@@ -323,7 +447,7 @@ static SuiteResult descPutObject(DescriptorRef descriptor, DescriptorKey key, De
     DescValue v;
     v.classKey = classKey;
     v.node = object;
-    return putValue(descriptor, false, key, DescKind::Object, std::move(v));
+    return putValue(descriptor, false, key, DescKind::Object, v);
 }
 
 static SuiteResult descGetInteger(DescriptorRef descriptor, DescriptorKey key, int32_t* value)
@@ -352,8 +476,8 @@ static SuiteResult descGetString(DescriptorRef descriptor, DescriptorKey key, ch
     SuiteResult result = lookUp(descriptor, key, DescKind::String, &found);
     if (result == 0) {
         // Always terminated: text longer than the buffer is cut.
-        size_t n = std::min(found->bytes.size(), size_t(capacity) - 1);
-        std::memcpy(buffer, found->bytes.data(), n);
+        size_t n = std::min(size_t(found->size), size_t(capacity) - 1);
+        std::memcpy(buffer, found->payload, n);
         buffer[n] = '\0';
     }
     return result;
@@ -413,11 +537,13 @@ static SuiteResult descFromHandle(HostHandle handle, DescriptorRef* descriptor)
 {
     if (!descriptor)
         return kDescBadParameter;
-    const HandleStore& handles = HandleStore::instance();
+    HandleStore& handles = HandleStore::instance();
     if (!handles.contains(handle))
         return kDescNoHandle;
-    return guarded(
-        [&] { return parseDescriptor(handles.bytes(handle), size_t(handles.size(handle)), descriptor); });
+    return guarded([&] {
+        return parseDescriptor(handles.bytes(handle), size_t(handles.size(handle)), descriptor,
+                               handles.keeper(handle));
+    });
 }
 
 // Host strings go in as copies of their text and come out as new strings the caller releases.
@@ -426,10 +552,18 @@ static SuiteResult descPutHostString(DescriptorRef descriptor, DescriptorKey key
     const std::u16string* found = HostStringStore::instance().find(text);
     if (!found)
         return kDescBadParameter;
+    if (found->size() > UINT32_MAX / 2)
+        return kDescBadParameter;
     return guarded([&] {
+        std::string units(found->size() * 2, '\0');
+        for (size_t i = 0; i < found->size(); ++i) {
+            units[2 * i] = char(uint8_t((*found)[i]));
+            units[2 * i + 1] = char(uint8_t((*found)[i] >> 8));
+        }
         DescValue v;
-        v.wide = *found;
-        return putValue(descriptor, false, key, DescKind::HostString, std::move(v));
+        v.payload = units.data();
+        v.size = uint32_t(units.size());
+        return putValue(descriptor, false, key, DescKind::HostString, v);
     });
 }
 
@@ -440,7 +574,7 @@ static SuiteResult descGetHostString(DescriptorRef descriptor, DescriptorKey key
     if (result != 0)
         return result;
     return guarded([&]() -> SuiteResult {
-        HostString made = HostStringStore::instance().create(found->wide);
+        HostString made = HostStringStore::instance().create(found->wide());
         if (!made)
             return kDescOutOfMemory;
         *text = made;
@@ -452,11 +586,10 @@ static SuiteResult descPutData(DescriptorRef descriptor, DescriptorKey key, int3
 {
     if (length < 0 || (length > 0 && !bytes))
         return kDescBadParameter;
-    return guarded([&] {
-        DescValue v;
-        assignBytes(v.bytes, static_cast<const char*>(bytes), size_t(length));
-        return putValue(descriptor, false, key, DescKind::Data, std::move(v));
-    });
+    DescValue v;
+    v.payload = length > 0 ? static_cast<const char*>(bytes) : "";
+    v.size = uint32_t(length);
+    return putValue(descriptor, false, key, DescKind::Data, v);
 }
 
 static SuiteResult descGetDataLength(DescriptorRef descriptor, DescriptorKey key, int32_t* length)
@@ -500,7 +633,7 @@ static SuiteResult listPutFloat(ListRef list, double value)
 {
     DescValue v;
     v.number = value;
-    return putValue(list, true, 0, DescKind::Float, std::move(v));
+    return putValue(list, true, 0, DescKind::Float, v);
 }
 
 static SuiteResult listPutObject(ListRef list, DescriptorKey classKey, DescriptorRef object)
@@ -508,7 +641,7 @@ static SuiteResult listPutObject(ListRef list, DescriptorKey classKey, Descripto
     DescValue v;
     v.classKey = classKey;
     v.node = object;
-    return putValue(list, true, 0, DescKind::Object, std::move(v));
+    return putValue(list, true, 0, DescKind::Object, v);
 }
 
 // The element at `index` when the list exists and holds one of `kind` there.

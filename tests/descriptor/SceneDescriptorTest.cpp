@@ -121,13 +121,13 @@ struct SceneDescriptorTest : StandInTest {
 
 static std::vector<uint8_t> dataOf(const DescValue& value)
 {
-    return std::vector<uint8_t>(value.bytes.begin(), value.bytes.end());
+    return std::vector<uint8_t>(value.payload, value.payload + value.size);
 }
 
 static std::vector<int32_t> wordsOf(const DescValue& value)
 {
-    std::vector<int32_t> words(value.bytes.size() / 4);
-    std::memcpy(words.data(), value.bytes.data(), words.size() * 4);
+    std::vector<int32_t> words(value.size / 4);
+    std::memcpy(words.data(), value.payload, words.size() * 4);
     return words;
 }
 
@@ -145,7 +145,7 @@ TEST_F(SceneDescriptorTest, OneTriangleSceneKeyByKeyInOrder)
     EXPECT_EQ(valueOf(top, "GamB").number, 0.10000000149011612);
     EXPECT_EQ(valueOf(top, "Gunt").number, 1.0);
     EXPECT_EQ(valueOf(top, "Gfps").number, 30.0);
-    EXPECT_EQ(valueOf(top, "GRNm").bytes, "");
+    EXPECT_EQ(valueOf(top, "GRNm").bytes(), "");
     EXPECT_TRUE(entriesOf(valueOf(top, "lite").node).empty());
     EXPECT_TRUE(entriesOf(valueOf(top, "caml").node).empty());
     EXPECT_TRUE(entriesOf(valueOf(top, "KeFL").node).empty());
@@ -166,8 +166,8 @@ TEST_F(SceneDescriptorTest, OneTriangleSceneKeyByKeyInOrder)
                                      {"hmat", B},
                                      {"hsmt", B}}));
     const DescValue& verl = valueOf(msho, "verl");
-    ASSERT_EQ(verl.bytes.size(), 72u);
-    EXPECT_EQ(std::memcmp(verl.bytes.data(), mesh->vertices, 72), 0);
+    ASSERT_EQ(verl.size, 72u);
+    EXPECT_EQ(std::memcmp(verl.payload, mesh->vertices, 72), 0);
     EXPECT_EQ(wordsOf(valueOf(msho, "facl")), (std::vector<int32_t>{3, 0, 0, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(wordsOf(valueOf(msho, "faci")),
               (std::vector<int32_t>{0, 100, 200, 300, 1, 101, 201, 301, 2, 102, 202, 302}));
@@ -185,7 +185,7 @@ TEST_F(SceneDescriptorTest, OneTriangleSceneKeyByKeyInOrder)
     EXPECT_EQ(elementOf(materials, 0).classKey, fourCC("mtlo"));
     uint32_t mtlo = elementOf(materials, 0).node;
     EXPECT_EQ(entriesOf(mtlo), kMaterialKeys);
-    EXPECT_EQ(valueOf(mtlo, "Nm  ").bytes, "grey");
+    EXPECT_EQ(valueOf(mtlo, "Nm  ").bytes(), "grey");
     EXPECT_EQ(valueOf(mtlo, "dred").number, 192.0 / 255.0);
     EXPECT_EQ(valueOf(mtlo, "shad").integer, 4);
     uint32_t maps = valueOf(mtlo, "mapl").node;
@@ -204,11 +204,11 @@ TEST_F(SceneDescriptorTest, QuadAndTriangleSendQuadCornersFirst)
     DescriptorRef top = convert();
     ASSERT_NE(top, 0u);
     uint32_t msho = elementOf(valueOf(top, "mshl").node, 0).node;
-    EXPECT_EQ(valueOf(msho, "facl").bytes.size(), 72u);
+    EXPECT_EQ(valueOf(msho, "facl").bytes().size(), 72u);
     EXPECT_EQ(wordsOf(valueOf(msho, "facl")),
               (std::vector<int32_t>{4, 0, 0, 1, 0, 0, 0, 0, 0, 3, 0, 0, 1, 0, 0, 0, 0, 0}));
     const DescValue& faci = valueOf(msho, "faci");
-    ASSERT_EQ(faci.bytes.size(), 112u);
+    ASSERT_EQ(faci.size, 112u);
     std::vector<int32_t> expected;
     for (int32_t corner = 0; corner < 7; ++corner)
         expected.insert(expected.end(), {corner, 100 + corner, 200 + corner, 300 + corner});
@@ -238,7 +238,7 @@ TEST_F(SceneDescriptorTest, BlocksAreWrittenOnlyForNonEmptyArraysInTheirOrder)
                                      {"shdw", I},
                                      {"hmat", B},
                                      {"hsmt", B}}));
-    EXPECT_EQ(valueOf(msho, "nrml").bytes.size(), 24u);
+    EXPECT_EQ(valueOf(msho, "nrml").bytes().size(), 24u);
     const double uv[2] = {0.25, 0.75};
     EXPECT_EQ(dataOf(valueOf(msho, "uvl ")), std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(uv),
                                                                   reinterpret_cast<const uint8_t*>(uv) + 16));
@@ -269,7 +269,7 @@ TEST_F(SceneDescriptorTest, TexturePathGoesToTheFirstMapObject)
     for (int32_t k = 0; k < 7; ++k) {
         uint32_t map = elementOf(maps, size_t(k)).node;
         EXPECT_EQ(valueOf(map, "Type").integer, k);
-        EXPECT_EQ(valueOf(map, "Nm  ").bytes, k == 0 ? "/textures/wood.png" : "") << k;
+        EXPECT_EQ(valueOf(map, "Nm  ").bytes(), k == 0 ? "/textures/wood.png" : "") << k;
         EXPECT_EQ(valueOf(map, "flag").integer, k == 0 ? 0 : 16) << k;
         EXPECT_EQ(valueOf(map, "srgh").number, k == 5 ? 0.0 : 1.0) << k;
     }
@@ -352,7 +352,7 @@ TEST_F(SceneDescriptorTest, LightsCamerasAndInstancesWithTracks)
     EXPECT_EQ(elementOf(positions, 0).classKey, fourCC("acPs"));
     uint32_t track = elementOf(positions, 0).node;
     EXPECT_EQ(entriesOf(track), keys({{"FlNn", S}, {"flag", I}, {"KeyS", I}, {"KAFL", L}}));
-    EXPECT_EQ(valueOf(track, "FlNn").bytes, "position");
+    EXPECT_EQ(valueOf(track, "FlNn").bytes(), "position");
     EXPECT_EQ(valueOf(track, "flag").integer, 5);
     EXPECT_EQ(valueOf(track, "KeyS").integer, 2);
     uint32_t trackKeys = valueOf(track, "KAFL").node;
@@ -437,7 +437,7 @@ TEST_F(SceneDescriptorTest, InstanceTrackListsInTheirOrderWithTheirClasses)
         for (size_t i = 0; i < 2; ++i) {
             const DescValue& track = elementOf(list, i);
             EXPECT_EQ(keyName(track.classKey), c.classKey) << c.key;
-            EXPECT_EQ(valueOf(track.node, "FlNn").bytes, std::string(c.key) + (i == 0 ? "-1" : "-2"));
+            EXPECT_EQ(valueOf(track.node, "FlNn").bytes(), std::string(c.key) + (i == 0 ? "-1" : "-2"));
             EXPECT_EQ(valueOf(track.node, "flag").integer, expectedFlag++) << c.key;
         }
     }
@@ -561,7 +561,7 @@ TEST_F(SceneDescriptorTest, NameWithoutTerminatorIsSentCut)
     std::memset(mesh->name, 'n', kNameSize);
     DescriptorRef top = convert();
     uint32_t msho = elementOf(valueOf(top, "mshl").node, 0).node;
-    EXPECT_EQ(valueOf(msho, "Nm  ").bytes, std::string(kNameSize - 1, 'n'));
+    EXPECT_EQ(valueOf(msho, "Nm  ").bytes(), std::string(kNameSize - 1, 'n'));
     ds->free(top);
 }
 

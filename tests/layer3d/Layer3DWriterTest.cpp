@@ -173,7 +173,7 @@ TEST_F(Layer3DWriterTest, SavedStatesCarryTheirNamesAndTheCurrentStateNone)
         KeyList expected = kStateKeys;
         expected.insert(expected.begin(), KeyList::value_type{"key3DStateName", kH});
         EXPECT_EQ(keysOf(states[i].value.node), expected);
-        EXPECT_EQ(at(states[i].value.node, "key3DStateName").wide, names[i]);
+        EXPECT_EQ(at(states[i].value.node, "key3DStateName").wide(), names[i]);
     }
     EXPECT_EQ(at(states[1].value.node, "key3DCurrentFOV").number, 90.0 * kDegreesToRadians);
     EXPECT_EQ(at(states[1].value.node, "key3DOrthographic").integer, 1);
@@ -188,8 +188,8 @@ TEST_F(Layer3DWriterTest, AStateNameIsReadWithinItsBuffer)
     std::fill(record.stateNames[0], record.stateNames[0] + kStateNameSize, u'n');
     const auto& states = elements(at(frameReader(write()), "key3DStateList").node);
     ASSERT_EQ(states.size(), 2u);
-    EXPECT_EQ(at(states[0].value.node, "key3DStateName").wide, std::u16string(kStateNameSize - 1, u'n'));
-    EXPECT_EQ(at(states[1].value.node, "key3DStateName").wide, u"");
+    EXPECT_EQ(at(states[0].value.node, "key3DStateName").wide(), std::u16string(kStateNameSize - 1, u'n'));
+    EXPECT_EQ(at(states[1].value.node, "key3DStateName").wide(), u"");
 }
 
 TEST_F(Layer3DWriterTest, TexturesGoWithEmptyTextsForMissingOnesAndFlagsOnlyWhenKept)
@@ -206,12 +206,12 @@ TEST_F(Layer3DWriterTest, TexturesGoWithEmptyTextsForMissingOnesAndFlagsOnlyWhen
         EXPECT_EQ(texture.value.classKey, key("key3DTextureObject"));
         EXPECT_EQ(keysOf(texture.value.node), expected);
     }
-    EXPECT_EQ(at(textures[0].value.node, "key3DTextureName").wide, u"");
-    EXPECT_EQ(at(textures[0].value.node, "key3DTexturePath").wide, u"tex/a.png");
+    EXPECT_EQ(at(textures[0].value.node, "key3DTextureName").wide(), u"");
+    EXPECT_EQ(at(textures[0].value.node, "key3DTexturePath").wide(), u"tex/a.png");
     EXPECT_EQ(at(textures[0].value.node, "key3DTextureVisible").integer, 0);
     EXPECT_EQ(at(textures[0].value.node, "key3DTextureType").integer, 3);
-    EXPECT_EQ(at(textures[1].value.node, "key3DTextureName").wide, u"Holz");
-    EXPECT_EQ(at(textures[1].value.node, "key3DTexturePath").wide, u"");
+    EXPECT_EQ(at(textures[1].value.node, "key3DTextureName").wide(), u"Holz");
+    EXPECT_EQ(at(textures[1].value.node, "key3DTexturePath").wide(), u"");
     EXPECT_EQ(at(textures[1].value.node, "key3DTextureVisible").integer, 1);
     EXPECT_EQ(at(textures[1].value.node, "key3DTextureType").integer, -2);
 }
@@ -244,7 +244,7 @@ TEST_F(Layer3DWriterTest, TheFileNameGoesAsAHostStringOfItsUnits)
     KeyList expected = kFrameReaderKeys;
     expected.insert(expected.begin() + 5, KeyList::value_type{"key3DFileName", kH});
     EXPECT_EQ(keysOf(fr), expected);
-    EXPECT_EQ(at(fr, "key3DFileName").wide, u"C:\\Modelle\\W\u00fcrfel \U0001F3B2.vxo");
+    EXPECT_EQ(at(fr, "key3DFileName").wide(), u"C:\\Modelle\\W\u00fcrfel \U0001F3B2.vxo");
 }
 
 TEST_F(Layer3DWriterTest, TheSceneGoesNestedAndItsHandleIsGivenBack)
@@ -259,8 +259,8 @@ TEST_F(Layer3DWriterTest, TheSceneGoesNestedAndItsHandleIsGivenBack)
     EXPECT_EQ(at(scene, fourCC("VrsM")).integer, 1);
     const auto& meshes = elements(at(scene, fourCC("mshl")).node);
     ASSERT_EQ(meshes.size(), 1u);
-    EXPECT_EQ(at(meshes[0].value.node, fourCC("Nm  ")).bytes, "tri");
-    EXPECT_EQ(at(meshes[0].value.node, fourCC("verl")).bytes.size(), 3 * sizeof(Vector3D));
+    EXPECT_EQ(at(meshes[0].value.node, fourCC("Nm  ")).bytes(), "tri");
+    EXPECT_EQ(at(meshes[0].value.node, fourCC("verl")).bytes().size(), 3 * sizeof(Vector3D));
     EXPECT_EQ(handles.liveCount(), 0u);
 }
 
