@@ -1,5 +1,6 @@
 #include "VXO_import/VXO_read.h"
 
+#include "common/io/LargeArrays.h"
 #include "common/io/checkReport.h"
 
 #include "scene/MeshArrays.h"
@@ -187,12 +188,21 @@ private:
     std::vector<Node> m_nodes;
 };
 
-// The per-mesh tables of the smoothing: face normals in single precision, and for each point the run
-// of faces that use it (a face once per corner), built by counting.
+// What the smoothing reads of a face when it is a neighbour: its normal in single precision, and the
+// cosine of its surface's smoothing angle, negated when the surface is double-sided; 0 when the face
+// joins no sum (fewer than three corners, or a flat surface).
+struct FaceSmoothing {
+    float normal[3];
+    float threshold;
+};
+
+// The per-mesh tables of the smoothing: each face's FaceSmoothing, and for each point the run of faces
+// that use it (a face once per corner), built by counting. Every element of the first three is written
+// before it is read, so they are not cleared first.
 struct SmoothingTables {
-    std::vector<float> faceNormals;  // three per face
-    std::vector<int32_t> pointFaces;
-    std::vector<size_t> pointStarts;
+    std::unique_ptr<FaceSmoothing[]> faces;
+    std::unique_ptr<int32_t[]> pointFaces;
+    std::unique_ptr<size_t[]> pointStarts;
     std::vector<uint32_t> cornerCounts;
     // The smoothing of each material position.
     const std::vector<Smoothing>* materials;
@@ -223,6 +233,8 @@ struct KXVXOReader::FinishLookups {
     std::vector<int32_t> materialNameIndices;
     // The kept maps of each mesh.
     std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> layerMaps;
+    // Room for the corners of a large face while its coordinates are looked up.
+    std::vector<std::pair<int32_t, int32_t>> cornerScratch;
 };
 
 // Unit normal of a face from its first, second and last corner; zero when the face has fewer than three
@@ -249,42 +261,48 @@ static void faceNormal(const Mesh3D* mesh, const Face3D& face, float* normal)
     normal[2] = float(nz * scale);
 }
 
-static Normal storedNormal(const std::vector<float>& faceNormals, int32_t face)
+static FaceSmoothing faceSmoothing(const Face3D& face, const Smoothing& smoothing, const float* normal)
 {
-    const float* n = &faceNormals[3 * size_t(face)];
+    FaceSmoothing record{{normal[0], normal[1], normal[2]}, 0.0f};
+    if (face.cornerCount >= 3 && smoothing.threshold > 0.0f)
+        record.threshold = smoothing.doubleSided ? -smoothing.threshold : smoothing.threshold;
+    return record;
+}
+
+static Normal storedNormal(const SmoothingTables& tables, int32_t face)
+{
+    const float* n = tables.faces[size_t(face)].normal;
     return {n[0], n[1], n[2]};
 }
 
-// Calls visit(face, smoothing) for each entry of the point's run that can join a sum: a face of three
-// or more corners on a smoothed surface.
+// Calls visit(record) for the faces of the point's run that can join a sum, in the order of the run.
 template <class Visit>
-static void forEachSmoothedNeighbour(const Mesh3D* mesh, int32_t point, const SmoothingTables& tables,
-                                     Visit visit)
+static void forEachSmoothedNeighbour(int32_t point, const SmoothingTables& tables, Visit visit)
 {
-    const size_t start = tables.pointStarts[size_t(point)];
-    for (size_t k = 0; k < tables.cornerCounts[size_t(point)]; ++k) {
-        const int32_t g = tables.pointFaces[start + k];
-        const Face3D& neighbour = mesh->faces[g];
-        if (neighbour.cornerCount < 3)
-            continue;
-        const Smoothing& smoothing = (*tables.materials)[size_t(neighbour.materialIndex)];
-        if (smoothing.threshold > 0.0f)
-            visit(g, smoothing);
+    const int32_t* run = tables.pointFaces.get() + tables.pointStarts[size_t(point)];
+    const uint32_t count = tables.cornerCounts[size_t(point)];
+    for (uint32_t k = 0; k < count; ++k) {
+        const FaceSmoothing& neighbour = tables.faces[size_t(run[k])];
+        if (neighbour.threshold != 0.0f)
+            visit(neighbour);
     }
 }
 
 // The sum of the normals of the faces round the point that lie within their own surface's smoothing
 // threshold of `own` (a double-sided neighbour facing away counts reversed), in the order of its run.
-static Normal sumOfNeighbours(const Mesh3D* mesh, int32_t point, const Normal& own,
-                              const SmoothingTables& tables)
+static Normal sumOfNeighbours(int32_t point, const Normal& own, const SmoothingTables& tables)
 {
     Normal sum{0.0, 0.0, 0.0};
-    forEachSmoothedNeighbour(mesh, point, tables, [&](int32_t g, const Smoothing& smoothing) {
-        const Normal n = storedNormal(tables.faceNormals, g);
+    forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& neighbour) {
+        const Normal n{neighbour.normal[0], neighbour.normal[1], neighbour.normal[2]};
         const double d = n.x * own.x + n.y * own.y + n.z * own.z;
-        if (d > smoothing.threshold) {
+        const float threshold = neighbour.threshold;
+        if (threshold > 0.0f) {
+            if (d > threshold)
+                sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
+        } else if (d > -threshold) {
             sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
-        } else if (smoothing.doubleSided && d < -smoothing.threshold) {
+        } else if (d < threshold) {
             sum = {sum.x - n.x, sum.y - n.y, sum.z - n.z};
         }
     });
@@ -292,13 +310,15 @@ static Normal sumOfNeighbours(const Mesh3D* mesh, int32_t point, const Normal& o
 }
 
 // The neighbours of a point that can join a sum, in a tree.
-static NeighbourTree neighbourTree(const Mesh3D* mesh, int32_t point, const SmoothingTables& tables)
+static NeighbourTree neighbourTree(int32_t point, const SmoothingTables& tables)
 {
     std::vector<Neighbour> neighbours;
     neighbours.reserve(tables.cornerCounts[size_t(point)]);
-    forEachSmoothedNeighbour(mesh, point, tables, [&](int32_t g, const Smoothing& smoothing) {
-        const float* n = &tables.faceNormals[3 * size_t(g)];
-        neighbours.push_back({{n[0], n[1], n[2], smoothing.threshold, smoothing.doubleSided ? 1.0f : 0.0f}});
+    forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& neighbour) {
+        const float* n = neighbour.normal;
+        const bool doubleSided = neighbour.threshold < 0.0f;
+        const float threshold = doubleSided ? -neighbour.threshold : neighbour.threshold;
+        neighbours.push_back({{n[0], n[1], n[2], threshold, doubleSided ? 1.0f : 0.0f}});
     });
     return NeighbourTree(std::move(neighbours));
 }
@@ -307,7 +327,7 @@ static NeighbourTree neighbourTree(const Mesh3D* mesh, int32_t point, const Smoo
 // round the point (the face's own normal when that sum has no length).
 static Normal smoothVertexNormal(const Mesh3D* mesh, int32_t face, int32_t point, SmoothingTables& tables)
 {
-    const Normal own = storedNormal(tables.faceNormals, face);
+    const Normal own = storedNormal(tables, face);
     const float threshold = (*tables.materials)[size_t(mesh->faces[face].materialIndex)].threshold;
     if (threshold <= 0.0f)
         return own;
@@ -326,10 +346,10 @@ static Normal smoothVertexNormal(const Mesh3D* mesh, int32_t face, int32_t point
     if (corners > kTreeCorners) {
         auto tree = tables.trees.find(point);
         if (tree == tables.trees.end())
-            tree = tables.trees.emplace(point, neighbourTree(mesh, point, tables)).first;
+            tree = tables.trees.emplace(point, neighbourTree(point, tables)).first;
         sum = tree->second.sum(own);
     } else {
-        sum = sumOfNeighbours(mesh, point, own, tables);
+        sum = sumOfNeighbours(point, own, tables);
     }
     Normal result = own;
     const double length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
@@ -352,10 +372,20 @@ static void orderVMADFirst(std::vector<UVMapEntry*>& entries)
 // sorted by map name, then polygon, then UV index (the order they were added in), so that a corner
 // finds its coordinate by two binary searches in its point's run. Every reference is written once
 // before it is read, so the block is not cleared first.
+//
+// A map that a projection made and that no other map of the mesh shares its name with has no
+// references: its coordinates lie in corner order from firstUV on, so a corner finds its own by its
+// position (cornerMaps, by name index).
 struct KXVXOReader::PointUVTable {
+    struct CornerMap {
+        int32_t firstUV;
+        int32_t faces;  // the faces the map covers
+    };
+
     std::vector<uint32_t> starts;
     std::unique_ptr<PointUVRef[]> refs;
     size_t refCount = 0;
+    std::unordered_map<int32_t, CornerMap> cornerMaps;
 };
 
 // A function object rather than a function, so that the sorts and searches inline it.
@@ -367,26 +397,24 @@ static const auto refBefore = [](const KXVXOReader::PointUVRef& a, const KXVXORe
     return a.uvIndex < b.uvIndex;
 };
 
-// Calls visit(entry, j, point) for each entry j of the maps that gives the layer a coordinate, in the
-// order the coordinates are added; stops at the first false.
+// Calls visit(j, point) for each entry j of the map that gives the layer a coordinate, in the order
+// the coordinates are added; stops at the first false.
 template <class Visit>
-static bool forEachMapCoordinate(const Mesh3D* mesh, const std::vector<UVMapEntry*>& entries, Visit visit)
+static bool forEachMapCoordinate(const Mesh3D* mesh, const UVMapEntry& entry, Visit visit)
 {
-    for (const UVMapEntry* entry : entries) {
-        const VXOVMap& map = entry->map;
-        // Fewer than two values per entry cannot make a coordinate.
-        if (map.dimension < 2)
+    const VXOVMap& map = entry.map;
+    // Fewer than two values per entry cannot make a coordinate.
+    if (map.dimension < 2)
+        return true;
+    for (size_t j = 0; j < map.points.size(); ++j) {
+        const int32_t point = map.points[j];
+        // An entry for a point the layer does not have is dropped whole.
+        if (point < 0 || point >= mesh->vertexCount)
             continue;
-        for (size_t j = 0; j < map.points.size(); ++j) {
-            const int32_t point = map.points[j];
-            // An entry for a point the layer does not have is dropped whole.
-            if (point < 0 || point >= mesh->vertexCount)
-                continue;
-            if (2 * j + 1 >= map.values.size() || (map.isVMAD && j >= map.polygons.size()))
-                break;
-            if (!visit(*entry, j, point))
-                return false;
-        }
+        if (2 * j + 1 >= map.values.size() || (map.isVMAD && j >= map.polygons.size()))
+            break;
+        if (!visit(j, point))
+            return false;
     }
     return true;
 }
@@ -399,45 +427,76 @@ std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> KXVXOReader::collect
     return layers;
 }
 
+// Whether each map is one that a corner finds its coordinate in by position: made by a projection,
+// with a coordinate for every entry, and alone with its name among the mesh's maps.
+static std::vector<bool> cornerMapsAmong(const std::vector<UVMapEntry*>& entries)
+{
+    std::unordered_map<int32_t, size_t> maps;
+    for (const UVMapEntry* entry : entries)
+        ++maps[entry->nameIndex];
+    std::vector<bool> cornerMap(entries.size(), false);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const UVMapEntry& entry = *entries[i];
+        const VXOVMap& map = entry.map;
+        cornerMap[i] = entry.cornerFaces >= 0 && maps[entry.nameIndex] == 1 && map.isVMAD &&
+                       map.dimension == 2 && map.values.size() == 2 * map.points.size() &&
+                       map.polygons.size() == map.points.size();
+    }
+    return cornerMap;
+}
+
 bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::vector<UVMapEntry*>& entries)
 {
     for (const UVMapEntry* entry : entries) {
         if (entry->map.dimension != 2)
             m_dimensionCheck.report(__LINE__);
     }
+    const std::vector<bool> cornerMap = cornerMapsAmong(entries);
 
     // Count the references of each point (point p's at starts[p + 2]), so that the sums leave each
     // point's start at starts[p + 1]: filling the runs moves it on to the start of the next point.
     std::vector<uint32_t>& starts = pointUVs.starts;
+    reserveLarge(starts, size_t(mesh->vertexCount) + 2);
     starts.assign(size_t(mesh->vertexCount) + 2, 0);
     size_t total = 0;
-    forEachMapCoordinate(mesh, entries, [&](const UVMapEntry&, size_t, int32_t point) {
-        ++starts[size_t(point) + 2];
-        ++total;
-        return true;
-    });
+    size_t coordinates = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        forEachMapCoordinate(mesh, *entries[i], [&](size_t, int32_t point) {
+            if (!cornerMap[i]) {
+                ++starts[size_t(point) + 2];
+                ++total;
+            }
+            ++coordinates;
+            return true;
+        });
+    }
     // Every reference has a coordinate of its own, and the mesh counts them in 32 bits.
-    if (total > size_t(INT32_MAX))
+    if (coordinates > size_t(INT32_MAX))
         return false;
     for (size_t p = 1; p < starts.size(); ++p)
         starts[p] += starts[p - 1];
 
-    pointUVs.refs.reset(new PointUVRef[total]);
+    pointUVs.refs = newLargeArray<PointUVRef>(total);
     pointUVs.refCount = total;
     // Room for every coordinate at once.
-    int32_t uvGrowthHint = total > 8 ? int32_t(total) : 8;
-    const bool added =
-        forEachMapCoordinate(mesh, entries, [&](const UVMapEntry& entry, size_t j, int32_t point) {
-            const VXOVMap& map = entry.map;
+    int32_t uvGrowthHint = coordinates > 8 ? int32_t(coordinates) : 8;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const UVMapEntry& entry = *entries[i];
+        const VXOVMap& map = entry.map;
+        if (cornerMap[i])
+            pointUVs.cornerMaps[entry.nameIndex] = {mesh->uvCount, entry.cornerFaces};
+        const bool added = forEachMapCoordinate(mesh, entry, [&](size_t j, int32_t point) {
             const int32_t uvIndex = mesh->uvCount;
             if (!addUV(mesh, uvGrowthHint, map.values[2 * j], map.values[2 * j + 1]))
                 return false;
-            pointUVs.refs[starts[size_t(point) + 1]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex,
-                                                          entry.nameIndex};
+            if (!cornerMap[i])
+                pointUVs.refs[starts[size_t(point) + 1]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex,
+                                                              entry.nameIndex};
             return true;
         });
-    if (!added)
-        return false;
+        if (!added)
+            return false;
+    }
     starts.pop_back();
 
     for (size_t p = 0; p + 1 < starts.size(); ++p)
@@ -473,8 +532,42 @@ static int32_t cornerUV(const KXVXOReader::PointUVTable& pointUVs, int32_t point
     return 0;
 }
 
-void KXVXOReader::buildPolygonUVIndices(Mesh3D* mesh, int32_t faceIndex, const PointUVTable& pointUVs,
-                                        FinishLookups& lookups)
+// The coordinates of a face from a map that holds one for each of its corners, from `first` on in
+// file order: the first reference for this face at a corner's point is that of the first corner, in
+// file order, at the point. The face's corners stand reversed by now, so file position k - 1 - j is
+// corner j here, and an earlier file position at the same point is a later corner here.
+static void cornerMapUVs(Face3D& face, int32_t first, std::vector<std::pair<int32_t, int32_t>>& scratch)
+{
+    const int32_t k = face.cornerCount;
+    const int32_t* points = face.vertexIndices;
+    // Few corners are compared with each other; many are sorted by point, each run of one point taking
+    // the coordinate of its last corner here.
+    if (k <= 32) {
+        for (int32_t j = 0; j < k; ++j) {
+            int32_t at = k - 1;
+            while (points[at] != points[j])
+                --at;
+            face.uvIndices[j] = first + (k - 1 - at);
+        }
+        return;
+    }
+    scratch.clear();
+    for (int32_t j = 0; j < k; ++j)
+        scratch.emplace_back(points[j], j);
+    std::sort(scratch.begin(), scratch.end());
+    for (size_t run = 0; run < scratch.size();) {
+        size_t end = run + 1;
+        while (end < scratch.size() && scratch[end].first == scratch[run].first)
+            ++end;
+        const int32_t uv = first + (k - 1 - scratch[end - 1].second);
+        for (size_t i = run; i < end; ++i)
+            face.uvIndices[scratch[i].second] = uv;
+        run = end;
+    }
+}
+
+void KXVXOReader::buildPolygonUVIndices(Mesh3D* mesh, int32_t faceIndex, size_t firstCorner,
+                                        const PointUVTable& pointUVs, FinishLookups& lookups)
 {
     Face3D& face = mesh->faces[faceIndex];
     const Material3D* material = m_materials.at(face.materialIndex);
@@ -484,6 +577,17 @@ void KXVXOReader::buildPolygonUVIndices(Mesh3D* mesh, int32_t faceIndex, const P
     int32_t& nameIndex = lookups.materialNameIndices[size_t(face.materialIndex)];
     if (nameIndex < 0)
         nameIndex = findOrAddUVName(collectMaterialUVName(uint32_t(face.materialIndex)));
+    if (!pointUVs.cornerMaps.empty()) {
+        const auto cornerMap = pointUVs.cornerMaps.find(nameIndex);
+        if (cornerMap != pointUVs.cornerMaps.end()) {
+            // A face added after the projection has no coordinate in its map.
+            if (faceIndex < cornerMap->second.faces)
+                cornerMapUVs(face, cornerMap->second.firstUV + int32_t(firstCorner), lookups.cornerScratch);
+            else
+                std::fill(face.uvIndices, face.uvIndices + face.cornerCount, 0);
+            return;
+        }
+    }
     for (int32_t j = 0; j < face.cornerCount; ++j)
         face.uvIndices[j] = cornerUV(pointUVs, face.vertexIndices[j], faceIndex, nameIndex);
 }
@@ -506,7 +610,8 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
 
     SmoothingTables tables;
     tables.materials = &lookups.materialSmoothing;
-    tables.faceNormals.assign(3 * faceCount, 0.0f);
+    tables.faces = newLargeArray<FaceSmoothing>(faceCount);
+    reserveLarge(tables.cornerCounts, pointCount);
     tables.cornerCounts.assign(pointCount, 0);
     size_t cornerTotal = 0;
     for (size_t f = 0; f < faceCount; ++f) {
@@ -515,21 +620,22 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
         cornerTotal += corners;
         for (size_t j = 0; j < corners; ++j)
             ++tables.cornerCounts[size_t(face.vertexIndices[j])];
-        faceNormal(mesh, face, &tables.faceNormals[3 * f]);
+        float normal[3] = {0.0f, 0.0f, 0.0f};
+        faceNormal(mesh, face, normal);
         std::reverse(face.vertexIndices, face.vertexIndices + corners);
 
         const int32_t tag = face.materialIndex;
-        if (tag < 0 || size_t(tag) >= lookups.tagMaterials.size()) {
+        const bool known = tag >= 0 && size_t(tag) < lookups.tagMaterials.size();
+        if (!known)
             m_materialCheck.report(__LINE__);
-            face.materialIndex = 0;
-            continue;
-        }
-        face.materialIndex = lookups.tagMaterials[size_t(tag)];
-        buildPolygonUVIndices(mesh, int32_t(f), pointUVs, lookups);
+        face.materialIndex = known ? lookups.tagMaterials[size_t(tag)] : 0;
+        tables.faces[f] = faceSmoothing(face, lookups.materialSmoothing[size_t(face.materialIndex)], normal);
+        if (known)
+            buildPolygonUVIndices(mesh, int32_t(f), cornerTotal - corners, pointUVs, lookups);
     }
 
     // The scene's frame: (x, y, z) becomes (x, z, y). Each point's run starts after those before it.
-    tables.pointStarts.assign(pointCount, 0);
+    tables.pointStarts = newLargeArray<size_t>(pointCount);
     size_t start = 0;
     for (size_t i = 0; i < pointCount; ++i) {
         Vector3D& v = mesh->vertices[i];
@@ -538,7 +644,7 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
         start += tables.cornerCounts[i];
         tables.cornerCounts[i] = 0;
     }
-    tables.pointFaces.assign(cornerTotal, 0);
+    tables.pointFaces = newLargeArray<int32_t>(cornerTotal);
     for (size_t f = 0; f < faceCount; ++f) {
         const Face3D& face = mesh->faces[f];
         for (int32_t j = 0; j < face.cornerCount; ++j) {

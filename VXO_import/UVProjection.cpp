@@ -1,6 +1,7 @@
 #include "VXO_import/UVProjection.h"
 
 #include "VXO_import/VXO_read.h"
+#include "common/io/LargeArrays.h"
 
 #include "scene/Scene3D.h"
 
@@ -201,9 +202,9 @@ static VXOVMap projectMesh(const Mesh3D* mesh, const std::string& name, const VX
     size_t corners = 0;
     for (int32_t f = 0; f < mesh->faceCount; ++f)
         corners += size_t(mesh->faces[f].cornerCount);
-    map.values.reserve(2 * corners);
-    map.points.reserve(corners);
-    map.polygons.reserve(corners);
+    reserveLarge(map.values, 2 * corners);
+    reserveLarge(map.points, corners);
+    reserveLarge(map.polygons, corners);
 
     // The coordinates of a point in the frame; u and v from the given components.
     const auto project = [&](const Vector3D& p, int uAt, int vAt, float& u, float& v) {
@@ -238,6 +239,7 @@ static VXOVMap projectMesh(const Mesh3D* mesh, const std::string& name, const VX
     // worked out once (when the points are no more than the corners, so that this costs no more).
     std::vector<float> pointValues;
     if (kind != ProjectionCubic && size_t(mesh->vertexCount) <= corners) {
+        reserveLarge(pointValues, 2 * size_t(mesh->vertexCount));
         pointValues.resize(2 * size_t(mesh->vertexCount));
         for (int32_t i = 0; i < mesh->vertexCount; ++i)
             project(mesh->vertices[i], uIndex, vIndex, pointValues[2 * size_t(i)],
@@ -298,13 +300,9 @@ std::string projectUVs(const VXOSurface& surface, KXVXOReader& reader, const VXO
     // An axis beyond Z is taken as Z.
     const int axis = block.imageMap.axis > 2 ? 2 : block.imageMap.axis;
 
-    // The maps reach the reader through its own takeVMap, which files them under the current mesh.
-    Mesh3D* const previous = reader.currentMesh;
     for (Mesh3D* mesh : meshes) {
         VXOVMap map = projectMesh(mesh, name, block, matrix, axis, kind);
-        reader.currentMesh = mesh;
-        reader.takeVMap(map);
+        reader.takeProjectedMap(mesh, map);
     }
-    reader.currentMesh = previous;
     return name;
 }

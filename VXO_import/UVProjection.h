@@ -43,6 +43,6 @@ void appendNameSuffix(std::string& name);
 std::string makeUniqueVMapName(const KXVXOReader& reader, const std::string& name);
 
 // Projects every face of each mesh that carries the surface, as one per-face TXUV map per mesh handed
-// to the reader's addVMap. Returns the maps' name, or empty when no face carries the surface.
+// to the reader's takeProjectedMap. Returns the maps' name, or empty when no face carries the surface.
 std::string projectUVs(const VXOSurface& surface, KXVXOReader& reader, const VXOTextureBlock& block,
                        ProjectionKind kind);

@@ -16,6 +16,9 @@ public:
     virtual bool beginLayer() = 0;
     // x, y, z of each point in turn.
     virtual bool addPoints(const std::vector<float>& points) = 0;
+    // The polygons of the polygon chunk about to be read, counted beforehand with their corners: the
+    // reader may make room for them at once. False ends the load like a failed addPolygon.
+    virtual bool reservePolygons(int64_t polygons, int64_t corners);
     // One polygon's point indices in file order.
     virtual bool addPolygon(const std::vector<int32_t>& indices) = 0;
     virtual bool addSurface(const VXOSurface& surface) = 0;

@@ -46,6 +46,18 @@ bool KXVXOReader::addPoints(const std::vector<float>& points)
     return true;
 }
 
+bool KXVXOReader::reservePolygons(int64_t polygons, int64_t corners)
+{
+    // Without a layer the first polygon fails the load.
+    if (!currentMesh)
+        return true;
+    // A layer's first polygons make the face array they fill at once, and all their index arrays
+    // lie in one block.
+    if (currentMesh->faceCount == 0 && polygons > faceGrowthHint && polygons <= INT32_MAX)
+        faceGrowthHint = int32_t(polygons);
+    return corners <= 0 || reserveFaceIndices(currentMesh, size_t(corners) * 4);
+}
+
 bool KXVXOReader::addPolygon(const std::vector<int32_t>& indices)
 {
     if (!currentMesh)
@@ -91,15 +103,25 @@ bool KXVXOReader::takeVMap(VXOVMap& vmap)
 {
     if (!currentMesh)
         return false;
-    if (vmap.type != vxoID("TXUV"))
-        return true;
+    if (vmap.type == vxoID("TXUV"))
+        keepMap(currentMesh, vmap, -1);
+    return true;
+}
+
+void KXVXOReader::takeProjectedMap(Mesh3D* mesh, VXOVMap& vmap)
+{
+    keepMap(mesh, vmap, mesh->faceCount);
+}
+
+void KXVXOReader::keepMap(Mesh3D* mesh, VXOVMap& vmap, int32_t cornerFaces)
+{
     UVMapEntry entry;
-    entry.mesh = currentMesh;
+    entry.mesh = mesh;
     entry.nameIndex = findOrAddUVName(vmap.name);
+    entry.cornerFaces = cornerFaces;
     entry.map = std::move(vmap);
     uvMaps.push_back(std::move(entry));
     m_uvNameCarried[size_t(uvMaps.back().nameIndex)] = true;
-    return true;
 }
 
 bool KXVXOReader::setPolygonSurface(int32_t polygon, int32_t tag)
@@ -211,21 +233,44 @@ void KXVXOReader::noteFacesChanged()
         m_changedMeshes.push_back(currentMesh);
 }
 
+// The distinct tags of a mesh's faces, in ascending order.
+static std::vector<int32_t> distinctTags(const Mesh3D* mesh)
+{
+    const size_t faceCount = size_t(mesh->faceCount);
+    int32_t lowest = 0;
+    int32_t highest = 0;
+    for (size_t f = 0; f < faceCount; ++f) {
+        lowest = std::min(lowest, mesh->faces[f].materialIndex);
+        highest = std::max(highest, mesh->faces[f].materialIndex);
+    }
+    std::vector<int32_t> tags;
+    // Tags no larger than the faces are many are marked off in one pass; others are sorted.
+    if (lowest >= 0 && size_t(highest) <= 2 * faceCount + 1024) {
+        std::vector<uint8_t> carried(size_t(highest) + 1, 0);
+        for (size_t f = 0; f < faceCount; ++f)
+            carried[size_t(mesh->faces[f].materialIndex)] = 1;
+        for (size_t t = 0; t < carried.size(); ++t) {
+            if (carried[t])
+                tags.push_back(int32_t(t));
+        }
+    } else {
+        tags.reserve(faceCount);
+        for (size_t f = 0; f < faceCount; ++f)
+            tags.push_back(mesh->faces[f].materialIndex);
+        std::sort(tags.begin(), tags.end());
+        tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    }
+    tags.shrink_to_fit();
+    return tags;
+}
+
 bool KXVXOReader::meshCarriesTag(const Mesh3D* mesh, int32_t tag)
 {
     for (const Mesh3D* changed : m_changedMeshes)
         m_meshTags.erase(changed);
     m_changedMeshes.clear();
     auto found = m_meshTags.find(mesh);
-    if (found == m_meshTags.end()) {
-        std::vector<int32_t> meshTags;
-        meshTags.reserve(size_t(mesh->faceCount));
-        for (int32_t f = 0; f < mesh->faceCount; ++f)
-            meshTags.push_back(mesh->faces[f].materialIndex);
-        std::sort(meshTags.begin(), meshTags.end());
-        meshTags.erase(std::unique(meshTags.begin(), meshTags.end()), meshTags.end());
-        meshTags.shrink_to_fit();
-        found = m_meshTags.emplace(mesh, std::move(meshTags)).first;
-    }
+    if (found == m_meshTags.end())
+        found = m_meshTags.emplace(mesh, distinctTags(mesh)).first;
     return std::binary_search(found->second.begin(), found->second.end(), tag);
 }

@@ -22,6 +22,9 @@ struct UVMapEntry {
     Mesh3D* mesh = nullptr;
     VXOVMap map;
     int32_t nameIndex = 0;  // position of the map's name in KXVXOReader::uvMapNames
+    // For a map a projection made: the mesh's faces when it was made. The map holds one entry for each
+    // corner of those faces, in face and corner order. -1 for a map from the file.
+    int32_t cornerFaces = -1;
 };
 
 // What the finishing step needs of a surface, kept per material position.
@@ -41,10 +44,13 @@ public:
 
     bool beginLayer() override;
     bool addPoints(const std::vector<float>& points) override;
+    bool reservePolygons(int64_t polygons, int64_t corners) override;
     bool addPolygon(const std::vector<int32_t>& indices) override;
     bool addSurface(const VXOSurface& surface) override;
     bool addVMap(const VXOVMap& vmap) override;
     bool takeVMap(VXOVMap& vmap) override;
+    // Keeps a map that a projection made for every face the mesh has (see UVMapEntry::cornerFaces).
+    void takeProjectedMap(Mesh3D* mesh, VXOVMap& vmap);
     bool setPolygonSurface(int32_t polygon, int32_t tag) override;
     bool addTag(const std::string& name) override;
     bool addClip(VXOClip& clip) override;
@@ -107,10 +113,11 @@ private:
     mutable std::unordered_map<std::string, size_t> m_uniqueSuffixes;
 
     void noteFacesChanged();
+    void keepMap(Mesh3D* mesh, VXOVMap& vmap, int32_t cornerFaces);
     bool addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::vector<UVMapEntry*>& entries);
     // The kept maps of each mesh, each mesh's in the order of uvMaps.
     std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> collectLayerVMaps();
-    void buildPolygonUVIndices(Mesh3D* mesh, int32_t face, const PointUVTable& pointUVs,
+    void buildPolygonUVIndices(Mesh3D* mesh, int32_t face, size_t firstCorner, const PointUVTable& pointUVs,
                                FinishLookups& lookups);
     std::string collectMaterialUVName(uint32_t materialIndex);
     bool finishMesh(Mesh3D* mesh, FinishLookups& lookups);

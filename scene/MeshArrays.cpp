@@ -1,5 +1,6 @@
 #include "scene/MeshArrays.h"
 
+#include <cstdint>
 #include <cstring>
 
 // Makes room for one more element, growing the array as the hint says.
@@ -85,27 +86,51 @@ bool addFace(Mesh3D* mesh, int32_t& hint, const Face3D& face)
 static const std::size_t kFirstBlockSlots = 64;
 static const std::size_t kLargestBlockSlots = std::size_t(4) << 20;
 
+// Puts a block of `capacity` slots in front of the mesh's blocks. False, with the blocks as they
+// were, when memory runs out.
+static bool addIndexBlock(Mesh3D* mesh, std::size_t capacity)
+{
+    if (capacity > (SIZE_MAX - sizeof(IndexBlock)) / sizeof(int32_t))
+        return false;
+    IndexBlock* block =
+        static_cast<IndexBlock*>(checkedAlloc(sizeof(IndexBlock) + capacity * sizeof(int32_t)));
+    if (!block)
+        return false;
+    block->next = mesh->indexBlocks;
+    block->capacity = capacity;
+    block->used = 0;
+    mesh->indexBlocks = block;
+    return true;
+}
+
+static bool hasRoom(const IndexBlock* block, std::size_t slots)
+{
+    return block && block->capacity - block->used >= slots;
+}
+
+bool reserveFaceIndices(Mesh3D* mesh, std::size_t slots)
+{
+    if (!mesh)
+        return false;
+    // Exactly the room asked for, so that faces counted beforehand leave nothing over.
+    return slots == 0 || hasRoom(mesh->indexBlocks, slots) || addIndexBlock(mesh, slots);
+}
+
 int32_t* takeFaceIndices(Mesh3D* mesh, int32_t corners)
 {
     if (!mesh || corners < 0)
         return nullptr;
     const std::size_t needed = std::size_t(corners) * 4;
-    IndexBlock* block = mesh->indexBlocks;
-    if (!block || block->capacity - block->used < needed) {
-        std::size_t capacity = block ? block->capacity * 2 : kFirstBlockSlots;
+    if (!hasRoom(mesh->indexBlocks, needed)) {
+        std::size_t capacity = mesh->indexBlocks ? mesh->indexBlocks->capacity * 2 : kFirstBlockSlots;
         if (capacity > kLargestBlockSlots)
             capacity = kLargestBlockSlots;
         if (capacity < needed)
             capacity = needed;
-        IndexBlock* grown =
-            static_cast<IndexBlock*>(checkedAlloc(sizeof(IndexBlock) + capacity * sizeof(int32_t)));
-        if (!grown)
+        if (!addIndexBlock(mesh, capacity))
             return nullptr;
-        grown->next = block;
-        grown->capacity = capacity;
-        grown->used = 0;
-        mesh->indexBlocks = block = grown;
     }
+    IndexBlock* block = mesh->indexBlocks;
     int32_t* slots = reinterpret_cast<int32_t*>(block + 1) + block->used;
     block->used += needed;
     return slots;

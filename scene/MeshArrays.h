@@ -24,3 +24,7 @@ bool addFace(Mesh3D* mesh, int32_t& hint, const Face3D& face);
 // normal, aux, UV), taken from the mesh's index blocks; a new block is added when the newest is
 // full. The arrays belong to the mesh at once. Null when memory runs out or corners is negative.
 int32_t* takeFaceIndices(Mesh3D* mesh, int32_t corners);
+
+// Makes sure the newest index block has room for `slots` more slots (four per corner), adding a block
+// of exactly that room when it has not. False, with the blocks as they were, when memory runs out.
+bool reserveFaceIndices(Mesh3D* mesh, std::size_t slots);

@@ -1,6 +1,7 @@
 #include "common/io/VXOLoad.h"
 
 #include "VXO_import/VXOReader.h"
+#include "common/io/LargeArrays.h"
 #include "common/io/checkReport.h"
 
 #include <QByteArray>
@@ -363,7 +364,7 @@ static bool readPoints(VXOBytes& in, VXOReader& reader, int64_t padded)
     // Points whose data lies wholly beyond the end of the file are not made up.
     const int64_t count = padded / 12;
     std::vector<float> points;
-    points.reserve(size_t(std::min(count, (in.size() - in.pos() + 11) / 12)) * 3);
+    reserveLarge(points, size_t(std::min(count, (in.size() - in.pos() + 11) / 12)) * 3);
     for (int64_t i = 0; i < count && !in.atEnd(); ++i) {
         for (int axis = 0; axis < 3; ++axis)
             points.push_back(readF4(in));
@@ -375,10 +376,35 @@ static bool readPoints(VXOBytes& in, VXOReader& reader, int64_t padded)
     return true;
 }
 
+// Counts the polygons and corners that readPolygons will pass for a list of `left` bytes, reading as
+// it does, and leaves the position where it was.
+static void countPolygons(VXOBytes& in, int64_t left, int64_t& polygons, int64_t& corners)
+{
+    const int64_t start = in.pos();
+    polygons = 0;
+    corners = 0;
+    while (left > 2 && !in.atEnd()) {
+        const int count = readU2(in) & 0x3FF;
+        left -= 2;
+        for (int i = 0; i < count; ++i) {
+            int32_t index = 0;
+            left -= readVX(in, index);
+        }
+        ++polygons;
+        corners += count;
+    }
+    in.seek(start);
+}
+
 static bool readPolygons(VXOBytes& in, VXOReader& reader, int64_t padded, int64_t chunkEnd)
 {
     readU4(in);  // polygon type: every list is passed as plain polygons
     int64_t left = padded - 4;
+    int64_t polygons = 0;
+    int64_t corners = 0;
+    countPolygons(in, left, polygons, corners);
+    if (!reader.reservePolygons(polygons, corners))
+        return false;
     std::vector<int32_t> indices;
     while (left > 2 && !in.atEnd()) {
         const int count = readU2(in) & 0x3FF;  // the top 6 bits are flags
@@ -462,10 +488,10 @@ static bool readVMap(VXOBytes& in, VXOReader& reader, uint32_t id, int64_t padde
         const int64_t room = std::min(left, in.size() - in.pos());
         if (room > 0) {
             const size_t entries = size_t(room / ((vmap.isVMAD ? 4 : 2) + 4 * int64_t(vmap.dimension)));
-            vmap.points.reserve(entries);
+            reserveLarge(vmap.points, entries);
             if (vmap.isVMAD)
-                vmap.polygons.reserve(entries);
-            vmap.values.reserve(entries * vmap.dimension);
+                reserveLarge(vmap.polygons, entries);
+            reserveLarge(vmap.values, entries * vmap.dimension);
         }
         // Entries that lie wholly beyond the end of the file are not made up.
         while (left >= 2 && !in.atEnd()) {

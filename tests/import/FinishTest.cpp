@@ -3,6 +3,7 @@
 
 #include "tests/import/ImportFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -514,6 +515,72 @@ TEST(Finish, UVIndicesPerCorner)
         EXPECT_EQ(face.uvIndices[cornerOf(mesh, c.face, 0)], c.point0) << c.face;
         EXPECT_EQ(face.uvIndices[cornerOf(mesh, c.face, 1)], c.point1) << c.face;
         EXPECT_EQ(face.uvIndices[cornerOf(mesh, c.face, 2)], c.point2) << c.face;
+    }
+}
+
+// A projection's map holds a coordinate for each corner of the faces the layer had; a corner takes that
+// of the first corner of its face, in file order, at its point. Whether the map is alone with its name
+// (found by corner position) or shares it with a map from the file (found through the references of
+// each point) gives every face the same indices; only a face added after the projection can take
+// the other map's coordinate.
+TEST(Finish, ProjectedCoordinatesAloneOrBesideAMapOfTheirName)
+{
+    std::vector<Point> points;
+    for (int i = 0; i < 40; ++i)
+        points.push_back({float(i % 7), float(i / 7), float(i % 3)});
+    std::vector<uint32_t> large;
+    for (uint32_t i = 0; i < 40; ++i)
+        large.push_back(10 + (i * 7) % 29);  // 29 points, 11 of them twice
+    const std::vector<std::vector<uint32_t>> polygons = {{0, 1, 2}, {3, 4, 3, 5}, large, {6, 7, 8}};
+
+    ScenePtr scenes[2];
+    for (int shared = 0; shared < 2; ++shared) {
+        QTemporaryDir dir;
+        Fixture f;
+        f.tags({"Proj"}).clip(1, "/abs/tex.png");
+        f.layer().points(points).polygons(polygons);
+        SurfaceSpec projected{"Proj"};
+        ImageBlockSpec planar;
+        planar.projection = 0;
+        planar.axis = 2;
+        projected.blocks.push_back(planar);
+        f.surface(projected);
+        if (shared)
+            f.vmap("VX_planar", {{0, 0.75f, 0.25f}});
+        f.polygons({{0, 9, 8}}).surfaceTags({{4, 0}});
+        scenes[shared] = importFixture(f, dir);
+        ASSERT_TRUE(scenes[shared]) << shared;
+    }
+    const Mesh3D* alone = meshAt(scenes[0].get(), 0);
+    const Mesh3D* beside = meshAt(scenes[1].get(), 0);
+    const int corners = 3 + 4 + 40 + 3;
+    ASSERT_EQ(alone->uvCount, corners);
+    ASSERT_EQ(beside->uvCount, corners + 1);
+    for (int i = 0; i < corners; ++i) {
+        EXPECT_EQ(alone->uvs[i].u, beside->uvs[i].u) << i;
+        EXPECT_EQ(alone->uvs[i].v, beside->uvs[i].v) << i;
+    }
+    ASSERT_EQ(alone->faceCount, 5);
+    for (int f = 0; f < 4; ++f) {
+        const Face3D& a = alone->faces[f];
+        for (int j = 0; j < a.cornerCount; ++j)
+            EXPECT_EQ(a.uvIndices[j], beside->faces[f].uvIndices[j]) << f << ' ' << j;
+    }
+    // The quad 3 4 3 5 after the triangle, stored as 5 3 4 3: both corners at point 3 take the
+    // coordinate of the file's first one.
+    const int32_t quad[4] = {3 + 3, 3 + 0, 3 + 1, 3 + 0};
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(alone->faces[1].uvIndices[j], quad[j]) << j;
+    // So in the large face: each corner takes the first file position at its point.
+    const Face3D& big = alone->faces[2];
+    for (int j = 0; j < big.cornerCount; ++j) {
+        const auto first = std::find(large.begin(), large.end(), uint32_t(big.vertexIndices[j]));
+        EXPECT_EQ(big.uvIndices[j], 7 + int32_t(first - large.begin())) << j;
+    }
+    // The face added after the projection: no coordinate of its own, but point 0 of the other map.
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(alone->faces[4].uvIndices[j], 0) << j;
+        EXPECT_EQ(beside->faces[4].uvIndices[j], beside->faces[4].vertexIndices[j] == 0 ? corners : 0) << j;
     }
 }
 

@@ -59,6 +59,37 @@ TEST(SceneBuild, PointsAreHandedOverInTheReadersFrameAndStoredAsInTheFile)
     freeScene(scene);
 }
 
+// Which tags a layer's faces carry decides which layers a projection covers; tags far beyond the
+// faces' count, and negative ones, count as well as small ones, and a changed tag is seen at once.
+TEST(SceneBuild, LayerKnowsTheTagsItsFacesCarry)
+{
+    Scene3D* scene = static_cast<Scene3D*>(checkedAlloc(sizeof(Scene3D)));
+    ASSERT_TRUE(scene);
+    std::memset(scene, 0, sizeof *scene);
+    {
+        KXVXOReader reader(scene, QDir("/"));
+        ASSERT_TRUE(reader.beginLayer());
+        ASSERT_TRUE(reader.addPoints({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(reader.addPolygon({0, 1, 2}));
+        const Mesh3D* mesh = reader.currentMesh;
+        ASSERT_TRUE(reader.setPolygonSurface(1, 3));
+        ASSERT_TRUE(reader.setPolygonSurface(2, 3));
+        for (int32_t tag : {0, 3})
+            EXPECT_TRUE(reader.meshCarriesTag(mesh, tag)) << tag;
+        for (int32_t tag : {-1, 1, 2, 4, 5000})
+            EXPECT_FALSE(reader.meshCarriesTag(mesh, tag)) << tag;
+
+        ASSERT_TRUE(reader.setPolygonSurface(0, 5000));
+        ASSERT_TRUE(reader.setPolygonSurface(1, -7));
+        for (int32_t tag : {-7, 3, 5000})
+            EXPECT_TRUE(reader.meshCarriesTag(mesh, tag)) << tag;
+        for (int32_t tag : {0, 1, 4999})
+            EXPECT_FALSE(reader.meshCarriesTag(mesh, tag)) << tag;
+    }
+    freeScene(scene);
+}
+
 TEST(SceneBuild, PolygonBecomesFaceWithReversedCornersAndPlainIndices)
 {
     QTemporaryDir dir;
@@ -98,6 +129,39 @@ TEST(SceneBuild, PolygonWithoutCornersBecomesAFaceWithoutCorners)
     EXPECT_EQ(mesh->faces[0].cornerCount, 0);
     EXPECT_EQ(mesh->faces[1].cornerCount, 3);
     EXPECT_EQ(mesh->normalCount, 3);
+}
+
+// The polygons of a chunk are counted before they are read: their index arrays fill one block of
+// exactly their size, and a later chunk of the same layer adds a block of its own.
+TEST(SceneBuild, EachPolygonChunkFillsOneIndexBlockOfItsSize)
+{
+    QTemporaryDir dir;
+    Fixture f;
+    f.polygons({});  // no polygons before any layer: nothing to fail
+    f.layer().points(kTriangle).polygons({{0, 1, 2}, {}, {2, 1, 0, 1}});
+    f.polygons({{1, 2, 0}});
+    f.layer().points(kTriangle).polygons({{0, 2, 1}});
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+
+    const Mesh3D* first = meshAt(scene.get(), 0);
+    ASSERT_EQ(first->faceCount, 4);
+    const IndexBlock* newest = first->indexBlocks;
+    ASSERT_TRUE(newest && newest->next);
+    EXPECT_EQ(newest->next->next, nullptr);
+    EXPECT_EQ(newest->capacity, 3u * 4);
+    EXPECT_EQ(newest->used, newest->capacity);
+    EXPECT_EQ(newest->next->capacity, 7u * 4);
+    EXPECT_EQ(newest->next->used, newest->next->capacity);
+    const int32_t* arrays = reinterpret_cast<const int32_t*>(newest + 1);
+    EXPECT_EQ(first->faces[3].vertexIndices, arrays);
+    EXPECT_EQ(first->faces[3].vertexIndices[0], 0);
+    EXPECT_EQ(first->faces[2].vertexIndices[3], 2);
+
+    const Mesh3D* second = meshAt(scene.get(), 1);
+    ASSERT_TRUE(second->indexBlocks);
+    EXPECT_EQ(second->indexBlocks->next, nullptr);
+    EXPECT_EQ(second->indexBlocks->used, 3u * 4);
 }
 
 // Anything of a layer before the first layer chunk, and any polygon corner that names a point the

@@ -46,6 +46,12 @@ bool RecordingReader::addPoints(const std::vector<float>& list)
     return record("points", joinNumbers("points", list));
 }
 
+bool RecordingReader::reservePolygons(int64_t polygons, int64_t corners)
+{
+    reservations.emplace_back(polygons, corners);
+    return !refuseReservations;
+}
+
 bool RecordingReader::addPolygon(const std::vector<int32_t>& indices)
 {
     return record("polygon", joinNumbers("polygon", indices));

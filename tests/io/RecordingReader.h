@@ -11,6 +11,8 @@ class RecordingReader : public VXOReader {
 public:
     bool beginLayer() override;
     bool addPoints(const std::vector<float>& points) override;
+    // Kept in reservations, not in the log; refused when refuseReservations is set.
+    bool reservePolygons(int64_t polygons, int64_t corners) override;
     bool addPolygon(const std::vector<int32_t>& indices) override;
     bool addSurface(const VXOSurface& surface) override;
     bool addVMap(const VXOVMap& vmap) override;
@@ -25,6 +27,8 @@ public:
     std::vector<VXOVMap> vmaps;
     std::vector<VXOClip> clips;
     std::string failOn;
+    std::vector<std::pair<int64_t, int64_t>> reservations;  // polygons, corners
+    bool refuseReservations = false;
     bool finishResult = true;
 
 private:

@@ -284,6 +284,19 @@ TEST(VXOLoadChunks, DefaultFinishAcceptsTheLoad)
     EXPECT_EQ(reader.calls, int(everyChunkKindLog.size()) - 1);
 }
 
+TEST(VXOLoadChunks, PolygonsAreCountedBeforeTheyArePassed)
+{
+    RecordingReader reader;
+    EXPECT_TRUE(loadBytes(everyChunkKind(), reader));
+    // Two polygons of three and four corners, one of them with a four-byte index.
+    EXPECT_EQ(reader.reservations, (std::vector<std::pair<int64_t, int64_t>>{{2, 7}}));
+
+    RecordingReader refusing;
+    refusing.refuseReservations = true;
+    EXPECT_FALSE(loadBytes(everyChunkKind(), refusing));
+    EXPECT_EQ(refusing.log, Log({"layer", "points 1 2 3 -4 0.5 6"}));
+}
+
 TEST(VXOLoadChunks, FinishDecidesTheResult)
 {
     RecordingReader reader;
@@ -329,6 +342,28 @@ struct LoadCase {
     int checkReports;  // "!in.atEnd()" reports
 };
 
+// Each polygon chunk is announced with the polygons and corners that follow: over a whole load the
+// announced counts add up to the polygons passed and their indices.
+static void expectReservationsMatch(const RecordingReader& reader)
+{
+    int64_t polygons = 0;
+    int64_t corners = 0;
+    for (const std::string& line : reader.log) {
+        if (line.compare(0, 7, "polygon") != 0 || line.compare(0, 14, "polygonSurface") == 0)
+            continue;
+        ++polygons;
+        corners += std::count(line.begin(), line.end(), ' ');
+    }
+    int64_t reservedPolygons = 0;
+    int64_t reservedCorners = 0;
+    for (const auto& reservation : reader.reservations) {
+        reservedPolygons += reservation.first;
+        reservedCorners += reservation.second;
+    }
+    EXPECT_EQ(reservedPolygons, polygons);
+    EXPECT_EQ(reservedCorners, corners);
+}
+
 static void runCases(const std::vector<LoadCase>& cases)
 {
     for (const LoadCase& c : cases) {
@@ -338,6 +373,8 @@ static void runCases(const std::vector<LoadCase>& cases)
         EXPECT_EQ(loadBytes(c.bytes, reader), c.result);
         EXPECT_EQ(reader.log, c.log);
         EXPECT_EQ(int(checks.reports.size()), c.checkReports);
+        if (c.result)
+            expectReservationsMatch(reader);
         for (const CheckCapture::Report& r : checks.reports) {
             EXPECT_EQ(r.condition, "!in.atEnd()");
             EXPECT_EQ(r.module, "VXOLoad");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -247,4 +248,32 @@ TEST_F(MeshArrays, FaceIndicesWithoutMemoryLeaveTheBlocksAsTheyWere)
     injectAllocFailures(0, 1);
     EXPECT_EQ(takeFaceIndices(mesh, 1000), nullptr);
     EXPECT_EQ(mesh->indexBlocks, first);
+}
+
+TEST_F(MeshArrays, ReservedFaceIndicesComeFromOneBlockOfExactlyThatRoom)
+{
+    ASSERT_NE(takeFaceIndices(mesh, 3), nullptr);
+    IndexBlock* first = mesh->indexBlocks;
+    // Room that the newest block has already adds nothing.
+    ASSERT_TRUE(reserveFaceIndices(mesh, 8));
+    EXPECT_EQ(mesh->indexBlocks, first);
+
+    ASSERT_TRUE(reserveFaceIndices(mesh, 4 * 1000));
+    IndexBlock* reserved = mesh->indexBlocks;
+    ASSERT_NE(reserved, first);
+    EXPECT_EQ(reserved->next, first);
+    EXPECT_EQ(reserved->capacity, 4000u);
+    for (int face = 0; face < 250; ++face) {
+        int32_t* slots = takeFaceIndices(mesh, 4);
+        ASSERT_EQ(slots, reinterpret_cast<int32_t*>(reserved + 1) + 16 * face);
+        std::fill(slots, slots + 16, face);
+    }
+    EXPECT_EQ(reserved->used, reserved->capacity);
+    EXPECT_EQ(mesh->indexBlocks, reserved);
+
+    EXPECT_TRUE(reserveFaceIndices(mesh, 0));
+    EXPECT_FALSE(reserveFaceIndices(nullptr, 4));
+    injectAllocFailures(0, 1);
+    EXPECT_FALSE(reserveFaceIndices(mesh, 4));
+    EXPECT_EQ(mesh->indexBlocks, reserved);
 }
