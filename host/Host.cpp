@@ -348,9 +348,10 @@ bool Host::readNext(HostReadToken token, uint32_t* key, uint32_t* type, int32_t*
     if (!readTokens_.count(reading))
         return false;
     const DescNode* node = DescriptorStore::instance().findDescriptor(reading->descriptor);
-    if (!node || reading->next >= node->entries.size())
+    if (!node || reading->next >= node->bytes.size())
         return false;
-    const DescEntry& entry = node->entries[reading->next++];
+    DescEntry entry;
+    reading->next = readEntry(*node, reading->next, entry);
     if (key)
         *key = entry.key;
     if (type)

@@ -157,7 +157,7 @@ private:
     };
     struct ReadToken {
         DescriptorRef descriptor = 0;
-        size_t next = 0;
+        size_t next = 0;  // where the next entry starts in the descriptor's bytes
     };
     struct WriteToken {
         DescriptorRef descriptor = 0;

@@ -2,39 +2,40 @@
 
 #include "host/descriptor/DescriptorStore.h"
 
-static const DescValue* valueOf(DescriptorRef descriptor, DescriptorKey key, DescKind kind)
+#include <charconv>
+
+// The value under `key` when it is one of `kind`.
+static bool valueOf(DescriptorRef descriptor, DescriptorKey key, DescKind kind, DescValue& value)
 {
-    const DescValue* value = DescriptorStore::instance().get(descriptor, key);
-    return value && value->kind == kind ? value : nullptr;
+    return DescriptorStore::instance().get(descriptor, key, value) && value.kind == kind;
 }
 
 static std::string stringOf(DescriptorRef descriptor, DescriptorKey key)
 {
-    const DescValue* value = valueOf(descriptor, key, DescKind::String);
-    return value ? value->bytes() : std::string();
+    DescValue value;
+    return valueOf(descriptor, key, DescKind::String, value) ? value.bytes() : std::string();
 }
 
 static double floatOf(DescriptorRef descriptor, DescriptorKey key)
 {
-    const DescValue* value = valueOf(descriptor, key, DescKind::Float);
-    return value ? value->number : 0.0;
+    DescValue value;
+    return valueOf(descriptor, key, DescKind::Float, value) ? value.number : 0.0;
 }
 
 static int64_t elementsOf(DescriptorRef descriptor, DescriptorKey key, size_t elementSize)
 {
-    const DescValue* value = valueOf(descriptor, key, DescKind::Data);
-    return value ? int64_t(valueSize(*value) / elementSize) : 0;
+    DescValue value;
+    return valueOf(descriptor, key, DescKind::Data, value) ? int64_t(valueSize(value) / elementSize) : 0;
 }
 
 // The descriptors held as objects by the list under `key`.
 static std::vector<DescriptorRef> objectsOf(DescriptorRef descriptor, DescriptorKey key)
 {
     std::vector<DescriptorRef> objects;
-    const DescValue* value = valueOf(descriptor, key, DescKind::List);
-    const DescNode* list = value ? DescriptorStore::instance().findList(value->node) : nullptr;
-    if (!list)
+    DescValue value;
+    if (!valueOf(descriptor, key, DescKind::List, value))
         return objects;
-    for (const DescEntry& element : list->entries)
+    for (const DescEntry& element : DescriptorStore::instance().entries(value.node))
         if (element.value.kind == DescKind::Object)
             objects.push_back(element.value.node);
     return objects;
@@ -67,14 +68,15 @@ bool summarizeScene(DescriptorRef scene, SceneSummary& summary)
                 colours[c][i] = floatOf(material, channels[c][i]);
         for (DescriptorRef map : objectsOf(material, fourCC("mapl"))) {
             std::string path = stringOf(map, fourCC("Nm  "));
-            const DescValue* type = valueOf(map, fourCC("Type"), DescKind::Integer);
+            DescValue type;
+            const bool typed = valueOf(map, fourCC("Type"), DescKind::Integer, type);
             if (!path.empty())
-                m.textures.push_back(TextureSummary{type ? type->integer : -1, path});
+                m.textures.push_back(TextureSummary{typed ? type.integer : -1, path});
         }
         summary.materials.push_back(m);
     }
-    const DescValue* total = valueOf(scene, fourCC("plyc"), DescKind::Integer);
-    summary.faceTotal = total ? total->integer : 0;
+    DescValue total;
+    summary.faceTotal = valueOf(scene, fourCC("plyc"), DescKind::Integer, total) ? total.integer : 0;
     summary.lights = objectsOf(scene, fourCC("lite")).size();
     summary.cameras = objectsOf(scene, fourCC("caml")).size();
     summary.instances = objectsOf(scene, fourCC("KeFL")).size();
@@ -93,9 +95,22 @@ static const char* slotName(int32_t slot)
     }
 }
 
+// Six significant digits, as a stream shows a number by default.
+static void printNumber(std::ostream& out, double value)
+{
+    char text[32];
+    const std::to_chars_result end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    out.write(text, end.ptr - text);
+}
+
 static void printColour(std::ostream& out, const char* label, const double (&colour)[3])
 {
-    out << label << ' ' << colour[0] << ' ' << colour[1] << ' ' << colour[2];
+    out << label;
+    for (double channel : colour) {
+        out << ' ';
+        printNumber(out, channel);
+    }
 }
 
 void printSceneSummary(const SceneSummary& summary, std::ostream& out)

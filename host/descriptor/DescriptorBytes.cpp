@@ -1,5 +1,7 @@
 #include "host/descriptor/DescriptorBytes.h"
 
+#include "scene/Scene3D.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
@@ -38,8 +40,7 @@ static void releasePages(const char* bytes, size_t length)
 struct SizeSink {
     size_t size = 0;
 
-    void payload(DescNode&, DescValue& value) { size += 4 + value.size; }
-    void u8(uint8_t) { ++size; }
+    void large(KeptBlock&, uint32_t length) { size += length; }
     void u32(uint32_t) { size += 4; }
     void raw(const void*, size_t length) { size += length; }
 };
@@ -50,29 +51,25 @@ struct MemorySink {
     uint8_t* at;
     KeptBytes keeper;
 
-    void payload(DescNode& node, DescValue& value)
+    void large(KeptBlock& block, uint32_t length)
     {
-        u32(value.size);
         const char* written = reinterpret_cast<const char*>(at);
-        if (!keeper || !isLargeData(value)) {
-            raw(value.payload, value.size);
+        if (!keeper) {
+            raw(block.bytes, length);
             return;
         }
-        KeptBytes& block = node.kept[value.node];
         // A block nothing else holds is dropped piece by piece as it is moved, so that a large
         // block is not held twice on the way.
-        const bool last = block.use_count() == 1;
-        for (size_t done = 0; done < value.size; done += kMovePiece) {
-            const size_t piece = std::min<size_t>(kMovePiece, value.size - done);
-            raw(value.payload + done, piece);
+        const bool last = block.keeper.use_count() == 1;
+        for (size_t done = 0; done < length; done += kMovePiece) {
+            const size_t piece = std::min<size_t>(kMovePiece, length - done);
+            raw(block.bytes + done, piece);
             if (last)
-                releasePages(value.payload + done, piece);
+                releasePages(block.bytes + done, piece);
         }
-        block = keeper;
-        value.payload = written;
+        block.keeper = keeper;
+        block.bytes = written;
     }
-
-    void u8(uint8_t value) { *at++ = value; }
     void u32(uint32_t value)
     {
         for (int i = 0; i < 4; ++i)
@@ -88,59 +85,36 @@ struct MemorySink {
 
 }  // namespace
 
-template <class Sink>
-static bool flattenNode(DescNode& node, Sink& out, int depth);
-
-template <class Sink>
-static bool flattenValue(DescNode& holder, DescValue& value, Sink& out, int depth)
-{
-    out.u8(uint8_t(value.kind));
-    switch (value.kind) {
-    case DescKind::Integer:
-        out.u32(uint32_t(value.integer));
-        return true;
-    case DescKind::Float: {
-        uint64_t bits;
-        std::memcpy(&bits, &value.number, sizeof bits);
-        out.u32(uint32_t(bits));
-        out.u32(uint32_t(bits >> 32));
-        return true;
-    }
-    case DescKind::Boolean:
-        out.u8(uint8_t(value.integer));
-        return true;
-    case DescKind::String:
-    case DescKind::Data:
-        out.payload(holder, value);
-        return true;
-    case DescKind::HostString:
-        // Held as the handle holds it: the unit count, then the units.
-        out.u32(value.size / 2);
-        out.raw(value.payload, value.size);
-        return true;
-    case DescKind::Object:
-        out.u32(value.classKey);
-        [[fallthrough]];
-    case DescKind::List: {
-        DescNode* nested = DescriptorStore::instance().find(value.node);
-        return nested && flattenNode(*nested, out, depth + 1);
-    }
-    }
-    return false;
-}
-
+// A node's bytes are the flattened form already, but for its nested nodes, which follow their
+// kind (and class key) in place of their identifiers, and its large data blocks, which follow
+// their length in place of their place among the kept blocks.
 template <class Sink>
 static bool flattenNode(DescNode& node, Sink& out, int depth)
 {
     if (depth > kMaxDescriptorDepth)
         return false;
-    out.u32(uint32_t(node.entries.size()));
-    for (DescEntry& entry : node.entries) {
-        if (!node.isList)
-            out.u32(entry.key);
-        if (!flattenValue(node, entry.value, out, depth))
-            return false;
+    out.u32(node.count);
+    const char* bytes = node.bytes.data();
+    size_t written = 0;
+    if (node.nested > 0 || !node.kept.empty()) {
+        for (size_t at = 0; at < node.bytes.size();) {
+            const size_t value = at + (node.isList ? 0 : 4) + 1;
+            const DescKind kind = DescKind(bytes[value - 1]);
+            at = entryEnd(node, at);
+            if (isNested(kind)) {
+                out.raw(bytes + written, at - 4 - written);
+                written = at;
+                DescNode* nested = DescriptorStore::instance().find(loadWord(bytes + at - 4));
+                if (!nested || !flattenNode(*nested, out, depth + 1))
+                    return false;
+            } else if (kind == DescKind::Data && loadWord(bytes + value) >= kLargeDataSize) {
+                out.raw(bytes + written, value + 4 - written);
+                written = at;
+                out.large(node.kept[loadWord(bytes + value + 4)], loadWord(bytes + value));
+            }
+        }
     }
+    out.raw(bytes + written, node.bytes.size() - written);
     return true;
 }
 
@@ -195,6 +169,14 @@ struct ByteReader {
     const uint8_t* at;
     size_t left;
 
+    bool skip(size_t length)
+    {
+        if (length > left)
+            return false;
+        at += length;
+        left -= length;
+        return true;
+    }
     bool u8(uint8_t& value)
     {
         if (left < 1)
@@ -212,17 +194,6 @@ struct ByteReader {
         left -= 4;
         return true;
     }
-    // Points `value` at the next `length` bytes.
-    bool take(DescValue& value, size_t length)
-    {
-        if (length > left || length > UINT32_MAX)
-            return false;
-        value.payload = reinterpret_cast<const char*>(at);
-        value.size = uint32_t(length);
-        at += length;
-        left -= length;
-        return true;
-    }
 };
 
 struct Parser {
@@ -230,21 +201,32 @@ struct Parser {
     KeptBytes keeper;  // what holds the bytes, when large data may stay in them
 };
 
+// The bytes a node is given: runs of the input as they stand, and words in between.
+struct NodeBytes {
+    DescNode& node;
+
+    void append(const void* bytes, size_t length)
+    {
+        const char* from = static_cast<const char*>(bytes);
+        roomFor(node.bytes, node.bytes.size() + length, 64);
+        node.bytes.insert(node.bytes.end(), from, from + length);
+    }
+    void word(uint32_t value)
+    {
+        const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                                  uint8_t(value >> 24)};
+        append(bytes, 4);
+    }
+};
+
 }  // namespace
 
 // Descriptors longer than this check their keys for repeats in a set instead of by a search.
 constexpr uint32_t kSearchedKeys = 32;
 
-static bool hasKey(const DescNode& node, DescriptorKey key)
-{
-    for (const DescEntry& entry : node.entries)
-        if (entry.key == key)
-            return true;
-    return false;
-}
-
 // Fills the empty node `id`, which is already attached to its holder (or is the top), so that
-// freeing the top on failure frees whatever was built.
+// freeing the top on failure frees whatever was built. The node takes the bytes of its entries
+// in runs, from `run` to where the reader is, up to each nested node or large data block.
 static bool parseNode(Parser& parser, uint32_t id, int depth)
 {
     DescriptorStore& store = DescriptorStore::instance();
@@ -253,86 +235,112 @@ static bool parseNode(Parser& parser, uint32_t id, int depth)
     if (depth > kMaxDescriptorDepth || !in.u32(count))
         return false;
     const bool isList = store.find(id)->isList;
-    // Room for the entries the bytes can hold: at least two bytes each, six with a key.
-    store.find(id)->entries.reserve(std::min<size_t>(count, in.left / (isList ? 2 : 6)));
+    DescriptorKey shortKeys[kSearchedKeys];
     std::unordered_set<DescriptorKey> keys;  // a key appears once in a descriptor
+    const uint8_t* run = in.at;
     for (uint32_t i = 0; i < count; ++i) {
-        DescEntry entry;
+        DescriptorKey key = 0;
         uint8_t kind;
-        if ((!isList && !in.u32(entry.key)) || !in.u8(kind))
+        if ((!isList && !in.u32(key)) || !in.u8(kind))
             return false;
-        if (!isList &&
-            (count > kSearchedKeys ? !keys.insert(entry.key).second : hasKey(*store.find(id), entry.key)))
-            return false;
-        DescValue& value = entry.value;
-        value.kind = DescKind(kind);
-        uint32_t word;
-        switch (value.kind) {
-        case DescKind::Integer:
-            if (!in.u32(word))
-                return false;
-            value.integer = int32_t(word);
-            break;
-        case DescKind::Float: {
-            uint32_t high;
-            if (!in.u32(word) || !in.u32(high))
-                return false;
-            uint64_t bits = uint64_t(high) << 32 | word;
-            std::memcpy(&value.number, &bits, sizeof bits);
-            break;
+        if (!isList) {
+            store.find(id)->keyBits |= keyBit(key);
+            if (count > kSearchedKeys) {
+                if (!keys.insert(key).second)
+                    return false;
+            } else {
+                if (std::find(shortKeys, shortKeys + i, key) != shortKeys + i)
+                    return false;
+                shortKeys[i] = key;
+            }
         }
+        uint32_t word;
+        switch (DescKind(kind)) {
+        case DescKind::Integer:
+            if (!in.skip(4))
+                return false;
+            break;
+        case DescKind::Float:
+            if (!in.skip(8))
+                return false;
+            break;
         case DescKind::Boolean: {
             uint8_t flag;
             if (!in.u8(flag) || flag > 1)
                 return false;
-            value.integer = flag;
             break;
         }
         case DescKind::String:
-            if (!in.u32(word) || !in.take(value, word) || std::memchr(value.payload, '\0', value.size))
+            if (!in.u32(word) || word > in.left || std::memchr(in.at, '\0', word))
                 return false;
+            in.skip(word);
             break;
-        case DescKind::Data:
-            if (!in.u32(word) || !in.take(value, word))
+        case DescKind::Data: {
+            if (!in.u32(word) || word > in.left)
                 return false;
-            break;
+            if (word < kLargeDataSize) {
+                in.skip(word);
+                break;
+            }
+            // A large block: its own, or the bytes' own when they are kept.
+            KeptBlock block;
+            if (parser.keeper) {
+                block.keeper = parser.keeper;
+                block.bytes = reinterpret_cast<const char*>(in.at);
+            } else {
+                std::shared_ptr<char> copy(new char[word], std::default_delete<char[]>());
+                adviseHugePages(copy.get(), word);
+                std::memcpy(copy.get(), in.at, word);
+                block.bytes = copy.get();
+                block.keeper = std::move(copy);
+            }
+            DescNode& node = *store.find(id);
+            roomFor(node.kept, node.kept.size() + 1);
+            NodeBytes out{node};
+            out.append(run, size_t(in.at - run));
+            out.word(uint32_t(node.kept.size()));
+            node.kept.push_back(std::move(block));
+            ++node.count;
+            in.skip(word);
+            run = in.at;
+            continue;
+        }
         case DescKind::HostString:
-            if (!in.u32(word) || word > in.left / 2 || !in.take(value, 2 * size_t(word)))
+            if (!in.u32(word) || word > in.left / 2)
                 return false;
+            in.skip(2 * size_t(word));
             break;
         case DescKind::Object:
-            if (!in.u32(value.classKey))
+            if (!in.skip(4))
                 return false;
             [[fallthrough]];
-        case DescKind::List:
-            value.node = store.create(value.kind == DescKind::List);
-            if (!value.node)
+        case DescKind::List: {
+            const uint32_t nested = store.create(DescKind(kind) == DescKind::List);
+            if (!nested)
                 return false;
-            store.find(value.node)->owner = id;
-            break;
+            store.find(nested)->owner = id;
+            try {
+                DescNode& node = *store.find(id);
+                NodeBytes out{node};
+                out.append(run, size_t(in.at - run));
+                out.word(nested);
+                ++node.count;
+                ++node.nested;
+            } catch (...) {
+                store.destroy(nested);
+                throw;
+            }
+            if (!parseNode(parser, nested, depth + 1))
+                return false;
+            run = in.at;
+            continue;
+        }
         default:
             return false;
         }
-        const uint32_t nested = isNested(value) ? value.node : 0;
-        try {
-            DescNode& node = *store.find(id);
-            if (isLargeData(value) && parser.keeper) {
-                // Stays in the handle's bytes.
-                node.kept.push_back(parser.keeper);
-                value.node = uint32_t(node.kept.size() - 1);
-            } else if (!nested) {
-                DescriptorStore::storePayload(node, value);
-            }
-            node.entries.push_back(entry);
-            if (nested)
-                ++node.nested;
-        } catch (...) {
-            store.destroy(nested);
-            throw;
-        }
-        if (nested && !parseNode(parser, nested, depth + 1))
-            return false;
+        ++store.find(id)->count;
     }
+    NodeBytes{*store.find(id)}.append(run, size_t(in.at - run));
     return true;
 }
 

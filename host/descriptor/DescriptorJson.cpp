@@ -104,7 +104,8 @@ static bool appendValue(std::string& out, const DescValue& value, int depth)
 
 static bool appendNode(std::string& out, uint32_t ref, const DescriptorKey* classKey, int depth)
 {
-    const DescNode* node = DescriptorStore::instance().find(ref);
+    const DescriptorStore& store = DescriptorStore::instance();
+    const DescNode* node = store.find(ref);
     if (!node || depth > kMaxDescriptorDepth)
         return false;
     out += node->isList ? '[' : '{';
@@ -115,7 +116,7 @@ static bool appendNode(std::string& out, uint32_t ref, const DescriptorKey* clas
         appendQuoted(out, keyText(*classKey));
         first = false;
     }
-    for (const DescEntry& entry : node->entries) {
+    for (const DescEntry& entry : store.entries(ref)) {
         if (!first)
             out += ',';
         first = false;

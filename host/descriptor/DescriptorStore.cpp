@@ -24,12 +24,50 @@ std::u16string DescValue::wide() const
     return text;
 }
 
-// At least `count` places in `items`, growing by doubling.
-template <class Items>
-static void roomFor(Items& items, size_t count)
+size_t readEntry(const DescNode& node, size_t offset, DescEntry& entry)
 {
-    if (items.capacity() < count)
-        items.reserve(std::max(count, 2 * items.capacity()));
+    const char* at = node.bytes.data() + offset;
+    entry = DescEntry();
+    if (!node.isList) {
+        entry.key = loadWord(at);
+        at += 4;
+    }
+    DescValue& value = entry.value;
+    value.kind = DescKind(*at++);
+    switch (value.kind) {
+    case DescKind::Integer:
+        value.integer = int32_t(loadWord(at));
+        break;
+    case DescKind::Float: {
+        const uint64_t bits = uint64_t(loadWord(at + 4)) << 32 | loadWord(at);
+        std::memcpy(&value.number, &bits, sizeof bits);
+        break;
+    }
+    case DescKind::Boolean:
+        value.integer = uint8_t(*at);
+        break;
+    case DescKind::String:
+    case DescKind::Data:
+        value.size = loadWord(at);
+        value.payload = at + 4;
+        if (isLargeData(value)) {
+            value.node = loadWord(at + 4);
+            value.payload = node.kept[value.node].bytes;
+        }
+        break;
+    case DescKind::HostString:
+        value.size = 2 * loadWord(at);
+        value.payload = at + 4;
+        break;
+    case DescKind::Object:
+        value.classKey = loadWord(at);
+        value.node = loadWord(at + 4);
+        break;
+    case DescKind::List:
+        value.node = loadWord(at);
+        break;
+    }
+    return entryEnd(node, offset);
 }
 
 uint32_t DescriptorStore::create(bool isList)
@@ -52,9 +90,14 @@ uint32_t DescriptorStore::create(bool isList)
         return 0;
     }
     slots_.push_back(slot);
-    nodes_[slot].isList = isList;
-    nodes_[slot].owner = 0;
-    nodes_[slot].nested = 0;
+    DescNode& node = nodes_[slot];
+    node.isList = isList;
+    node.owner = 0;
+    node.count = 0;
+    node.nested = 0;
+    node.keyBits = 0;
+    node.markIndex = 0;
+    node.markOffset = 0;
     ++(isList ? lists_ : descriptors_);
     if (makeBudget_ > 0)
         --makeBudget_;
@@ -67,9 +110,8 @@ void DescriptorStore::release(uint32_t ref)
     uint32_t& slot = slots_[ref - firstId_];
     DescNode& node = nodes_[slot];
     --(node.isList ? lists_ : descriptors_);
-    std::vector<DescEntry>().swap(node.entries);
-    std::vector<char>().swap(node.pool);
-    std::vector<KeptBytes>().swap(node.kept);
+    std::vector<char>().swap(node.bytes);
+    std::vector<KeptBlock>().swap(node.kept);
     freeSlots_.push_back(slot);
     slot = kNoSlot;
     // With nothing left, the identifiers handed out so far need no slots.
@@ -83,22 +125,26 @@ void DescriptorStore::destroy(uint32_t ref)
 {
     if (!find(ref))
         return;
-    // Down to a node's last nested node, and back up through the owners once none is left: no
+    // Down to a node's next nested node, and back up through the owners once none is left: no
     // entry is looked at twice, and nothing is allocated.
+    find(ref)->markOffset = 0;
     uint32_t current = ref;
     while (current) {
         DescNode* node = find(current);
         uint32_t child = 0;
         while (!child && node->nested > 0) {
-            const DescValue& last = node->entries.back().value;
-            if (isNested(last)) {
+            const bool nested = isNested(kindAt(*node, node->markOffset));
+            node->markOffset = entryEnd(*node, node->markOffset);
+            if (nested) {
+                // A nested entry ends with the node's identifier.
                 --node->nested;
-                if (find(last.node))
-                    child = last.node;
+                const uint32_t id = loadWord(&node->bytes[node->markOffset - 4]);
+                if (find(id))
+                    child = id;
             }
-            node->entries.pop_back();
         }
         if (child) {
+            find(child)->markOffset = 0;
             current = child;
             continue;
         }
@@ -141,59 +187,38 @@ bool DescriptorStore::holds(uint32_t holder, uint32_t node) const
     return false;
 }
 
-static bool inPool(const DescValue& value)
-{
-    return value.size > 0 && (value.kind == DescKind::String || value.kind == DescKind::HostString ||
-                              (value.kind == DescKind::Data && !isLargeData(value)));
-}
+namespace {
 
-// Makes room for `more` bytes in the node's pool. A pool that must grow is made anew from the
-// payloads still in use, so what replaced values left behind goes with it.
-static void reservePool(DescNode& node, size_t more)
-{
-    if (node.pool.capacity() - node.pool.size() >= more)
-        return;
-    size_t live = 0;
-    for (const DescEntry& entry : node.entries)
-        if (inPool(entry.value))
-            live += entry.value.size;
-    std::vector<char> fresh;
-    fresh.reserve(std::max<size_t>(2 * (live + more), 64));
-    for (DescEntry& entry : node.entries) {
-        if (!inPool(entry.value))
-            continue;
-        const char* from = entry.value.payload;
-        entry.value.payload = fresh.data() + fresh.size();
-        fresh.insert(fresh.end(), from, from + entry.value.size);
+// The bytes of an entry before its payload: at most a key, the kind and two words.
+struct EntryHead {
+    char bytes[16];
+    size_t size = 0;
+
+    void u8(uint8_t value) { bytes[size++] = char(value); }
+    void u32(uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[size++] = char(uint8_t(value >> (8 * i)));
     }
-    node.pool.swap(fresh);
+};
+
+}  // namespace
+
+// The offset of the entry under `key` in a descriptor's bytes, or the end of them.
+static size_t entryOf(const DescNode& node, DescriptorKey key)
+{
+    if (!(node.keyBits & keyBit(key)))
+        return node.bytes.size();
+    size_t at = 0;
+    while (at < node.bytes.size() && loadWord(&node.bytes[at]) != key)
+        at = entryEnd(node, at);
+    return at;
 }
 
-void DescriptorStore::storePayload(DescNode& node, DescValue& value)
+static void storeWord(char* at, uint32_t value)
 {
-    if (value.size == 0) {
-        value.payload = "";
-    } else if (isLargeData(value)) {
-        std::shared_ptr<char> block(new char[value.size], std::default_delete<char[]>());
-        adviseHugePages(block.get(), value.size);
-        std::memcpy(block.get(), value.payload, value.size);
-        node.kept.push_back(block);
-        value.node = uint32_t(node.kept.size() - 1);
-        value.payload = block.get();
-    } else {
-        reservePool(node, value.size);
-        char* at = node.pool.data() + node.pool.size();
-        node.pool.insert(node.pool.end(), value.payload, value.payload + value.size);
-        value.payload = at;
-    }
-}
-
-// Room for one more entry, growing by half: few nodes get many entries, and a node of a few
-// keys is left little spare room.
-static void growEntries(std::vector<DescEntry>& entries)
-{
-    if (entries.size() == entries.capacity())
-        entries.reserve(std::max<size_t>(4, entries.size() + entries.size() / 2));
+    for (int i = 0; i < 4; ++i)
+        at[i] = char(uint8_t(value >> (8 * i)));
 }
 
 SuiteResult DescriptorStore::put(uint32_t holder, bool holderIsList, DescriptorKey key, DescValue value)
@@ -201,41 +226,93 @@ SuiteResult DescriptorStore::put(uint32_t holder, bool holderIsList, DescriptorK
     DescNode* target = find(holder);
     if (!target || target->isList != holderIsList)
         return kDescBadParameter;
-    const bool nested = isNested(value);
+    const bool nested = isNested(value.kind);
     if (nested) {
         const DescNode* child = find(value.node);
         if (!child || child->isList != (value.kind == DescKind::List) || child->owner != 0 ||
             holds(value.node, holder))
             return kDescBadParameter;
-    } else {
-        value.node = 0;
     }
-    DescEntry* same = nullptr;
+    const bool large = isLargeData(value);
+    EntryHead head;
     if (!holderIsList)
-        for (DescEntry& entry : target->entries)
-            if (entry.key == key) {
-                same = &entry;
-                break;
-            }
+        head.u32(key);
+    head.u8(uint8_t(value.kind));
+    size_t payload = 0;
+    switch (value.kind) {
+    case DescKind::Integer:
+        head.u32(uint32_t(value.integer));
+        break;
+    case DescKind::Float: {
+        uint64_t bits;
+        std::memcpy(&bits, &value.number, sizeof bits);
+        head.u32(uint32_t(bits));
+        head.u32(uint32_t(bits >> 32));
+        break;
+    }
+    case DescKind::Boolean:
+        head.u8(uint8_t(value.integer));
+        break;
+    case DescKind::String:
+    case DescKind::Data:
+        head.u32(value.size);
+        if (large)
+            head.u32(uint32_t(target->kept.size()));
+        else
+            payload = value.size;
+        break;
+    case DescKind::HostString:
+        head.u32(value.size / 2);
+        payload = value.size;
+        break;
+    case DescKind::Object:
+        head.u32(value.classKey);
+        head.u32(value.node);
+        break;
+    case DescKind::List:
+        head.u32(value.node);
+        break;
+    }
+    const size_t same = holderIsList ? target->bytes.size() : entryOf(*target, key);
+    const bool replacing = same < target->bytes.size();
+    const size_t sameEnd = replacing ? entryEnd(*target, same) : same;
     try {
-        if (!same)
-            growEntries(target->entries);
-        storePayload(*target, value);
+        KeptBlock block;
+        if (large) {
+            std::shared_ptr<char> copy(new char[value.size], std::default_delete<char[]>());
+            adviseHugePages(copy.get(), value.size);
+            std::memcpy(copy.get(), value.payload, value.size);
+            block.bytes = copy.get();
+            block.keeper = std::move(copy);
+        }
+        roomFor(target->bytes, target->bytes.size() - (sameEnd - same) + head.size + payload, 64);
+        if (large)
+            target->kept.push_back(std::move(block));
     } catch (const std::bad_alloc&) {
         return kDescOutOfMemory;
     }
+    // From here on nothing allocates.
     uint32_t released = 0;
-    if (!same) {
-        target->entries.push_back(DescEntry{holderIsList ? 0 : key, value});
-    } else {
-        if (isNested(same->value)) {
-            released = same->value.node;
+    if (replacing) {
+        DescEntry old;
+        readEntry(*target, same, old);
+        if (isNested(old.value.kind)) {
+            released = old.value.node;
             --target->nested;
-        } else if (isLargeData(same->value)) {
-            target->kept[same->value.node].reset();
+        } else if (isLargeData(old.value)) {
+            target->kept[old.value.node] = KeptBlock();
         }
-        same->value = value;
+        target->bytes.erase(target->bytes.begin() + ptrdiff_t(same),
+                            target->bytes.begin() + ptrdiff_t(sameEnd));
+    } else {
+        ++target->count;
+        if (!holderIsList)
+            target->keyBits |= keyBit(key);
     }
+    auto at =
+        target->bytes.insert(target->bytes.begin() + ptrdiff_t(same), head.bytes, head.bytes + head.size);
+    if (payload)
+        target->bytes.insert(at + ptrdiff_t(head.size), value.payload, value.payload + payload);
     if (nested) {
         ++target->nested;
         find(value.node)->owner = holder;
@@ -245,15 +322,48 @@ SuiteResult DescriptorStore::put(uint32_t holder, bool holderIsList, DescriptorK
     return 0;
 }
 
-const DescValue* DescriptorStore::get(uint32_t descriptor, DescriptorKey key) const
+bool DescriptorStore::get(uint32_t descriptor, DescriptorKey key, DescValue& value) const
 {
     const DescNode* node = findDescriptor(descriptor);
     if (!node)
-        return nullptr;
-    for (const DescEntry& entry : node->entries)
-        if (entry.key == key)
-            return &entry.value;
-    return nullptr;
+        return false;
+    const size_t at = entryOf(*node, key);
+    if (at == node->bytes.size())
+        return false;
+    DescEntry entry;
+    readEntry(*node, at, entry);
+    value = entry.value;
+    return true;
+}
+
+bool DescriptorStore::element(uint32_t list, uint32_t index, DescValue& value) const
+{
+    const DescNode* node = findList(list);
+    if (!node || index >= node->count)
+        return false;
+    if (node->markIndex > index) {
+        node->markIndex = 0;
+        node->markOffset = 0;
+    }
+    for (; node->markIndex < index; ++node->markIndex)
+        node->markOffset = entryEnd(*node, node->markOffset);
+    DescEntry entry;
+    readEntry(*node, node->markOffset, entry);
+    value = entry.value;
+    return true;
+}
+
+std::vector<DescEntry> DescriptorStore::entries(uint32_t ref) const
+{
+    std::vector<DescEntry> result;
+    const DescNode* node = find(ref);
+    if (!node)
+        return result;
+    result.resize(node->count);
+    size_t at = 0;
+    for (DescEntry& entry : result)
+        at = readEntry(*node, at, entry);
+    return result;
 }
 
 uint32_t DescriptorStore::copy(uint32_t ref)
@@ -271,30 +381,36 @@ uint32_t DescriptorStore::copyAt(uint32_t ref, int depth)
     try {
         const DescNode& source = *find(ref);
         DescNode& made = *find(id);
-        made.pool = source.pool;
+        made.bytes = source.bytes;
         made.kept = source.kept;  // large blocks are shared, never written
-        made.entries = source.entries;
+        made.count = source.count;
         made.nested = source.nested;
-        for (DescEntry& entry : made.entries) {
-            if (inPool(entry.value))
-                entry.value.payload = made.pool.data() + (entry.value.payload - source.pool.data());
-            else if (isNested(entry.value))
-                entry.value.node = 0;  // until its own copy is made
-        }
+        made.keyBits = source.keyBits;
     } catch (const std::bad_alloc&) {
         destroy(id);
         return 0;
     }
-    for (size_t i = 0; i < find(id)->entries.size(); ++i) {
-        const DescValue& original = find(ref)->entries[i].value;
-        if (!isNested(original))
+    if (find(id)->nested == 0)
+        return id;
+    // The nested nodes are none until each has its copy.
+    DescNode& made = *find(id);
+    for (size_t at = 0; at < made.bytes.size();) {
+        const bool nested = isNested(kindAt(made, at));
+        at = entryEnd(made, at);
+        if (nested)
+            storeWord(&made.bytes[at - 4], 0);
+    }
+    for (size_t at = 0; at < find(id)->bytes.size();) {
+        const bool nested = isNested(kindAt(*find(id), at));
+        at = entryEnd(*find(id), at);
+        if (!nested)
             continue;
-        uint32_t child = copyAt(original.node, depth + 1);
+        const uint32_t child = copyAt(loadWord(&find(ref)->bytes[at - 4]), depth + 1);
         if (!child) {
             destroy(id);
             return 0;
         }
-        find(id)->entries[i].value.node = child;
+        storeWord(&find(id)->bytes[at - 4], child);
         find(child)->owner = id;
     }
     return id;
@@ -356,14 +472,13 @@ static SuiteResult putValue(uint32_t holder, bool holderIsList, DescriptorKey ke
 }
 
 // The value under `key` when the descriptor exists and holds one of `kind`.
-static SuiteResult lookUp(DescriptorRef descriptor, DescriptorKey key, DescKind kind, const DescValue** value)
+static SuiteResult lookUp(DescriptorRef descriptor, DescriptorKey key, DescKind kind, DescValue* value)
 {
     if (!store().findDescriptor(descriptor))
         return kDescBadParameter;
-    *value = store().get(descriptor, key);
-    if (!*value)
+    if (!store().get(descriptor, key, *value))
         return kDescKeyMissing;
-    return (*value)->kind == kind ? 0 : kDescBadParameter;
+    return value->kind == kind ? 0 : kDescBadParameter;
 }
 
 // Hands out a free-standing copy of a nested node; 0 in `out` when there is none.
@@ -396,7 +511,8 @@ static SuiteResult descHasKey(DescriptorRef descriptor, DescriptorKey key, uint8
 {
     if (!present || !store().findDescriptor(descriptor))
         return kDescBadParameter;
-    *present = store().get(descriptor, key) ? 1 : 0;
+    DescValue value;
+    *present = store().get(descriptor, key, value) ? 1 : 0;
     return 0;
 }
 
@@ -452,32 +568,32 @@ static SuiteResult descPutObject(DescriptorRef descriptor, DescriptorKey key, De
 
 static SuiteResult descGetInteger(DescriptorRef descriptor, DescriptorKey key, int32_t* value)
 {
-    const DescValue* found = nullptr;
+    DescValue found;
     SuiteResult result = value ? lookUp(descriptor, key, DescKind::Integer, &found) : kDescBadParameter;
     if (result == 0)
-        *value = found->integer;
+        *value = found.integer;
     return result;
 }
 
 static SuiteResult descGetFloat(DescriptorRef descriptor, DescriptorKey key, double* value)
 {
-    const DescValue* found = nullptr;
+    DescValue found;
     SuiteResult result = value ? lookUp(descriptor, key, DescKind::Float, &found) : kDescBadParameter;
     if (result == 0)
-        *value = found->number;
+        *value = found.number;
     return result;
 }
 
 static SuiteResult descGetString(DescriptorRef descriptor, DescriptorKey key, char* buffer, int32_t capacity)
 {
-    const DescValue* found = nullptr;
+    DescValue found;
     if (!buffer || capacity <= 0)
         return kDescBadParameter;
     SuiteResult result = lookUp(descriptor, key, DescKind::String, &found);
     if (result == 0) {
         // Always terminated: text longer than the buffer is cut.
-        size_t n = std::min(size_t(found->size), size_t(capacity) - 1);
-        std::memcpy(buffer, found->payload, n);
+        size_t n = std::min(size_t(found.size), size_t(capacity) - 1);
+        std::memcpy(buffer, found.payload, n);
         buffer[n] = '\0';
     }
     return result;
@@ -485,10 +601,10 @@ static SuiteResult descGetString(DescriptorRef descriptor, DescriptorKey key, ch
 
 static SuiteResult descGetBoolean(DescriptorRef descriptor, DescriptorKey key, uint8_t* value)
 {
-    const DescValue* found = nullptr;
+    DescValue found;
     SuiteResult result = value ? lookUp(descriptor, key, DescKind::Boolean, &found) : kDescBadParameter;
     if (result == 0)
-        *value = uint8_t(found->integer);
+        *value = uint8_t(found.integer);
     return result;
 }
 
@@ -496,9 +612,9 @@ static SuiteResult descGetList(DescriptorRef descriptor, DescriptorKey key, List
 {
     if (!list)
         return kDescBadParameter;
-    const DescValue* found = nullptr;
+    DescValue found;
     SuiteResult result = lookUp(descriptor, key, DescKind::List, &found);
-    return handOutCopy(result, found, nullptr, list);
+    return handOutCopy(result, &found, nullptr, list);
 }
 
 static SuiteResult descGetObject(DescriptorRef descriptor, DescriptorKey key, DescriptorKey* classKey,
@@ -506,9 +622,9 @@ static SuiteResult descGetObject(DescriptorRef descriptor, DescriptorKey key, De
 {
     if (!object)
         return kDescBadParameter;
-    const DescValue* found = nullptr;
+    DescValue found;
     SuiteResult result = lookUp(descriptor, key, DescKind::Object, &found);
-    return handOutCopy(result, found, classKey, object);
+    return handOutCopy(result, &found, classKey, object);
 }
 
 static SuiteResult descToHandle(DescriptorRef descriptor, HostHandle* handle)
@@ -569,12 +685,12 @@ static SuiteResult descPutHostString(DescriptorRef descriptor, DescriptorKey key
 
 static SuiteResult descGetHostString(DescriptorRef descriptor, DescriptorKey key, HostString* text)
 {
-    const DescValue* found = nullptr;
+    DescValue found;
     SuiteResult result = text ? lookUp(descriptor, key, DescKind::HostString, &found) : kDescBadParameter;
     if (result != 0)
         return result;
     return guarded([&]() -> SuiteResult {
-        HostString made = HostStringStore::instance().create(found->wide());
+        HostString made = HostStringStore::instance().create(found.wide());
         if (!made)
             return kDescOutOfMemory;
         *text = made;
@@ -594,19 +710,19 @@ static SuiteResult descPutData(DescriptorRef descriptor, DescriptorKey key, int3
 
 static SuiteResult descGetDataLength(DescriptorRef descriptor, DescriptorKey key, int32_t* length)
 {
-    const DescValue* found = nullptr;
+    DescValue found;
     SuiteResult result = length ? lookUp(descriptor, key, DescKind::Data, &found) : kDescBadParameter;
     if (result == 0)
-        *length = int32_t(valueSize(*found));
+        *length = int32_t(valueSize(found));
     return result;
 }
 
 static SuiteResult descGetData(DescriptorRef descriptor, DescriptorKey key, void* buffer)
 {
-    const DescValue* found = nullptr;
+    DescValue found;
     SuiteResult result = buffer ? lookUp(descriptor, key, DescKind::Data, &found) : kDescBadParameter;
-    if (result == 0 && valueSize(*found) > 0)
-        std::memcpy(buffer, valueBytes(*found), valueSize(*found));
+    if (result == 0 && valueSize(found) > 0)
+        std::memcpy(buffer, valueBytes(found), valueSize(found));
     return result;
 }
 
@@ -625,7 +741,7 @@ static SuiteResult listCount(ListRef list, uint32_t* count)
     const DescNode* node = store().findList(list);
     if (!node || !count)
         return kDescBadParameter;
-    *count = uint32_t(node->entries.size());
+    *count = node->count;
     return 0;
 }
 
@@ -645,23 +761,22 @@ static SuiteResult listPutObject(ListRef list, DescriptorKey classKey, Descripto
 }
 
 // The element at `index` when the list exists and holds one of `kind` there.
-static SuiteResult element(ListRef list, uint32_t index, DescKind kind, const DescValue** value)
+static SuiteResult element(ListRef list, uint32_t index, DescKind kind, DescValue* value)
 {
     const DescNode* node = store().findList(list);
     if (!node)
         return kDescBadParameter;
-    if (index >= node->entries.size())
+    if (!store().element(list, index, *value))
         return kDescKeyMissing;
-    *value = &node->entries[index].value;
-    return (*value)->kind == kind ? 0 : kDescBadParameter;
+    return value->kind == kind ? 0 : kDescBadParameter;
 }
 
 static SuiteResult listGetFloat(ListRef list, uint32_t index, double* value)
 {
-    const DescValue* found = nullptr;
+    DescValue found;
     SuiteResult result = value ? element(list, index, DescKind::Float, &found) : kDescBadParameter;
     if (result == 0)
-        *value = found->number;
+        *value = found.number;
     return result;
 }
 
@@ -669,12 +784,12 @@ static SuiteResult listGetObject(ListRef list, uint32_t index, DescriptorKey* cl
 {
     if (!object)
         return kDescBadParameter;
-    const DescValue* found = nullptr;
+    DescValue found;
     SuiteResult result = element(list, index, DescKind::Object, &found);
     // A class preset by the caller must be the element's own, as the host requires; 0 takes any.
-    if (result == 0 && classKey && *classKey != 0 && *classKey != found->classKey)
+    if (result == 0 && classKey && *classKey != 0 && *classKey != found.classKey)
         result = kDescBadParameter;
-    return handOutCopy(result, found, classKey, object);
+    return handOutCopy(result, &found, classKey, object);
 }
 
 const HostDescriptorSuite* hostDescriptorSuite()

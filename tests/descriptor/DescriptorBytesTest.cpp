@@ -275,10 +275,10 @@ TEST_F(DescriptorBytesTest, ManyKeysParseInOnePass)
     }
     DescriptorRef out = 0;
     ASSERT_EQ(parseDescriptor(bytes.data(), bytes.size(), &out), 0);
-    const DescNode* node = nodes.findDescriptor(out);
-    ASSERT_NE(node, nullptr);
-    ASSERT_EQ(node->entries.size(), count);
-    EXPECT_EQ(node->entries[count - 1].key, count - 1);
-    EXPECT_EQ(node->entries[count - 1].value.integer, int32_t((count - 1) * 3));
+    ASSERT_NE(nodes.findDescriptor(out), nullptr);
+    const std::vector<DescEntry> entries = nodes.entries(out);
+    ASSERT_EQ(entries.size(), count);
+    EXPECT_EQ(entries[count - 1].key, count - 1);
+    EXPECT_EQ(entries[count - 1].value.integer, int32_t((count - 1) * 3));
     ds->free(out);
 }

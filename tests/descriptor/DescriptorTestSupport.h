@@ -52,25 +52,24 @@ inline std::vector<std::pair<std::string, DescKind>> entriesOf(uint32_t node)
     std::vector<std::pair<std::string, DescKind>> result;
     const DescNode* found = DescriptorStore::instance().find(node);
     if (found)
-        for (const DescEntry& entry : found->entries)
+        for (const DescEntry& entry : DescriptorStore::instance().entries(node))
             result.emplace_back(found->isList ? std::string() : keyName(entry.key), entry.value.kind);
     return result;
 }
 
 // The value under a key of a descriptor; fails the test when it is absent.
-inline const DescValue& valueOf(uint32_t descriptor, const char (&key)[5])
+inline DescValue valueOf(uint32_t descriptor, const char (&key)[5])
 {
-    static const DescValue none;
-    const DescValue* value = DescriptorStore::instance().get(descriptor, fourCC(key));
-    EXPECT_NE(value, nullptr) << "missing key " << key;
-    return value ? *value : none;
+    DescValue value;
+    EXPECT_TRUE(DescriptorStore::instance().get(descriptor, fourCC(key), value)) << "missing key " << key;
+    return value;
 }
 
 // The element at a position of a list.
-inline const DescValue& elementOf(uint32_t list, size_t index)
+inline DescValue elementOf(uint32_t list, size_t index)
 {
-    static const DescValue none;
-    const DescNode* node = DescriptorStore::instance().findList(list);
-    EXPECT_TRUE(node && index < node->entries.size()) << "missing element " << index;
-    return node && index < node->entries.size() ? node->entries[index].value : none;
+    DescValue value;
+    EXPECT_TRUE(DescriptorStore::instance().element(list, uint32_t(index), value))
+        << "missing element " << index;
+    return value;
 }

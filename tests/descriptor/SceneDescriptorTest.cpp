@@ -251,8 +251,11 @@ TEST_F(SceneDescriptorTest, SceneWithoutMeshesSucceedsWithEmptyListsAndNoFaces)
     ASSERT_NE(top, 0u);
     EXPECT_EQ(entriesOf(top), kTopKeys);
     for (DescriptorKey list :
-         {fourCC("lite"), fourCC("caml"), fourCC("mshl"), fourCC("mtll"), fourCC("KeFL")})
-        EXPECT_TRUE(entriesOf(nodes.get(top, list)->node).empty()) << keyName(list);
+         {fourCC("lite"), fourCC("caml"), fourCC("mshl"), fourCC("mtll"), fourCC("KeFL")}) {
+        DescValue value;
+        ASSERT_TRUE(nodes.get(top, list, value)) << keyName(list);
+        EXPECT_TRUE(entriesOf(value.node).empty()) << keyName(list);
+    }
     EXPECT_EQ(valueOf(top, "plyc").integer, 0);
     ds->free(top);
 }

@@ -102,7 +102,7 @@ TEST_F(HostTest, ReadFinishGivesBackAnEmptyScriptingDescriptor)
     DescriptorRef empty = 0;
     ASSERT_EQ(hostDescriptorSuite()->fromHandle(given, &empty), 0);
     ASSERT_NE(DescriptorStore::instance().findDescriptor(empty), nullptr);
-    EXPECT_TRUE(DescriptorStore::instance().findDescriptor(empty)->entries.empty());
+    EXPECT_TRUE(DescriptorStore::instance().entries(empty).empty());
     hostDescriptorSuite()->free(empty);
     EXPECT_EQ(h().openScriptingTokens(), 0u);
     EXPECT_EQ(releases(kHandleSuite), 1);

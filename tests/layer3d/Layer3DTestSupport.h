@@ -56,34 +56,32 @@ struct Layer3DTest : StandInTest {
     static KeyList keysOf(uint32_t node)
     {
         KeyList result;
-        if (const DescNode* found = DescriptorStore::instance().findDescriptor(node))
-            for (const DescEntry& entry : found->entries)
+        if (DescriptorStore::instance().findDescriptor(node))
+            for (const DescEntry& entry : DescriptorStore::instance().entries(node))
                 result.emplace_back(keyText(entry.key), entry.value.kind);
         return result;
     }
 
     // The value under a key (string key, or a four-character code); fails the test when absent.
-    const DescValue& at(uint32_t node, Layer3DKey name)
+    DescValue at(uint32_t node, Layer3DKey name)
     {
-        static const DescValue none;
         DescriptorKey id = name.text ? key(name.text) : name.code;
-        const DescValue* value = DescriptorStore::instance().get(node, id);
-        EXPECT_NE(value, nullptr) << "missing key " << keyText(id);
-        return value ? *value : none;
+        DescValue value;
+        EXPECT_TRUE(DescriptorStore::instance().get(node, id, value)) << "missing key " << keyText(id);
+        return value;
     }
 
     bool has(uint32_t node, const char* name)
     {
-        return DescriptorStore::instance().get(node, key(name)) != nullptr;
+        DescValue value;
+        return DescriptorStore::instance().get(node, key(name), value);
     }
 
     // The elements of a list.
-    static const std::vector<DescEntry>& elements(uint32_t list)
+    static std::vector<DescEntry> elements(uint32_t list)
     {
-        static const std::vector<DescEntry> none;
-        const DescNode* node = DescriptorStore::instance().findList(list);
-        EXPECT_NE(node, nullptr);
-        return node ? node->entries : none;
+        EXPECT_NE(DescriptorStore::instance().findList(list), nullptr);
+        return DescriptorStore::instance().entries(list);
     }
 
     // A new descriptor, freed by the test.
