@@ -428,7 +428,8 @@ std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> KXVXOReader::collect
 }
 
 // Whether each map is one that a corner finds its coordinate in by position: made by a projection,
-// with a coordinate for every entry, and alone with its name among the mesh's maps.
+// with a coordinate for every entry, and alone with its name among the mesh's maps. (Every point a
+// projection names is one of the mesh's: a polygon cannot name any other.)
 static std::vector<bool> cornerMapsAmong(const std::vector<UVMapEntry*>& entries)
 {
     std::unordered_map<int32_t, size_t> maps;
@@ -461,11 +462,13 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
     size_t total = 0;
     size_t coordinates = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
+        if (cornerMap[i]) {
+            coordinates += entries[i]->map.points.size();
+            continue;
+        }
         forEachMapCoordinate(mesh, *entries[i], [&](size_t, int32_t point) {
-            if (!cornerMap[i]) {
-                ++starts[size_t(point) + 2];
-                ++total;
-            }
+            ++starts[size_t(point) + 2];
+            ++total;
             ++coordinates;
             return true;
         });
@@ -483,15 +486,18 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
     for (size_t i = 0; i < entries.size(); ++i) {
         const UVMapEntry& entry = *entries[i];
         const VXOVMap& map = entry.map;
-        if (cornerMap[i])
+        if (cornerMap[i]) {
             pointUVs.cornerMaps[entry.nameIndex] = {mesh->uvCount, entry.cornerFaces};
+            if (!addUVs(mesh, uvGrowthHint, map.values.data(), map.points.size()))
+                return false;
+            continue;
+        }
         const bool added = forEachMapCoordinate(mesh, entry, [&](size_t j, int32_t point) {
             const int32_t uvIndex = mesh->uvCount;
             if (!addUV(mesh, uvGrowthHint, map.values[2 * j], map.values[2 * j + 1]))
                 return false;
-            if (!cornerMap[i])
-                pointUVs.refs[starts[size_t(point) + 1]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex,
-                                                              entry.nameIndex};
+            pointUVs.refs[starts[size_t(point) + 1]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex,
+                                                          entry.nameIndex};
             return true;
         });
         if (!added)
@@ -607,6 +613,13 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
         reportCheck("Out of memory on uv creation!", kModule, __LINE__);
         return false;
     }
+    // The maps' coordinates are in the mesh now, and the point table holds what the corners need of
+    // them: their memory goes before the smoothing needs its own.
+    for (UVMapEntry* entry : entries) {
+        std::vector<int32_t>().swap(entry->map.points);
+        std::vector<int32_t>().swap(entry->map.polygons);
+        std::vector<float>().swap(entry->map.values);
+    }
 
     SmoothingTables tables;
     tables.materials = &lookups.materialSmoothing;
@@ -656,14 +669,19 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
     // One normal per corner, worked out in the file's frame and handed over so that it lands in the
     // swapped frame of the points.
     int32_t normalGrowthHint = cornerTotal > 8 && cornerTotal <= size_t(INT32_MAX) ? int32_t(cornerTotal) : 8;
+    std::vector<Vector3D> faceNormals;
     for (size_t f = 0; f < faceCount; ++f) {
         Face3D& face = mesh->faces[f];
+        faceNormals.resize(size_t(face.cornerCount));
         for (int32_t j = 0; j < face.cornerCount; ++j) {
-            face.normalIndices[j] = mesh->normalCount;
-            const Normal s = smoothVertexNormal(mesh, int32_t(f), face.vertexIndices[j], tables);
-            if (!addNormal(mesh, normalGrowthHint, s.x, s.y, -s.z))
+            if (mesh->normalCount > INT32_MAX - j)
                 return false;
+            face.normalIndices[j] = mesh->normalCount + j;
+            const Normal s = smoothVertexNormal(mesh, int32_t(f), face.vertexIndices[j], tables);
+            faceNormals[size_t(j)] = {s.x, s.y, -s.z};
         }
+        if (!addNormals(mesh, normalGrowthHint, faceNormals.data(), faceNormals.size()))
+            return false;
     }
     return true;
 }

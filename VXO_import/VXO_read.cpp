@@ -237,19 +237,22 @@ void KXVXOReader::noteFacesChanged()
 static std::vector<int32_t> distinctTags(const Mesh3D* mesh)
 {
     const size_t faceCount = size_t(mesh->faceCount);
-    int32_t lowest = 0;
-    int32_t highest = 0;
-    for (size_t f = 0; f < faceCount; ++f) {
-        lowest = std::min(lowest, mesh->faces[f].materialIndex);
-        highest = std::max(highest, mesh->faces[f].materialIndex);
-    }
     std::vector<int32_t> tags;
-    // Tags no larger than the faces are many are marked off in one pass; others are sorted.
-    if (lowest >= 0 && size_t(highest) <= 2 * faceCount + 1024) {
-        std::vector<uint8_t> carried(size_t(highest) + 1, 0);
-        for (size_t f = 0; f < faceCount; ++f)
-            carried[size_t(mesh->faces[f].materialIndex)] = 1;
-        for (size_t t = 0; t < carried.size(); ++t) {
+    // Tags no larger than the faces are many are marked off in one pass; when one is not, all are
+    // sorted instead.
+    std::vector<uint8_t> carried(2 * faceCount + 1024, 0);
+    size_t highest = 0;
+    bool marked = true;
+    for (size_t f = 0; f < faceCount && marked; ++f) {
+        const int32_t tag = mesh->faces[f].materialIndex;
+        marked = tag >= 0 && size_t(tag) < carried.size();
+        if (marked) {
+            carried[size_t(tag)] = 1;
+            highest = std::max(highest, size_t(tag));
+        }
+    }
+    if (marked) {
+        for (size_t t = 0; t <= highest && faceCount > 0; ++t) {
             if (carried[t])
                 tags.push_back(int32_t(t));
         }

@@ -74,6 +74,29 @@ bool addUV(Mesh3D* mesh, int32_t& hint, double u, double v)
     return append(mesh->uvs, mesh->uvCount, hint, TexCoord2D{u, v});
 }
 
+bool addNormals(Mesh3D* mesh, int32_t& hint, const Vector3D* normals, std::size_t count)
+{
+    if (!mesh)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vector3D& n = normals[i];
+        if (!append(mesh->normals, mesh->normalCount, hint, Vector3D{n.x, -n.z, n.y}))
+            return false;
+    }
+    return true;
+}
+
+bool addUVs(Mesh3D* mesh, int32_t& hint, const float* uv, std::size_t count)
+{
+    if (!mesh)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!append(mesh->uvs, mesh->uvCount, hint, TexCoord2D{uv[2 * i], uv[2 * i + 1]}))
+            return false;
+    }
+    return true;
+}
+
 bool addFace(Mesh3D* mesh, int32_t& hint, const Face3D& face)
 {
     if (!mesh)

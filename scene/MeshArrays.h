@@ -16,6 +16,11 @@ bool addNormal(Mesh3D* mesh, int32_t& hint, double a, double b, double c);
 
 bool addUV(Mesh3D* mesh, int32_t& hint, double u, double v);
 
+// Each as addNormal and addUV would add it, one after the other (a failure leaves those before it
+// added): normals[i] as (a, b, c), and coordinate i from uv[2i] and uv[2i + 1].
+bool addNormals(Mesh3D* mesh, int32_t& hint, const Vector3D* normals, std::size_t count);
+bool addUVs(Mesh3D* mesh, int32_t& hint, const float* uv, std::size_t count);
+
 // On success the mesh takes over the face's four index arrays; on failure
 // the caller still owns them.
 bool addFace(Mesh3D* mesh, int32_t& hint, const Face3D& face);

@@ -591,6 +591,18 @@ static bool readForm(VXOBytes& in, VXOReader& reader)
     }
 }
 
+// The bytes of an open file: as many as its size tells read at once into a block on huge pages where
+// it is large, then whatever more there is.
+static QByteArray readWholeFile(QFile& file)
+{
+    QByteArray data(qsizetype(std::max<qint64>(file.size(), 0)), Qt::Uninitialized);
+    adviseHugePages(data.data(), size_t(data.size()));
+    const qint64 got = data.isEmpty() ? 0 : file.read(data.data(), data.size());
+    data.truncate(qsizetype(std::max<qint64>(got, 0)));
+    data += file.readAll();
+    return data;
+}
+
 bool loadVXO(VXOFile* file)
 {
     if (!file || !file->reader || !file->open(QIODevice::ReadOnly))
@@ -598,7 +610,7 @@ bool loadVXO(VXOFile* file)
     VXOReader& reader = *file->reader;
     {
         // The file's bytes are gone before the reader finishes the scene.
-        const QByteArray data = file->readAll();
+        const QByteArray data = readWholeFile(*file);
         VXOBytes in(data.constData(), data.size());
         if (!readForm(in, reader))
             return false;

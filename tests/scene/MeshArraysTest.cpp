@@ -277,3 +277,50 @@ TEST_F(MeshArrays, ReservedFaceIndicesComeFromOneBlockOfExactlyThatRoom)
     EXPECT_FALSE(reserveFaceIndices(mesh, 4));
     EXPECT_EQ(mesh->indexBlocks, reserved);
 }
+
+// Appending several at once stores and grows exactly as appending them one by one.
+TEST_F(MeshArrays, SeveralNormalsOrCoordinatesAtOnceAsOneByOne)
+{
+    std::vector<Vector3D> normals;
+    std::vector<float> uv;
+    for (int i = 0; i < 21; ++i) {
+        normals.push_back({double(i), 0.5 * i, -double(i)});
+        uv.push_back(0.25f * float(i));
+        uv.push_back(1.0f - 0.125f * float(i));
+    }
+    Mesh3D* single = newMesh();
+    ASSERT_NE(single, nullptr);
+    int32_t singleNormalHint = 8, singleUVHint = 8, normalHint = 8, uvHint = 8;
+    for (size_t i = 0; i < normals.size(); ++i) {
+        ASSERT_TRUE(addNormal(single, singleNormalHint, normals[i].x, normals[i].y, normals[i].z));
+        ASSERT_TRUE(addUV(single, singleUVHint, uv[2 * i], uv[2 * i + 1]));
+    }
+    // In three steps: 5 (room made), 11 (grown past 8 and 16), then 5 more.
+    for (size_t from : {size_t(0), size_t(5), size_t(16)}) {
+        const size_t count = from == 0 ? 5 : from == 5 ? 11 : 5;
+        ASSERT_TRUE(addNormals(mesh, normalHint, normals.data() + from, count));
+        ASSERT_TRUE(addUVs(mesh, uvHint, uv.data() + 2 * from, count));
+    }
+    EXPECT_EQ(normalHint, singleNormalHint);
+    EXPECT_EQ(uvHint, singleUVHint);
+    ASSERT_EQ(mesh->normalCount, single->normalCount);
+    ASSERT_EQ(mesh->uvCount, single->uvCount);
+    for (int32_t i = 0; i < mesh->normalCount; ++i) {
+        EXPECT_EQ(mesh->normals[i].x, single->normals[i].x) << i;
+        EXPECT_EQ(mesh->normals[i].y, single->normals[i].y) << i;
+        EXPECT_EQ(mesh->normals[i].z, single->normals[i].z) << i;
+        EXPECT_EQ(mesh->uvs[i].u, single->uvs[i].u) << i;
+        EXPECT_EQ(mesh->uvs[i].v, single->uvs[i].v) << i;
+    }
+    Scene3D* scene = newScene();
+    scene->meshes = single;
+    freeScene(scene);
+
+    // A growth refused midway keeps the ones before it.
+    injectAllocFailures(0, 2);
+    EXPECT_FALSE(addNormals(mesh, normalHint, normals.data(), normals.size()));
+    EXPECT_EQ(mesh->normalCount, 32);
+    EXPECT_TRUE(addUVs(mesh, uvHint, uv.data(), 0));
+    EXPECT_FALSE(addUVs(nullptr, uvHint, uv.data(), 1));
+    EXPECT_FALSE(addNormals(nullptr, normalHint, normals.data(), 1));
+}
