@@ -288,7 +288,7 @@ SuiteResult DescriptorStore::put(uint32_t holder, bool holderIsList, DescriptorK
             block.bytes = copy.get();
             block.keeper = std::move(copy);
         }
-        roomFor(target->bytes, target->bytes.size() - (sameEnd - same) + head.size + payload, 64);
+        roomFor(target->bytes, target->bytes.size() - (sameEnd - same) + head.size + payload, 128);
         if (large)
             target->kept.push_back(std::move(block));
     } catch (const std::bad_alloc&) {
