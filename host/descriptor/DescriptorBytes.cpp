@@ -235,11 +235,12 @@ static bool parseNode(Parser& parser, uint32_t id, int depth)
     uint32_t count;
     if (depth > kMaxDescriptorDepth || !in.u32(count))
         return false;
-    const bool isList = store.find(id)->isList;
+    DescNode& node = *store.find(id);
+    const bool isList = node.isList;
     // A node of a few entries gets room for them at once: sixteen bytes each, an object element's
     // nine in a list. Longer ones grow as they are read.
     if (count <= kReservedEntries)
-        store.find(id)->bytes.reserve(count * (isList ? 9 : 16));
+        node.bytes.reserve(count * (isList ? 9 : 16));
     DescriptorKey shortKeys[kSearchedKeys];
     std::unordered_set<DescriptorKey> keys;  // a key appears once in a descriptor
     const uint8_t* run = in.at;
@@ -249,7 +250,7 @@ static bool parseNode(Parser& parser, uint32_t id, int depth)
         if ((!isList && !in.u32(key)) || !in.u8(kind))
             return false;
         if (!isList) {
-            store.find(id)->keyBits |= keyBit(key);
+            node.keyBits |= keyBit(key);
             if (count > kSearchedKeys) {
                 if (!keys.insert(key).second)
                     return false;
@@ -276,7 +277,7 @@ static bool parseNode(Parser& parser, uint32_t id, int depth)
             break;
         }
         case DescKind::String:
-            if (!in.u32(word) || word > in.left || std::memchr(in.at, '\0', word))
+            if (!in.u32(word) || word > in.left || (word > 0 && std::memchr(in.at, '\0', word)))
                 return false;
             in.skip(word);
             break;
@@ -299,7 +300,6 @@ static bool parseNode(Parser& parser, uint32_t id, int depth)
                 block.bytes = copy.get();
                 block.keeper = std::move(copy);
             }
-            DescNode& node = *store.find(id);
             roomFor(node.kept, node.kept.size() + 1);
             NodeBytes out{node};
             out.append(run, size_t(in.at - run));
@@ -325,7 +325,6 @@ static bool parseNode(Parser& parser, uint32_t id, int depth)
                 return false;
             store.find(nested)->owner = id;
             try {
-                DescNode& node = *store.find(id);
                 NodeBytes out{node};
                 out.append(run, size_t(in.at - run));
                 out.word(nested);
@@ -343,9 +342,9 @@ static bool parseNode(Parser& parser, uint32_t id, int depth)
         default:
             return false;
         }
-        ++store.find(id)->count;
+        ++node.count;
     }
-    NodeBytes{*store.find(id)}.append(run, size_t(in.at - run));
+    NodeBytes{node}.append(run, size_t(in.at - run));
     return true;
 }
 

@@ -148,6 +148,7 @@ public:
     uint32_t create(bool isList);
     // Frees the node and everything it owns.
     void destroy(uint32_t ref);
+    // The node of a reference, or null; it stays where it is until it is freed.
     const DescNode* find(uint32_t ref) const;
     DescNode* find(uint32_t ref);
     const DescNode* findDescriptor(uint32_t ref) const;
