@@ -376,44 +376,43 @@ uint32_t DescriptorStore::copy(uint32_t ref)
 
 uint32_t DescriptorStore::copyAt(uint32_t ref, int depth)
 {
-    if (!find(ref) || depth > kMaxDescriptorDepth)
+    const DescNode* source = find(ref);
+    if (!source || depth > kMaxDescriptorDepth)
         return 0;
-    uint32_t id = create(find(ref)->isList);
+    uint32_t id = create(source->isList);
     if (!id)
         return 0;
+    DescNode& made = *find(id);
     try {
-        const DescNode& source = *find(ref);
-        DescNode& made = *find(id);
-        made.bytes = source.bytes;
-        made.kept = source.kept;  // large blocks are shared, never written
-        made.count = source.count;
-        made.nested = source.nested;
-        made.keyBits = source.keyBits;
+        made.bytes = source->bytes;
+        made.kept = source->kept;  // large blocks are shared, never written
     } catch (const std::bad_alloc&) {
         destroy(id);
         return 0;
     }
-    if (find(id)->nested == 0)
+    made.count = source->count;
+    made.nested = source->nested;
+    made.keyBits = source->keyBits;
+    if (made.nested == 0)
         return id;
     // The nested nodes are none until each has its copy.
-    DescNode& made = *find(id);
     for (size_t at = 0; at < made.bytes.size();) {
         const bool nested = isNested(kindAt(made, at));
         at = entryEnd(made, at);
         if (nested)
             storeWord(&made.bytes[at - 4], 0);
     }
-    for (size_t at = 0; at < find(id)->bytes.size();) {
-        const bool nested = isNested(kindAt(*find(id), at));
-        at = entryEnd(*find(id), at);
+    for (size_t at = 0; at < made.bytes.size();) {
+        const bool nested = isNested(kindAt(made, at));
+        at = entryEnd(made, at);
         if (!nested)
             continue;
-        const uint32_t child = copyAt(loadWord(&find(ref)->bytes[at - 4]), depth + 1);
+        const uint32_t child = copyAt(loadWord(&source->bytes[at - 4]), depth + 1);
         if (!child) {
             destroy(id);
             return 0;
         }
-        storeWord(&find(id)->bytes[at - 4], child);
+        storeWord(&made.bytes[at - 4], child);
         find(child)->owner = id;
     }
     return id;
