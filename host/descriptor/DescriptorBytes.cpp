@@ -223,6 +223,7 @@ struct NodeBytes {
 
 // Descriptors longer than this check their keys for repeats in a set instead of by a search.
 constexpr uint32_t kSearchedKeys = 32;
+constexpr uint32_t kReservedEntries = 64;
 
 // Fills the empty node `id`, which is already attached to its holder (or is the top), so that
 // freeing the top on failure frees whatever was built. The node takes the bytes of its entries
@@ -235,6 +236,10 @@ static bool parseNode(Parser& parser, uint32_t id, int depth)
     if (depth > kMaxDescriptorDepth || !in.u32(count))
         return false;
     const bool isList = store.find(id)->isList;
+    // A node of a few entries gets room for them at once: sixteen bytes each, an object element's
+    // nine in a list. Longer ones grow as they are read.
+    if (count <= kReservedEntries)
+        store.find(id)->bytes.reserve(count * (isList ? 9 : 16));
     DescriptorKey shortKeys[kSearchedKeys];
     std::unordered_set<DescriptorKey> keys;  // a key appears once in a descriptor
     const uint8_t* run = in.at;

@@ -79,9 +79,12 @@ uint32_t DescriptorStore::create(bool isList)
         roomFor(slots_, slots_.size() + 1);
         if (freeSlots_.empty()) {
             // Room for every slot on the free list, so that freeing never allocates.
-            roomFor(freeSlots_, nodes_.size() + 1);
-            nodes_.emplace_back();
-            slot = uint32_t(nodes_.size() - 1);
+            roomFor(freeSlots_, slotCount_ + 1);
+            if (slotCount_ % kChunk == 0) {
+                roomFor(chunks_, chunks_.size() + 1);
+                chunks_.emplace_back(new DescNode[kChunk]);
+            }
+            slot = slotCount_++;
         } else {
             slot = freeSlots_.back();
             freeSlots_.pop_back();
@@ -90,7 +93,7 @@ uint32_t DescriptorStore::create(bool isList)
         return 0;
     }
     slots_.push_back(slot);
-    DescNode& node = nodes_[slot];
+    DescNode& node = this->node(slot);
     node.isList = isList;
     node.owner = 0;
     node.count = 0;
@@ -108,7 +111,7 @@ uint32_t DescriptorStore::create(bool isList)
 void DescriptorStore::release(uint32_t ref)
 {
     uint32_t& slot = slots_[ref - firstId_];
-    DescNode& node = nodes_[slot];
+    DescNode& node = this->node(slot);
     --(node.isList ? lists_ : descriptors_);
     std::vector<char>().swap(node.bytes);
     std::vector<KeptBlock>().swap(node.kept);
@@ -158,7 +161,7 @@ const DescNode* DescriptorStore::find(uint32_t ref) const
 {
     if (ref < firstId_ || ref - firstId_ >= slots_.size() || slots_[ref - firstId_] == kNoSlot)
         return nullptr;
-    return &nodes_[slots_[ref - firstId_]];
+    return &node(slots_[ref - firstId_]);
 }
 
 DescNode* DescriptorStore::find(uint32_t ref)
@@ -285,7 +288,7 @@ SuiteResult DescriptorStore::put(uint32_t holder, bool holderIsList, DescriptorK
             block.bytes = copy.get();
             block.keeper = std::move(copy);
         }
-        roomFor(target->bytes, target->bytes.size() - (sameEnd - same) + head.size + payload, 64);
+        roomFor(target->bytes, target->bytes.size() - (sameEnd - same) + head.size + payload, 128);
         if (large)
             target->kept.push_back(std::move(block));
     } catch (const std::bad_alloc&) {
@@ -418,7 +421,8 @@ uint32_t DescriptorStore::copyAt(uint32_t ref, int depth)
 
 void DescriptorStore::clear()
 {
-    nodes_.clear();
+    chunks_.clear();
+    slotCount_ = 0;
     slots_.clear();
     freeSlots_.clear();
     firstId_ = nextId_;

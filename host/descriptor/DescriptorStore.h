@@ -180,10 +180,15 @@ private:
     uint32_t copyAt(uint32_t ref, int depth);
     void release(uint32_t ref);
 
+    DescNode& node(uint32_t slot) const { return chunks_[slot / kChunk][slot % kChunk]; }
+
     // Nodes live in slots that are used again; identifiers are not: `slots_` maps the identifiers
-    // from `firstId_` on to their slots (kNoSlot once freed).
+    // from `firstId_` on to their slots (kNoSlot once freed). The slots come in chunks, so that
+    // new ones leave the others where they are.
     static constexpr uint32_t kNoSlot = UINT32_MAX;
-    std::vector<DescNode> nodes_;
+    static constexpr uint32_t kChunk = 1024;
+    std::vector<std::unique_ptr<DescNode[]>> chunks_;
+    uint32_t slotCount_ = 0;
     std::vector<uint32_t> slots_;
     std::vector<uint32_t> freeSlots_;
     uint32_t firstId_ = 1;

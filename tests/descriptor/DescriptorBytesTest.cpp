@@ -35,6 +35,21 @@ static DescriptorRef buildSample(const HostDescriptorSuite* ds, const HostListSu
     return top;
 }
 
+// The contents of a handle.
+static std::vector<uint8_t> contentsOf(const HandleStore& handles, HostHandle handle)
+{
+    return std::vector<uint8_t>(handles.bytes(handle), handles.bytes(handle) + handles.size(handle));
+}
+
+// Writes `fill` over the whole of a handle, as its owner may.
+static void overwrite(HandleStore& handles, HostHandle handle, uint8_t fill)
+{
+    uint8_t* contents = static_cast<uint8_t*>(handles.lock(handle));
+    ASSERT_NE(contents, nullptr);
+    std::fill(contents, contents + handles.size(handle), fill);
+    handles.unlock(handle);
+}
+
 static std::string json(DescriptorRef d)
 {
     std::string text;
@@ -78,16 +93,12 @@ TEST_F(DescriptorBytesTest, LargeDataKeptInTheHandleStaysTheSameOnBothSides)
     HostHandle first = nullptr, second = nullptr;
     ASSERT_EQ(ds->toHandle(top, &first), 0);
     ASSERT_EQ(ds->toHandle(top, &second), 0);
-    const std::vector<uint8_t> flattened(handles.bytes(first), handles.bytes(first) + handles.size(first));
-    EXPECT_EQ(std::vector<uint8_t>(handles.bytes(second), handles.bytes(second) + handles.size(second)),
-              flattened);
+    const std::vector<uint8_t> flattened = contentsOf(handles, first);
+    EXPECT_EQ(contentsOf(handles, second), flattened);
     EXPECT_EQ(json(top), before);
 
     // Writing into a handle or resizing it leaves the descriptor as it was.
-    uint8_t* contents = static_cast<uint8_t*>(handles.lock(second));
-    ASSERT_NE(contents, nullptr);
-    std::fill(contents, contents + handles.size(second), 0xEE);
-    handles.unlock(second);
+    overwrite(handles, second, 0xEE);
     ASSERT_TRUE(handles.setSize(first, 16));
     handles.dispose(second);
     EXPECT_EQ(json(top), before);
@@ -102,8 +113,7 @@ TEST_F(DescriptorBytesTest, LargeDataKeptInTheHandleStaysTheSameOnBothSides)
     HostHandle third = nullptr;
     ASSERT_EQ(ds->toHandle(top, &third), 0);
     ds->free(top);
-    EXPECT_EQ(std::vector<uint8_t>(handles.bytes(third), handles.bytes(third) + handles.size(third)),
-              flattened);
+    EXPECT_EQ(contentsOf(handles, third), flattened);
     handles.dispose(first);
     handles.dispose(third);
     EXPECT_TRUE(nothingLive());
@@ -281,4 +291,48 @@ TEST_F(DescriptorBytesTest, ManyKeysParseInOnePass)
     EXPECT_EQ(entries[count - 1].key, count - 1);
     EXPECT_EQ(entries[count - 1].value.integer, int32_t((count - 1) * 3));
     ds->free(out);
+}
+
+// Large data read from a handle stay in its bytes, and keep their value when the handle is written
+// into, resized or disposed of; a copy of the descriptor shares them.
+TEST_F(DescriptorBytesTest, LargeDataReadFromAHandleOutliveTheHandle)
+{
+    std::vector<uint8_t> large(300 * 1024);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = uint8_t(i * 13 + 1);
+    DescriptorRef top = 0, object = 0;
+    ASSERT_EQ(ds->make(&top), 0);
+    ASSERT_EQ(ds->make(&object), 0);
+    ASSERT_EQ(ds->putData(object, fourCC("big "), int32_t(large.size()), large.data()), 0);
+    ASSERT_EQ(ds->putObject(top, fourCC("obj "), fourCC("mtlo"), object), 0);
+    const std::string before = json(top);
+    HostHandle handle = nullptr;
+    ASSERT_EQ(ds->toHandle(top, &handle), 0);
+    ds->free(top);
+    const std::vector<uint8_t> flattened = contentsOf(handles, handle);
+
+    DescriptorRef back = 0;
+    ASSERT_EQ(ds->fromHandle(handle, &back), 0);
+    DescriptorKey classKey = 0;
+    DescriptorRef copy = 0;
+    ASSERT_EQ(ds->getObject(back, fourCC("obj "), &classKey, &copy), 0);
+    overwrite(handles, handle, 0xAB);
+    ASSERT_TRUE(handles.setSize(handle, 7));
+    handles.dispose(handle);
+
+    EXPECT_EQ(json(back), before);
+    ds->free(back);
+    std::vector<uint8_t> data(large.size());
+    EXPECT_EQ(ds->getData(copy, fourCC("big "), data.data()), 0);
+    EXPECT_EQ(data, large);
+    // Made into a handle again, it gives the same bytes.
+    DescriptorRef again = 0;
+    ASSERT_EQ(ds->make(&again), 0);
+    ASSERT_EQ(ds->putObject(again, fourCC("obj "), fourCC("mtlo"), copy), 0);
+    HostHandle second = nullptr;
+    ASSERT_EQ(ds->toHandle(again, &second), 0);
+    EXPECT_EQ(contentsOf(handles, second), flattened);
+    ds->free(again);
+    handles.dispose(second);
+    EXPECT_TRUE(nothingLive());
 }

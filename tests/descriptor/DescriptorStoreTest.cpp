@@ -1,6 +1,9 @@
 #include "tests/descriptor/DescriptorTestSupport.h"
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 using DescriptorStoreTest = StandInTest;
 using HandleStoreTest = StandInTest;
@@ -308,4 +311,149 @@ TEST_F(HandleStoreTest, EmptyNegativeNullAndRefusedHandles)
     handles.setCreateBudget(0);
     EXPECT_EQ(handles.create(4), nullptr);
     handles.dispose(empty);
+}
+
+// A value replaced by one of another kind or size stays in its place, and the values around it
+// keep theirs, through a handle and back too.
+TEST_F(DescriptorStoreTest, ReplacingByAValueOfAnotherSizeKeepsTheOthers)
+{
+    const std::vector<char> large(100 * 1024, 'x');
+    HostString name = nullptr;
+    ASSERT_EQ(hostZStringSuite()->makeFromUTF16(u"n\u00e4me", 4, &name), 0);
+    struct Case {
+        const char* what;
+        std::function<SuiteResult(DescriptorRef)> put;
+        DescKind kind;
+    };
+    const Case cases[] = {
+        {"integer", [&](DescriptorRef d) { return ds->putInteger(d, fourCC("mid "), -3); },
+         DescKind::Integer},
+        {"float", [&](DescriptorRef d) { return ds->putFloat(d, fourCC("mid "), 2.25); }, DescKind::Float},
+        {"boolean", [&](DescriptorRef d) { return ds->putBoolean(d, fourCC("mid "), 1); }, DescKind::Boolean},
+        {"empty string", [&](DescriptorRef d) { return ds->putString(d, fourCC("mid "), ""); },
+         DescKind::String},
+        {"long string",
+         [&](DescriptorRef d) { return ds->putString(d, fourCC("mid "), std::string(300, 's').c_str()); },
+         DescKind::String},
+        {"small data", [&](DescriptorRef d) { return ds->putData(d, fourCC("mid "), 3, "abc"); },
+         DescKind::Data},
+        {"large data",
+         [&](DescriptorRef d) { return ds->putData(d, fourCC("mid "), int32_t(large.size()), large.data()); },
+         DescKind::Data},
+        {"host string", [&](DescriptorRef d) { return ds->putHostString(d, fourCC("mid "), name); },
+         DescKind::HostString},
+        {"object",
+         [&](DescriptorRef d) {
+             DescriptorRef object = 0;
+             ds->make(&object);
+             ds->putInteger(object, fourCC("in  "), 1);
+             return ds->putObject(d, fourCC("mid "), fourCC("cls "), object);
+         },
+         DescKind::Object},
+        {"list",
+         [&](DescriptorRef d) {
+             ListRef list = 0;
+             ls->make(&list);
+             ls->putFloat(list, 4.5);
+             return ds->putList(d, fourCC("mid "), list);
+         },
+         DescKind::List},
+    };
+    DescriptorRef d = 0;
+    ASSERT_EQ(ds->make(&d), 0);
+    ASSERT_EQ(ds->putInteger(d, fourCC("frst"), 11), 0);
+    ASSERT_EQ(ds->putString(d, fourCC("mid "), "middle"), 0);
+    ASSERT_EQ(ds->putFloat(d, fourCC("last"), -0.5), 0);
+    // Each kind replaces each other kind, in both orders.
+    for (const Case& from : cases) {
+        for (const Case& to : cases) {
+            SCOPED_TRACE(std::string(from.what) + " by " + to.what);
+            ASSERT_EQ(from.put(d), 0);
+            ASSERT_EQ(to.put(d), 0);
+            const auto keys = entriesOf(d);
+            ASSERT_EQ(keys.size(), 3u);
+            EXPECT_EQ(keys[0], std::make_pair(std::string("frst"), DescKind::Integer));
+            EXPECT_EQ(keys[1], std::make_pair(std::string("mid "), to.kind));
+            EXPECT_EQ(keys[2], std::make_pair(std::string("last"), DescKind::Float));
+            EXPECT_EQ(valueOf(d, "frst").integer, 11);
+            EXPECT_EQ(valueOf(d, "last").number, -0.5);
+            // What the replaced value held is freed.
+            EXPECT_EQ(nodes.liveDescriptors() + nodes.liveLists(), isNested(to.kind) ? 2u : 1u);
+        }
+    }
+    ASSERT_EQ(cases[6].put(d), 0);
+    int32_t length = 0;
+    std::vector<char> back(large.size());
+    EXPECT_EQ(ds->getDataLength(d, fourCC("mid "), &length), 0);
+    EXPECT_EQ(ds->getData(d, fourCC("mid "), back.data()), 0);
+    EXPECT_EQ(length, int32_t(large.size()));
+    EXPECT_EQ(back, large);
+    hostZStringSuite()->release(name);
+    ds->free(d);
+    EXPECT_TRUE(nothingLive());
+}
+
+// Many keys: each put of a new key appends, each put of a known one replaces in place.
+TEST_F(DescriptorStoreTest, ManyKeysEachReplacedInPlace)
+{
+    const uint32_t count = 300;
+    DescriptorRef d = 0;
+    ASSERT_EQ(ds->make(&d), 0);
+    for (uint32_t key = 1; key <= count; ++key)
+        ASSERT_EQ(ds->putInteger(d, key, int32_t(key)), 0);
+    for (uint32_t key = count; key >= 1; --key)
+        ASSERT_EQ(ds->putInteger(d, key, -int32_t(key)), 0);
+    const std::vector<DescEntry> entries = nodes.entries(d);
+    ASSERT_EQ(entries.size(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(entries[i].key, i + 1);
+        EXPECT_EQ(entries[i].value.integer, -int32_t(i + 1));
+    }
+    uint8_t present = 1;
+    EXPECT_EQ(ds->hasKey(d, count + 1, &present), 0);
+    EXPECT_EQ(present, 0);
+    ds->free(d);
+}
+
+// The elements of a list read back in any order.
+TEST_F(DescriptorStoreTest, ListElementsReadInAnyOrder)
+{
+    const uint32_t count = 60;
+    ListRef list = 0;
+    ASSERT_EQ(ls->make(&list), 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i % 3 == 2) {
+            DescriptorRef object = 0;
+            ds->make(&object);
+            ds->putInteger(object, fourCC("idx "), int32_t(i));
+            ASSERT_EQ(ls->putObject(list, fourCC("elem"), object), 0);
+        } else {
+            ASSERT_EQ(ls->putFloat(list, i + 0.5), 0);
+        }
+    }
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < count; ++i)
+        order.push_back(i);
+    for (uint32_t i = count; i-- > 0;)
+        order.push_back(i);
+    for (uint32_t i = 0; i < count; ++i)
+        order.push_back((i * 37) % count);
+    for (uint32_t index : order) {
+        SCOPED_TRACE(index);
+        if (index % 3 == 2) {
+            DescriptorKey classKey = 0;
+            DescriptorRef copy = 0;
+            ASSERT_EQ(ls->getObject(list, index, &classKey, &copy), 0);
+            int32_t value = -1;
+            EXPECT_EQ(ds->getInteger(copy, fourCC("idx "), &value), 0);
+            EXPECT_EQ(value, int32_t(index));
+            ds->free(copy);
+        } else {
+            double value = 0;
+            ASSERT_EQ(ls->getFloat(list, index, &value), 0);
+            EXPECT_EQ(value, index + 0.5);
+        }
+    }
+    ls->free(list);
+    EXPECT_TRUE(nothingLive());
 }

@@ -1,141 +1,20 @@
 // Running out of memory anywhere in an import gives either no scene or the complete one, and leaves
 // nothing allocated (the leak checker of the sanitizer build watches the whole program).
 //
-// This program replaces every form of operator new and delete: while armed, the n-th request fails.
-// The scene model's own allocations fail through its test hook.
+// This program links the replaced operator new and delete: while armed, the n-th request fails. The
+// scene model's own allocations fail through its test hook.
 
 #include "tests/import/ImportFixtures.h"
 
 #include "VXO_import/VXOImport.h"
 #include "scene/FreeScene.h"
+#include "tests/support/FailingNew.h"
 
 #include <QFile>
 
-#include <cstdlib>
-#include <new>
 #include <sstream>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-bool g_armed = false;
-long g_countdown = 0;
-bool g_failed = false;
-
-// True when this request is the one to fail.
-bool failThisRequest()
-{
-    if (!g_armed || g_failed)
-        return false;
-    if (g_countdown > 0) {
-        --g_countdown;
-        return false;
-    }
-    g_failed = true;
-    return true;
-}
-
-void* allocate(std::size_t size, std::size_t alignment, bool nothrow)
-{
-    if (failThisRequest()) {
-        if (nothrow)
-            return nullptr;
-        throw std::bad_alloc();
-    }
-    void* block = nullptr;
-    if (alignment <= alignof(std::max_align_t))
-        block = std::malloc(size ? size : 1);
-    else if (posix_memalign(&block, alignment, size ? size : 1) != 0)
-        block = nullptr;
-    if (!block && !nothrow)
-        throw std::bad_alloc();
-    return block;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    return allocate(size, 0, false);
-}
-void* operator new[](std::size_t size)
-{
-    return allocate(size, 0, false);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size, 0, true);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size, 0, true);
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return allocate(size, std::size_t(alignment), false);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return allocate(size, std::size_t(alignment), false);
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return allocate(size, std::size_t(alignment), true);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return allocate(size, std::size_t(alignment), true);
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free(block);
-}
 
 namespace {
 
@@ -211,13 +90,11 @@ QString writeObject(const QTemporaryDir& dir)
     return f.save(path) ? path : QString();
 }
 
-Scene3D* importArmed(const QString& path, long failAt)
+Scene3D* importArmed(const QString& path, long failAt, bool& failed)
 {
-    g_countdown = failAt;
-    g_failed = false;
-    g_armed = true;
+    armAllocationFailure(failAt);
     Scene3D* scene = importVXOFile(reinterpret_cast<const char16_t*>(path.utf16()));
-    g_armed = false;
+    failed = disarmAllocationFailure();
     return scene;
 }
 
@@ -234,8 +111,9 @@ TEST(ImportAlloc, FailingEachOperatorNewInTurn)
 
     long failures = 0;
     for (long n = 0;; ++n) {
-        ScenePtr scene(importArmed(path, n));
-        if (!g_failed) {
+        bool failed = false;
+        ScenePtr scene(importArmed(path, n, failed));
+        if (!failed) {
             // Past the last request: the import ran untouched.
             ASSERT_TRUE(scene);
             EXPECT_EQ(describe(scene.get()), expected);
