@@ -64,8 +64,9 @@ public:
     }
 
 private:
+    // The bounds are kept widened to double, as the queries use them.
     struct Node {
-        float low[5], high[5];
+        double low[5], high[5];
         Normal sum;
         Normal doubleSidedSum;
         size_t begin, end;
@@ -88,13 +89,15 @@ private:
         for (size_t i = begin; i < end; ++i) {
             const float* c = m_neighbours[i].c;
             for (int k = 0; k < 5; ++k) {
-                node.low[k] = std::min(node.low[k], c[k]);
-                node.high[k] = std::max(node.high[k], c[k]);
+                node.low[k] = std::min(node.low[k], double(c[k]));
+                node.high[k] = std::max(node.high[k], double(c[k]));
             }
         }
+        // The spreads are compared in single precision, as the coordinates are.
+        const auto spread = [&node](int k) { return float(node.high[k]) - float(node.low[k]); };
         int widest = 0;
         for (int k = 1; k < 5; ++k) {
-            if (node.high[k] - node.low[k] > node.high[widest] - node.low[widest])
+            if (spread(k) > spread(widest))
                 widest = k;
         }
         if (end - begin > kLeafSize && node.high[widest] > node.low[widest]) {
@@ -155,7 +158,9 @@ private:
         }
         // A leaf of many alike neighbours (it was not split) is decided by one of them.
         if (std::equal(node.low, node.low + 5, node.high)) {
-            const int joins = joining(node.low, own);
+            const float alike[5] = {float(node.low[0]), float(node.low[1]), float(node.low[2]),
+                                    float(node.low[3]), float(node.low[4])};
+            const int joins = joining(alike, own);
             if (joins > 0)
                 sum = plus(sum, node.sum);
             else if (joins < 0)

@@ -48,8 +48,8 @@ std::string describe(const Scene3D* scene)
     return out.str();
 }
 
-// Two layers, a projected texture found beside the object, a per-face and a per-point map, a smoothed
-// surface and a reflection image.
+// Two layers, a projected texture found beside the object (also on a face of many corners), a per-face
+// and a per-point map, a smoothed surface and a reflection image.
 QString writeObject(const QTemporaryDir& dir)
 {
     QFile texture(dir.filePath("texture.png"));
@@ -60,7 +60,10 @@ QString writeObject(const QTemporaryDir& dir)
     Fixture f;
     f.tags({"Textured", "Smooth", "Mapped"}).clip(1, "texture.png");
     f.layer().points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 0.5f, 1}});
-    f.polygons({{0, 1, 2, 3}, {0, 1, 4}, {1, 2, 4}}).surfaceTags({{0, 0}, {1, 1}, {2, 1}});
+    std::vector<uint32_t> many;
+    for (uint32_t i = 0; i < 40; ++i)
+        many.push_back(i % 4);
+    f.polygons({{0, 1, 2, 3}, {0, 1, 4}, {1, 2, 4}, many}).surfaceTags({{0, 0}, {1, 1}, {2, 1}, {3, 0}});
     f.vmad("uv", {{0, 0, 0.1f, 0.2f}});
     f.layer().points({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 1}});
     f.polygons({{0, 1, 2}, {1, 3, 2}}).surfaceTags({{0, 2}, {1, 0}});
