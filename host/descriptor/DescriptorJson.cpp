@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 // Text as a JSON string: 8-bit text read as Latin-1, or UTF-16 units, every character outside
 // printable ASCII escaped.
@@ -84,9 +85,11 @@ static bool appendValue(std::string& out, const DescValue& value, int depth)
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(valueBytes(value));
         const size_t length = valueSize(value);
         out += "{\"length\": " + std::to_string(length) + ", \"hex\": \"";
+        size_t at = out.size();
+        out.resize(at + 2 * length);
         for (size_t i = 0; i < length; ++i) {
-            out += hex[bytes[i] >> 4];
-            out += hex[bytes[i] & 15];
+            out[at++] = hex[bytes[i] >> 4];
+            out[at++] = hex[bytes[i] & 15];
         }
         out += "\"}";
         return true;
@@ -141,6 +144,7 @@ bool descriptorToJson(DescriptorRef descriptor, std::string& out)
     std::string text;
     if (!appendNode(text, descriptor, nullptr, 0))
         return false;
-    out = text + '\n';
+    text += '\n';
+    out = std::move(text);
     return true;
 }
