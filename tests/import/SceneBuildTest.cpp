@@ -63,31 +63,27 @@ TEST(SceneBuild, PointsAreHandedOverInTheReadersFrameAndStoredAsInTheFile)
 // faces' count, and negative ones, count as well as small ones, and a changed tag is seen at once.
 TEST(SceneBuild, LayerKnowsTheTagsItsFacesCarry)
 {
-    Scene3D* scene = static_cast<Scene3D*>(checkedAlloc(sizeof(Scene3D)));
+    ScenePtr scene(newScene());
     ASSERT_TRUE(scene);
-    std::memset(scene, 0, sizeof *scene);
-    {
-        KXVXOReader reader(scene, QDir("/"));
-        ASSERT_TRUE(reader.beginLayer());
-        ASSERT_TRUE(reader.addPoints({0, 0, 0, 1, 0, 0, 0, 1, 0}));
-        for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(reader.addPolygon({0, 1, 2}));
-        const Mesh3D* mesh = reader.currentMesh;
-        ASSERT_TRUE(reader.setPolygonSurface(1, 3));
-        ASSERT_TRUE(reader.setPolygonSurface(2, 3));
-        for (int32_t tag : {0, 3})
-            EXPECT_TRUE(reader.meshCarriesTag(mesh, tag)) << tag;
-        for (int32_t tag : {-1, 1, 2, 4, 5000})
-            EXPECT_FALSE(reader.meshCarriesTag(mesh, tag)) << tag;
+    KXVXOReader reader(scene.get(), QDir("/"));
+    ASSERT_TRUE(reader.beginLayer());
+    ASSERT_TRUE(reader.addPoints({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(reader.addPolygon({0, 1, 2}));
+    const Mesh3D* mesh = reader.currentMesh;
+    ASSERT_TRUE(reader.setPolygonSurface(1, 3));
+    ASSERT_TRUE(reader.setPolygonSurface(2, 3));
+    for (int32_t tag : {0, 3})
+        EXPECT_TRUE(reader.meshCarriesTag(mesh, tag)) << tag;
+    for (int32_t tag : {-1, 1, 2, 4, 5000})
+        EXPECT_FALSE(reader.meshCarriesTag(mesh, tag)) << tag;
 
-        ASSERT_TRUE(reader.setPolygonSurface(0, 5000));
-        ASSERT_TRUE(reader.setPolygonSurface(1, -7));
-        for (int32_t tag : {-7, 3, 5000})
-            EXPECT_TRUE(reader.meshCarriesTag(mesh, tag)) << tag;
-        for (int32_t tag : {0, 1, 4999})
-            EXPECT_FALSE(reader.meshCarriesTag(mesh, tag)) << tag;
-    }
-    freeScene(scene);
+    ASSERT_TRUE(reader.setPolygonSurface(0, 5000));
+    ASSERT_TRUE(reader.setPolygonSurface(1, -7));
+    for (int32_t tag : {-7, 3, 5000})
+        EXPECT_TRUE(reader.meshCarriesTag(mesh, tag)) << tag;
+    for (int32_t tag : {0, 1, 4999})
+        EXPECT_FALSE(reader.meshCarriesTag(mesh, tag)) << tag;
 }
 
 TEST(SceneBuild, PolygonBecomesFaceWithReversedCornersAndPlainIndices)
