@@ -1,10 +1,10 @@
 // Fails the loader's allocations one at a time and checks that each failure leaves the loader with
-// std::bad_alloc and nothing leaked. Every form of operator new and delete is replaced in this program;
-// allocations requested by QtCore itself are never failed, since Qt is not built to survive that in
-// the middle of a file operation.
+// std::bad_alloc and nothing leaked. Allocations requested by QtCore itself are never failed, since Qt
+// is not built to survive that in the middle of a file operation.
 
 #include "VXO_import/VXOReader.h"
 #include "common/io/VXOLoad.h"
+#include "tests/support/FailingNew.h"
 #include "tests/support/VXOWriter.h"
 
 #include <QTemporaryDir>
@@ -13,7 +13,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -21,122 +20,10 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-static bool injectionArmed = false;
-static long allocationsUntilFailure = 0;
-
 static bool requestedByQt(void* caller)
 {
     Dl_info info;
     return dladdr(caller, &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "libQt6");
-}
-
-static bool injectFailure(void* caller)
-{
-    if (!injectionArmed || requestedByQt(caller) || --allocationsUntilFailure > 0)
-        return false;
-    injectionArmed = false;  // one failure per load
-    return true;
-}
-
-static void* allocate(std::size_t size, std::size_t alignment, void* caller, bool nothrow)
-{
-    void* p = nullptr;
-    if (!injectFailure(caller)) {
-        if (size == 0)
-            size = 1;
-        if (alignment <= alignof(std::max_align_t))
-            p = std::malloc(size);
-        else if (posix_memalign(&p, alignment, size) != 0)
-            p = nullptr;
-    }
-    if (!p && !nothrow)
-        throw std::bad_alloc();
-    return p;
-}
-
-#define KX_CALLER __builtin_return_address(0)
-static constexpr std::size_t kPlain = alignof(std::max_align_t);
-
-void* operator new(std::size_t n)
-{
-    return allocate(n, kPlain, KX_CALLER, false);
-}
-void* operator new[](std::size_t n)
-{
-    return allocate(n, kPlain, KX_CALLER, false);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    return allocate(n, kPlain, KX_CALLER, true);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return allocate(n, kPlain, KX_CALLER, true);
-}
-void* operator new(std::size_t n, std::align_val_t a)
-{
-    return allocate(n, std::size_t(a), KX_CALLER, false);
-}
-void* operator new[](std::size_t n, std::align_val_t a)
-{
-    return allocate(n, std::size_t(a), KX_CALLER, false);
-}
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return allocate(n, std::size_t(a), KX_CALLER, true);
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return allocate(n, std::size_t(a), KX_CALLER, true);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free(p);
 }
 
 // Counts calls without allocating, so that every failure hits the loader's own lists, strings and
@@ -200,8 +87,7 @@ TEST(VXOLoadAlloc, EachAllocationFailureLeavesNothingBehind)
     for (long n = 1;; ++n) {
         CountingReader reader;
         VXOFile file(path, &reader);
-        allocationsUntilFailure = n;
-        injectionArmed = true;
+        armAllocationFailure(n - 1, requestedByQt);
         bool threw = false;
         bool result = false;
         try {
@@ -209,7 +95,7 @@ TEST(VXOLoadAlloc, EachAllocationFailureLeavesNothingBehind)
         } catch (const std::bad_alloc&) {
             threw = true;
         }
-        injectionArmed = false;
+        disarmAllocationFailure();
         if (!threw) {
             // Every allocation point has been failed once; this load ran to the end.
             EXPECT_TRUE(result);

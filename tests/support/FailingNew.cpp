@@ -9,11 +9,12 @@ namespace {
 bool g_armed = false;
 long g_countdown = 0;
 bool g_failed = false;
+bool (*g_spared)(void* caller) = nullptr;
 
 // True when this request is the one to fail.
-bool failThisRequest()
+bool failThisRequest(void* caller)
 {
-    if (!g_armed || g_failed)
+    if (!g_armed || g_failed || (g_spared && g_spared(caller)))
         return false;
     if (g_countdown > 0) {
         --g_countdown;
@@ -23,9 +24,9 @@ bool failThisRequest()
     return true;
 }
 
-void* allocate(std::size_t size, std::size_t alignment, bool nothrow)
+void* allocate(std::size_t size, std::size_t alignment, bool nothrow, void* caller)
 {
-    if (failThisRequest()) {
+    if (failThisRequest(caller)) {
         if (nothrow)
             return nullptr;
         throw std::bad_alloc();
@@ -42,37 +43,40 @@ void* allocate(std::size_t size, std::size_t alignment, bool nothrow)
 
 }  // namespace
 
+// Where a request for memory comes from: the caller of the operator.
+#define KX_CALLER __builtin_return_address(0)
+
 void* operator new(std::size_t size)
 {
-    return allocate(size, 0, false);
+    return allocate(size, 0, false, KX_CALLER);
 }
 void* operator new[](std::size_t size)
 {
-    return allocate(size, 0, false);
+    return allocate(size, 0, false, KX_CALLER);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    return allocate(size, 0, true);
+    return allocate(size, 0, true, KX_CALLER);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
-    return allocate(size, 0, true);
+    return allocate(size, 0, true, KX_CALLER);
 }
 void* operator new(std::size_t size, std::align_val_t alignment)
 {
-    return allocate(size, std::size_t(alignment), false);
+    return allocate(size, std::size_t(alignment), false, KX_CALLER);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment)
 {
-    return allocate(size, std::size_t(alignment), false);
+    return allocate(size, std::size_t(alignment), false, KX_CALLER);
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
-    return allocate(size, std::size_t(alignment), true);
+    return allocate(size, std::size_t(alignment), true, KX_CALLER);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
-    return allocate(size, std::size_t(alignment), true);
+    return allocate(size, std::size_t(alignment), true, KX_CALLER);
 }
 
 void operator delete(void* block) noexcept
@@ -124,8 +128,9 @@ void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noe
     std::free(block);
 }
 
-void armAllocationFailure(long countdown)
+void armAllocationFailure(long countdown, bool (*spared)(void* caller))
 {
+    g_spared = spared;
     g_countdown = countdown;
     g_failed = false;
     g_armed = true;
