@@ -79,8 +79,7 @@ bool addNormals(Mesh3D* mesh, int32_t& hint, const Vector3D* normals, std::size_
     if (!mesh)
         return false;
     for (std::size_t i = 0; i < count; ++i) {
-        const Vector3D& n = normals[i];
-        if (!append(mesh->normals, mesh->normalCount, hint, Vector3D{n.x, -n.z, n.y}))
+        if (!addNormal(mesh, hint, normals[i].x, normals[i].y, normals[i].z))
             return false;
     }
     return true;
@@ -91,7 +90,7 @@ bool addUVs(Mesh3D* mesh, int32_t& hint, const float* uv, std::size_t count)
     if (!mesh)
         return false;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!append(mesh->uvs, mesh->uvCount, hint, TexCoord2D{uv[2 * i], uv[2 * i + 1]}))
+        if (!addUV(mesh, hint, uv[2 * i], uv[2 * i + 1]))
             return false;
     }
     return true;

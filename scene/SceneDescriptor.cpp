@@ -281,13 +281,16 @@ static void writeFaces(ObjectWriter& out, Mesh3D& mesh, bool release)
     freeBlock(indices);
 }
 
-// Frees an array the descriptor now holds and leaves the mesh without it.
+// Puts a mesh array as a block; with `release`, then frees it and leaves the mesh without it.
 template <class Element>
-static void releaseArray(Element*& array, int32_t& count)
+static void sendArray(ObjectWriter& out, const char (&key)[5], Element*& array, int32_t& count, bool release)
 {
-    freeBlock(array);
-    array = nullptr;
-    count = 0;
+    out.block(key, count, array, sizeof(Element));
+    if (release) {
+        freeBlock(array);
+        array = nullptr;
+        count = 0;
+    }
 }
 
 // With `release`, each array is freed as soon as it is in the descriptor (see
@@ -295,27 +298,19 @@ static void releaseArray(Element*& array, int32_t& count)
 static void writeMesh(ObjectWriter& out, Mesh3D& mesh, bool release)
 {
     out.text("Nm  ", mesh.name, kNameSize);
-    out.block("verl", mesh.vertexCount, mesh.vertices, sizeof(Vector3D));
-    if (release)
-        releaseArray(mesh.vertices, mesh.vertexCount);
-    out.block("nrml", mesh.normalCount, mesh.normals, sizeof(Vector3D));
-    if (release)
-        releaseArray(mesh.normals, mesh.normalCount);
+    sendArray(out, "verl", mesh.vertices, mesh.vertexCount, release);
+    sendArray(out, "nrml", mesh.normals, mesh.normalCount, release);
+    // The three line blocks share their count.
     out.block("lncl", mesh.lineCount, mesh.lncl, sizeof(Vector3D));
     out.block("lnfl", mesh.lineCount, mesh.lnfl, sizeof(Vector3D));
-    out.block("lnmt", mesh.lineCount, mesh.lnmt, sizeof(int32_t));
+    sendArray(out, "lnmt", mesh.lnmt, mesh.lineCount, release);
     if (release) {
         freeBlock(mesh.lncl);
         freeBlock(mesh.lnfl);
         mesh.lncl = mesh.lnfl = nullptr;
-        releaseArray(mesh.lnmt, mesh.lineCount);
     }
-    out.block("vnvl", mesh.vnvlCount, mesh.vnvl, sizeof(Vector3D));
-    if (release)
-        releaseArray(mesh.vnvl, mesh.vnvlCount);
-    out.block("uvl ", mesh.uvCount, mesh.uvs, sizeof(TexCoord2D));
-    if (release)
-        releaseArray(mesh.uvs, mesh.uvCount);
+    sendArray(out, "vnvl", mesh.vnvl, mesh.vnvlCount, release);
+    sendArray(out, "uvl ", mesh.uvs, mesh.uvCount, release);
     writeFaces(out, mesh, release);
     out.matrix(mesh.matrix);
     out.integer("flag", mesh.flag);

@@ -45,26 +45,28 @@ public:
     }
     uint16_t u2()
     {
-        if (size_ - pos_ < 2) {
-            pos_ = size_;
-            return 0;
-        }
-        const uint8_t* p = data_ + pos_;
-        pos_ += 2;
-        return uint16_t(p[0] << 8 | p[1]);
+        const uint8_t* p = take(2);
+        return p ? uint16_t(p[0] << 8 | p[1]) : 0;
     }
     uint32_t u4()
     {
-        if (size_ - pos_ < 4) {
-            pos_ = size_;
-            return 0;
-        }
-        const uint8_t* p = data_ + pos_;
-        pos_ += 4;
-        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        const uint8_t* p = take(4);
+        return p ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3] : 0;
     }
 
 private:
+    // The next `count` bytes, or null (with the position at the end) when fewer are left.
+    const uint8_t* take(int64_t count)
+    {
+        if (size_ - pos_ < count) {
+            pos_ = size_;
+            return nullptr;
+        }
+        const uint8_t* p = data_ + pos_;
+        pos_ += count;
+        return p;
+    }
+
     const uint8_t* data_;
     int64_t size_;
     int64_t pos_ = 0;
