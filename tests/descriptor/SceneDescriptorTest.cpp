@@ -93,6 +93,15 @@ struct SceneDescriptorTest : StandInTest {
         return mesh;
     }
 
+    // One normal and one UV in the mesh.
+    void addNormalAndUV(Mesh3D* mesh)
+    {
+        int32_t hint = 8;
+        ASSERT_TRUE(addNormal(mesh, hint, 0, 0, 1));
+        hint = 8;
+        ASSERT_TRUE(addUV(mesh, hint, 0.25, 0.75));
+    }
+
     // Converts the scene and reads the descriptor back from the handle, as the host does.
     DescriptorRef convert()
     {
@@ -220,10 +229,7 @@ TEST_F(SceneDescriptorTest, QuadAndTriangleSendQuadCornersFirst)
 TEST_F(SceneDescriptorTest, BlocksAreWrittenOnlyForNonEmptyArraysInTheirOrder)
 {
     Mesh3D* mesh = addMesh(3, {3});
-    int32_t hint = 8;
-    ASSERT_TRUE(addNormal(mesh, hint, 0, 0, 1));
-    hint = 8;
-    ASSERT_TRUE(addUV(mesh, hint, 0.25, 0.75));
+    addNormalAndUV(mesh);
     DescriptorRef top = convert();
     uint32_t msho = elementOf(valueOf(top, "mshl").node, 0).node;
     EXPECT_EQ(entriesOf(msho), keys({{"Nm  ", S},
@@ -452,10 +458,7 @@ TEST_F(SceneDescriptorTest, InstanceTrackListsInTheirOrderWithTheirClasses)
 TEST_F(SceneDescriptorTest, LineAndVertexNormalBlocksInTheirOrder)
 {
     Mesh3D* mesh = addMesh(3, {3});
-    int32_t hint = 8;
-    ASSERT_TRUE(addNormal(mesh, hint, 0, 0, 1));
-    hint = 8;
-    ASSERT_TRUE(addUV(mesh, hint, 0.25, 0.75));
+    addNormalAndUV(mesh);
     addLineArrays(mesh);
 
     DescriptorRef top = convert();
@@ -616,10 +619,7 @@ TEST_F(SceneDescriptorTest, HostRefusalsAtEveryStepFailLeavingNothing)
 static void fillReleasableScene(SceneDescriptorTest& test)
 {
     for (Mesh3D* mesh : {test.addMesh(5, {4, 3}), test.addMesh(3, {3})}) {
-        int32_t hint = 8;
-        ASSERT_TRUE(addNormal(mesh, hint, 0, 0, 1));
-        hint = 8;
-        ASSERT_TRUE(addUV(mesh, hint, 0.25, 0.75));
+        test.addNormalAndUV(mesh);
         addLineArrays(mesh);
     }
     findOrCreateMaterial("grey", test.scene);

@@ -294,106 +294,8 @@ TEST(VXOSurfaceLoad, BlockHeaderWithOnlyItsOrdinal)
     EXPECT_EQ(in.pos(), int64_t(data.size()));
 }
 
-TEST(VXOSurfaceLoad, BadSurfaceInput)
-{
-    struct Case {
-        const char* name;
-        std::string bytes;
-        Log log;
-        int checkReports;
-    };
-    VXOWriter w[6];
-    // Cut off inside COLR: red is read, green is cut, the rest keeps its starting values.
-    w[0].form()
-        .chunk("SURF")
-        .s0("S")
-        .s0("")
-        .sub("COLR")
-        .f4(1)
-        .f4(0.5f)
-        .f4(0.5f)
-        .vx(0)
-        .end()
-        .sub("SIDE")
-        .u2(2)
-        .end()
-        .end()
-        .end()
-        .cut(16);
-    // A sub-chunk declared longer than its surface: the walk ends, the skip swallows what follows.
-    w[1].form()
-        .chunk("SURF")
-        .s0("S")
-        .s0("")
-        .subHeader("COLR", 100)
-        .f4(1)
-        .f4(1)
-        .f4(1)
-        .vx(0)
-        .end()
-        .chunk("TAGS")
-        .s0("t")
-        .end()
-        .end();
-    // A sub-chunk declared shorter than its reads: the remainder wraps and is skipped to the end.
-    w[2].form()
-        .chunk("SURF")
-        .s0("S")
-        .s0("")
-        .subHeader("COLR", 4)
-        .f4(1)
-        .f4(1)
-        .f4(1)
-        .vx(0)
-        .end()
-        .chunk("TAGS")
-        .s0("t")
-        .end()
-        .end();
-    // A block header declared longer than its block and the file.
-    w[3].form()
-        .chunk("SURF")
-        .s0("S")
-        .s0("")
-        .sub("BLOK")
-        .id4("IMAP")
-        .u2(0xFFFF)
-        .s0("\x80")
-        .sub("CHAN")
-        .id4("COLR")
-        .end()
-        .end()
-        .end()
-        .chunk("TAGS")
-        .s0("t")
-        .end()
-        .end();
-    // A sub-chunk header cut in half at the end of the surface and the file.
-    w[4].form().chunk("SURF").s0("S").s0("").sub("SIDE").u2(2).end().id4("SMAN").end().end();
-    // A sub-chunk header at the very end of the data: not handled.
-    w[5].form().header("SURF", 10).s0("S").s0("").subHeader("SIDE", 0).end();
-    const Case cases[] = {
-        {"cut off inside a sub-chunk", w[0].data(), {"surface S ", "finish"}, 1},
-        {"sub-chunk longer than its surface", w[1].data(), {"surface S ", "finish"}, 0},
-        {"sub-chunk shorter than its reads", w[2].data(), {"surface S ", "finish"}, 0},
-        {"block header longer than the file", w[3].data(), {"surface S ", "finish"}, 0},
-        {"half a sub-chunk header", w[4].data(), {"surface S ", "finish"}, 0},
-        {"empty sub-chunk at the end", w[5].data(), {"surface S ", "finish"}, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        int reports = 0;
-        const CheckReportSink previous =
-            setCheckReportSink([&](const char*, const char*, int) { ++reports; });
-        RecordingReader reader;
-        EXPECT_TRUE(loadBytes(c.bytes, reader));
-        setCheckReportSink(previous);
-        EXPECT_EQ(reader.log, c.log);
-        EXPECT_EQ(reports, c.checkReports);
-    }
-}
-
-TEST(VXOSurfaceLoad, CutOffSurfaceKeepsWhatWasRead)
+// A surface cut off inside COLR: red is read, green is cut, the rest keeps its starting values.
+static std::string cutOffSurface()
 {
     VXOWriter w;
     w.form()
@@ -412,9 +314,96 @@ TEST(VXOSurfaceLoad, CutOffSurfaceKeepsWhatWasRead)
         .end()
         .end()
         .cut(16);
+    return w.data();
+}
+
+TEST(VXOSurfaceLoad, BadSurfaceInput)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Log log;
+        int checkReports;
+    };
+    VXOWriter w[5];
+    // A sub-chunk declared longer than its surface: the walk ends, the skip swallows what follows.
+    w[0].form()
+        .chunk("SURF")
+        .s0("S")
+        .s0("")
+        .subHeader("COLR", 100)
+        .f4(1)
+        .f4(1)
+        .f4(1)
+        .vx(0)
+        .end()
+        .chunk("TAGS")
+        .s0("t")
+        .end()
+        .end();
+    // A sub-chunk declared shorter than its reads: the remainder wraps and is skipped to the end.
+    w[1].form()
+        .chunk("SURF")
+        .s0("S")
+        .s0("")
+        .subHeader("COLR", 4)
+        .f4(1)
+        .f4(1)
+        .f4(1)
+        .vx(0)
+        .end()
+        .chunk("TAGS")
+        .s0("t")
+        .end()
+        .end();
+    // A block header declared longer than its block and the file.
+    w[2].form()
+        .chunk("SURF")
+        .s0("S")
+        .s0("")
+        .sub("BLOK")
+        .id4("IMAP")
+        .u2(0xFFFF)
+        .s0("\x80")
+        .sub("CHAN")
+        .id4("COLR")
+        .end()
+        .end()
+        .end()
+        .chunk("TAGS")
+        .s0("t")
+        .end()
+        .end();
+    // A sub-chunk header cut in half at the end of the surface and the file.
+    w[3].form().chunk("SURF").s0("S").s0("").sub("SIDE").u2(2).end().id4("SMAN").end().end();
+    // A sub-chunk header at the very end of the data: not handled.
+    w[4].form().header("SURF", 10).s0("S").s0("").subHeader("SIDE", 0).end();
+    const Case cases[] = {
+        {"cut off inside a sub-chunk", cutOffSurface(), {"surface S ", "finish"}, 1},
+        {"sub-chunk longer than its surface", w[0].data(), {"surface S ", "finish"}, 0},
+        {"sub-chunk shorter than its reads", w[1].data(), {"surface S ", "finish"}, 0},
+        {"block header longer than the file", w[2].data(), {"surface S ", "finish"}, 0},
+        {"half a sub-chunk header", w[3].data(), {"surface S ", "finish"}, 0},
+        {"empty sub-chunk at the end", w[4].data(), {"surface S ", "finish"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reports = 0;
+        const CheckReportSink previous =
+            setCheckReportSink([&](const char*, const char*, int) { ++reports; });
+        RecordingReader reader;
+        EXPECT_TRUE(loadBytes(c.bytes, reader));
+        setCheckReportSink(previous);
+        EXPECT_EQ(reader.log, c.log);
+        EXPECT_EQ(reports, c.checkReports);
+    }
+}
+
+TEST(VXOSurfaceLoad, CutOffSurfaceKeepsWhatWasRead)
+{
     const CheckReportSink previous = setCheckReportSink([](const char*, const char*, int) {});
     RecordingReader reader;
-    EXPECT_TRUE(loadBytes(w.data(), reader));
+    EXPECT_TRUE(loadBytes(cutOffSurface(), reader));
     setCheckReportSink(previous);
     const VXOSurface& s = reader.surfaces.at(0);
     EXPECT_EQ(s.colour.red, 1.0f);
