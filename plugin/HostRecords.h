@@ -5,6 +5,7 @@
 // fields are wider and later fields move, which is harmless: both sides use this header.
 
 #include "scene/DescriptorSuites.h"
+#include "scene/HostLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,14 +17,6 @@ typedef uint8_t HostBoolean;
 typedef intptr_t HostPluginRef;
 
 struct HostBasicSuite;
-
-// Offsets below are checked where pointers are 4 bytes wide, i.e. on the host's own target.
-#if UINTPTR_MAX == 0xFFFFFFFFu
-#define KX_HOST_OFFSET(record, field, offset) \
-    static_assert(offsetof(record, field) == (offset), #record "." #field " must lie at byte " #offset)
-#else
-#define KX_HOST_OFFSET(record, field, offset) static_assert(true, "")
-#endif
 
 struct HostRect16 {
     int16_t top, left, bottom, right;  // bottom and right exclusive
@@ -191,82 +184,144 @@ struct HostFormatRecord {
     intptr_t layer3D;  // 0 none, 1 asked for, else the address of a Host3DLayerRecord
 };
 
+// Every field at the host's offset, every record at the host's size (checked on its target).
+KX_HOST_OFFSET(HostRect16, top, 0);
+KX_HOST_OFFSET(HostRect16, left, 2);
+KX_HOST_OFFSET(HostRect16, bottom, 4);
+KX_HOST_OFFSET(HostRect16, right, 6);
+KX_HOST_SIZE(HostRect16, 8);
+
+KX_HOST_OFFSET(HostRect32, top, 0);
+KX_HOST_OFFSET(HostRect32, left, 4);
+KX_HOST_OFFSET(HostRect32, bottom, 8);
+KX_HOST_OFFSET(HostRect32, right, 12);
+KX_HOST_SIZE(HostRect32, 16);
+
+KX_HOST_OFFSET(HostBufferProcs, version, 0);
+KX_HOST_OFFSET(HostBufferProcs, count, 2);
 KX_HOST_OFFSET(HostBufferProcs, allocate, 4);
 KX_HOST_OFFSET(HostBufferProcs, lock, 8);
 KX_HOST_OFFSET(HostBufferProcs, unlock, 12);
 KX_HOST_OFFSET(HostBufferProcs, free, 16);
 KX_HOST_OFFSET(HostBufferProcs, space, 20);
+KX_HOST_SIZE(HostBufferProcs, 24);
 
+KX_HOST_OFFSET(HostHandleProcs, version, 0);
+KX_HOST_OFFSET(HostHandleProcs, count, 2);
 KX_HOST_OFFSET(HostHandleProcs, newHandle, 4);
 KX_HOST_OFFSET(HostHandleProcs, disposeHandle, 8);
 KX_HOST_OFFSET(HostHandleProcs, getSize, 12);
 KX_HOST_OFFSET(HostHandleProcs, setSize, 16);
 KX_HOST_OFFSET(HostHandleProcs, lock, 20);
 KX_HOST_OFFSET(HostHandleProcs, unlock, 24);
+KX_HOST_OFFSET(HostHandleProcs, reserved7, 28);
 KX_HOST_OFFSET(HostHandleProcs, reserved8, 32);
+KX_HOST_SIZE(HostHandleProcs, 36);
 
+KX_HOST_OFFSET(HostResourceProcs, version, 0);
+KX_HOST_OFFSET(HostResourceProcs, count, 2);
 KX_HOST_OFFSET(HostResourceProcs, countResources, 4);
 KX_HOST_OFFSET(HostResourceProcs, getResource, 8);
 KX_HOST_OFFSET(HostResourceProcs, deleteResource, 12);
 KX_HOST_OFFSET(HostResourceProcs, addResource, 16);
+KX_HOST_SIZE(HostResourceProcs, 20);
 
+KX_HOST_OFFSET(HostReadDescriptorProcs, version, 0);
+KX_HOST_OFFSET(HostReadDescriptorProcs, count, 2);
 KX_HOST_OFFSET(HostReadDescriptorProcs, open, 4);
 KX_HOST_OFFSET(HostReadDescriptorProcs, close, 8);
 KX_HOST_OFFSET(HostReadDescriptorProcs, next, 12);
+KX_HOST_OFFSET(HostReadDescriptorProcs, reserved, 16);
+KX_HOST_SIZE(HostReadDescriptorProcs, 76);
+
+KX_HOST_OFFSET(HostWriteDescriptorProcs, version, 0);
+KX_HOST_OFFSET(HostWriteDescriptorProcs, count, 2);
 KX_HOST_OFFSET(HostWriteDescriptorProcs, open, 4);
 KX_HOST_OFFSET(HostWriteDescriptorProcs, close, 8);
+KX_HOST_OFFSET(HostWriteDescriptorProcs, reserved3, 12);
 KX_HOST_OFFSET(HostWriteDescriptorProcs, putObject, 48);
+KX_HOST_OFFSET(HostWriteDescriptorProcs, reserved13, 52);
+KX_HOST_SIZE(HostWriteDescriptorProcs, 68);
 
 KX_HOST_OFFSET(HostDescriptorParameters, version, 0);
 KX_HOST_OFFSET(HostDescriptorParameters, playMode, 2);
 KX_HOST_OFFSET(HostDescriptorParameters, hostWord4, 4);
+KX_HOST_OFFSET(HostDescriptorParameters, reserved6, 6);
 KX_HOST_OFFSET(HostDescriptorParameters, descriptor, 8);
 KX_HOST_OFFSET(HostDescriptorParameters, writeProcs, 12);
 KX_HOST_OFFSET(HostDescriptorParameters, readProcs, 16);
+KX_HOST_SIZE(HostDescriptorParameters, 20);
+
+KX_HOST_OFFSET(HostFileSpec, path, 0);
+KX_HOST_SIZE(HostFileSpec, 4);
+
+KX_HOST_OFFSET(HostWindowInfo, window, 0);
+KX_HOST_SIZE(HostWindowInfo, 4);
 
 KX_HOST_OFFSET(HostAboutRecord, hostWindowInfo, 0);
 KX_HOST_OFFSET(HostAboutRecord, basicSuite, 4);
 KX_HOST_OFFSET(HostAboutRecord, pluginRef, 8);
+KX_HOST_SIZE(HostAboutRecord, 12);
 
+KX_HOST_OFFSET(Host3DLayerRecord, reserved0, 0);
 KX_HOST_OFFSET(Host3DLayerRecord, sceneDescriptor, 4);
+KX_HOST_OFFSET(Host3DLayerRecord, reserved8, 8);
 KX_HOST_OFFSET(Host3DLayerRecord, hostWord12, 12);
+KX_HOST_OFFSET(Host3DLayerRecord, reserved16, 16);
 KX_HOST_OFFSET(Host3DLayerRecord, hostWord20, 20);
+KX_HOST_OFFSET(Host3DLayerRecord, reserved24, 24);
 KX_HOST_OFFSET(Host3DLayerRecord, hostFlag1084, 1084);
+KX_HOST_OFFSET(Host3DLayerRecord, reserved1085, 1085);
+KX_HOST_SIZE(Host3DLayerRecord, 1088);
 
+KX_HOST_OFFSET(HostFormatRecord, reserved0, 0);
 KX_HOST_OFFSET(HostFormatRecord, memoryRequest, 12);
 KX_HOST_OFFSET(HostFormatRecord, estimatedMinBytes, 16);
 KX_HOST_OFFSET(HostFormatRecord, estimatedMaxBytes, 20);
+KX_HOST_OFFSET(HostFormatRecord, reserved24, 24);
 KX_HOST_OFFSET(HostFormatRecord, imageMode, 44);
 KX_HOST_OFFSET(HostFormatRecord, imageHeight, 46);
 KX_HOST_OFFSET(HostFormatRecord, imageWidth, 48);
 KX_HOST_OFFSET(HostFormatRecord, bitDepth, 50);
 KX_HOST_OFFSET(HostFormatRecord, planeCount, 52);
+KX_HOST_OFFSET(HostFormatRecord, reserved54, 54);
 KX_HOST_OFFSET(HostFormatRecord, horizontalResolution, 56);
 KX_HOST_OFFSET(HostFormatRecord, verticalResolution, 60);
+KX_HOST_OFFSET(HostFormatRecord, reserved64, 64);
 KX_HOST_OFFSET(HostFormatRecord, dataPointer, 832);
 KX_HOST_OFFSET(HostFormatRecord, rowRect16, 836);
 KX_HOST_OFFSET(HostFormatRecord, firstPlane, 844);
 KX_HOST_OFFSET(HostFormatRecord, lastPlane, 846);
 KX_HOST_OFFSET(HostFormatRecord, columnStep, 848);
+KX_HOST_OFFSET(HostFormatRecord, reserved850, 850);
 KX_HOST_OFFSET(HostFormatRecord, rowStep, 852);
 KX_HOST_OFFSET(HostFormatRecord, planeStep, 856);
 KX_HOST_OFFSET(HostFormatRecord, planeOrder, 860);
+KX_HOST_OFFSET(HostFormatRecord, reserved868, 868);
 KX_HOST_OFFSET(HostFormatRecord, bufferProcs, 972);
 KX_HOST_OFFSET(HostFormatRecord, resourceProcs, 976);
+KX_HOST_OFFSET(HostFormatRecord, reserved980, 980);
 KX_HOST_OFFSET(HostFormatRecord, handleProcs, 988);
+KX_HOST_OFFSET(HostFormatRecord, reserved992, 992);
 KX_HOST_OFFSET(HostFormatRecord, advanceState, 1000);
+KX_HOST_OFFSET(HostFormatRecord, reserved1004, 1004);
 KX_HOST_OFFSET(HostFormatRecord, descriptorParameters, 1020);
+KX_HOST_OFFSET(HostFormatRecord, reserved1024, 1024);
 KX_HOST_OFFSET(HostFormatRecord, basicSuite, 1032);
 KX_HOST_OFFSET(HostFormatRecord, pluginRef, 1036);
+KX_HOST_OFFSET(HostFormatRecord, reserved1040, 1040);
 KX_HOST_OFFSET(HostFormatRecord, requestedHeight, 1068);
 KX_HOST_OFFSET(HostFormatRecord, requestedWidth, 1072);
+KX_HOST_OFFSET(HostFormatRecord, reserved1076, 1076);
 KX_HOST_OFFSET(HostFormatRecord, flatImageOnly, 1096);
+KX_HOST_OFFSET(HostFormatRecord, reserved1097, 1097);
 KX_HOST_OFFSET(HostFormatRecord, host32BitCoordinates, 1104);
 KX_HOST_OFFSET(HostFormatRecord, plugin32BitCoordinates, 1108);
 KX_HOST_OFFSET(HostFormatRecord, imageHeight32, 1112);
 KX_HOST_OFFSET(HostFormatRecord, imageWidth32, 1116);
 KX_HOST_OFFSET(HostFormatRecord, rowRect32, 1120);
+KX_HOST_OFFSET(HostFormatRecord, reserved1136, 1136);
 KX_HOST_OFFSET(HostFormatRecord, fileSpec, 1184);
+KX_HOST_OFFSET(HostFormatRecord, reserved1188, 1188);
 KX_HOST_OFFSET(HostFormatRecord, layer3D, 1196);
-
-#undef KX_HOST_OFFSET
+KX_HOST_SIZE(HostFormatRecord, 1200);

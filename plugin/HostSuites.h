@@ -4,6 +4,7 @@
 // positions the module never calls are reserved pointer slots.
 
 #include "plugin/HostRecords.h"
+#include "scene/HostLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -91,25 +92,55 @@ struct HostAccessSuite {
     int32_t (*getAccessInfo)(HostAccess access, HostAccessInfo* info);
 };
 
-#define KX_SUITE_POSITION(suite, member, position) \
-    static_assert(offsetof(suite, member) == (position) * sizeof(void*), #suite "." #member " position")
-
+KX_SUITE_POSITION(HostBasicSuite, acquire, 0);
 KX_SUITE_POSITION(HostBasicSuite, release, 1);
+KX_SUITE_SIZE(HostBasicSuite, 2);
+
+KX_SUITE_POSITION(HostHandleSuite, newHandle, 0);
+KX_SUITE_POSITION(HostHandleSuite, disposeHandle, 1);
+KX_SUITE_POSITION(HostHandleSuite, reserved2, 2);
 KX_SUITE_POSITION(HostHandleSuite, setLock, 3);
+KX_SUITE_SIZE(HostHandleSuite, 4);
+
+KX_SUITE_POSITION(HostDialogSuite, reserved0, 0);
 KX_SUITE_POSITION(HostDialogSuite, modal, 1);
+KX_SUITE_POSITION(HostDialogSuite, reserved2, 2);
 KX_SUITE_POSITION(HostDialogSuite, setTracker, 8);
+KX_SUITE_POSITION(HostDialogSuite, reserved9, 9);
 KX_SUITE_POSITION(HostDialogSuite, getItem, 69);
+KX_SUITE_POSITION(HostDialogSuite, reserved70, 70);
 KX_SUITE_POSITION(HostDialogSuite, endModal, 78);
+KX_SUITE_SIZE(HostDialogSuite, 79);
+
+KX_SUITE_POSITION(HostItemSuite, reserved0, 0);
 KX_SUITE_POSITION(HostItemSuite, setTracker, 5);
+KX_SUITE_POSITION(HostItemSuite, reserved6, 6);
 KX_SUITE_POSITION(HostItemSuite, setNotify, 10);
+KX_SUITE_POSITION(HostItemSuite, reserved11, 11);
 KX_SUITE_POSITION(HostItemSuite, defaultNotify, 12);
+KX_SUITE_POSITION(HostItemSuite, reserved13, 13);
 KX_SUITE_POSITION(HostItemSuite, getId, 22);
 KX_SUITE_POSITION(HostItemSuite, getDialog, 23);
+KX_SUITE_POSITION(HostItemSuite, reserved24, 24);
 KX_SUITE_POSITION(HostItemSuite, setText, 72);
 KX_SUITE_POSITION(HostItemSuite, getText, 73);
-KX_SUITE_POSITION(HostTrackerSuite, getAction, 1);
-KX_SUITE_POSITION(HostFileListSuite, browse, 3);
-KX_SUITE_POSITION(HostAccessSuite, getPluginAccess, 2);
-KX_SUITE_POSITION(HostAccessSuite, getAccessInfo, 6);
+KX_SUITE_SIZE(HostItemSuite, 74);
 
-#undef KX_SUITE_POSITION
+KX_SUITE_POSITION(HostTrackerSuite, reserved0, 0);
+KX_SUITE_POSITION(HostTrackerSuite, getAction, 1);
+KX_SUITE_SIZE(HostTrackerSuite, 2);
+
+KX_SUITE_POSITION(HostFileListSuite, reserved0, 0);
+KX_SUITE_POSITION(HostFileListSuite, browse, 3);
+KX_SUITE_SIZE(HostFileListSuite, 4);
+
+KX_SUITE_POSITION(HostAccessSuite, reserved0, 0);
+KX_SUITE_POSITION(HostAccessSuite, getPluginAccess, 2);
+KX_SUITE_POSITION(HostAccessSuite, reserved3, 3);
+KX_SUITE_POSITION(HostAccessSuite, getAccessInfo, 6);
+KX_SUITE_SIZE(HostAccessSuite, 7);
+
+// The two words the access suite writes, at the host's offsets.
+KX_HOST_OFFSET(HostAccessInfo, defaultModule, 0);
+KX_HOST_OFFSET(HostAccessInfo, resourceModule, 4);
+KX_HOST_SIZE(HostAccessInfo, 8);

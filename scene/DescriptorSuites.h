@@ -3,6 +3,8 @@
 // and reads trees of keyed values. Plain types only; shared by the scene converters, the shell
 // and the host stand-in.
 
+#include "scene/HostLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -91,24 +93,49 @@ struct HostListSuite {
                              DescriptorRef* object);  // 24
 };
 
-// Every entry sits at its table position, one pointer each.
-#define KX_SUITE_POSITION(suite, entry, position) \
-    static_assert(offsetof(suite, entry) == (position) * sizeof(SuiteSlot), #entry " position")
+KX_SUITE_POSITION(HostDescriptorSuite, make, 0);
+KX_SUITE_POSITION(HostDescriptorSuite, free, 1);
+KX_SUITE_POSITION(HostDescriptorSuite, reserved2, 2);
 KX_SUITE_POSITION(HostDescriptorSuite, hasKey, 4);
+KX_SUITE_POSITION(HostDescriptorSuite, reserved5, 5);
 KX_SUITE_POSITION(HostDescriptorSuite, putInteger, 9);
+KX_SUITE_POSITION(HostDescriptorSuite, putFloat, 10);
+KX_SUITE_POSITION(HostDescriptorSuite, reserved11, 11);
 KX_SUITE_POSITION(HostDescriptorSuite, putString, 12);
+KX_SUITE_POSITION(HostDescriptorSuite, putBoolean, 13);
+KX_SUITE_POSITION(HostDescriptorSuite, putList, 14);
 KX_SUITE_POSITION(HostDescriptorSuite, putObject, 15);
+KX_SUITE_POSITION(HostDescriptorSuite, reserved16, 16);
 KX_SUITE_POSITION(HostDescriptorSuite, getInteger, 22);
+KX_SUITE_POSITION(HostDescriptorSuite, getFloat, 23);
+KX_SUITE_POSITION(HostDescriptorSuite, reserved24, 24);
 KX_SUITE_POSITION(HostDescriptorSuite, getString, 26);
+KX_SUITE_POSITION(HostDescriptorSuite, getBoolean, 27);
+KX_SUITE_POSITION(HostDescriptorSuite, getList, 28);
 KX_SUITE_POSITION(HostDescriptorSuite, getObject, 29);
+KX_SUITE_POSITION(HostDescriptorSuite, reserved30, 30);
 KX_SUITE_POSITION(HostDescriptorSuite, toHandle, 39);
+KX_SUITE_POSITION(HostDescriptorSuite, fromHandle, 40);
+KX_SUITE_POSITION(HostDescriptorSuite, putHostString, 41);
+KX_SUITE_POSITION(HostDescriptorSuite, getHostString, 42);
+KX_SUITE_POSITION(HostDescriptorSuite, putData, 43);
+KX_SUITE_POSITION(HostDescriptorSuite, getDataLength, 44);
 KX_SUITE_POSITION(HostDescriptorSuite, getData, 45);
+KX_SUITE_SIZE(HostDescriptorSuite, 46);
+
+KX_SUITE_POSITION(HostListSuite, make, 0);
+KX_SUITE_POSITION(HostListSuite, free, 1);
+KX_SUITE_POSITION(HostListSuite, reserved2, 2);
 KX_SUITE_POSITION(HostListSuite, count, 3);
+KX_SUITE_POSITION(HostListSuite, reserved4, 4);
 KX_SUITE_POSITION(HostListSuite, putFloat, 5);
+KX_SUITE_POSITION(HostListSuite, reserved6, 6);
 KX_SUITE_POSITION(HostListSuite, putObject, 10);
+KX_SUITE_POSITION(HostListSuite, reserved11, 11);
 KX_SUITE_POSITION(HostListSuite, getFloat, 18);
+KX_SUITE_POSITION(HostListSuite, reserved19, 19);
 KX_SUITE_POSITION(HostListSuite, getObject, 24);
-#undef KX_SUITE_POSITION
+KX_SUITE_SIZE(HostListSuite, 25);
 
 // The host's key-identifier suite: turns the string keys of the 3D-layer descriptor ("origin",
 // "key3DScene" ...) into the 32-bit identifiers that descriptors are keyed by.
@@ -141,7 +168,16 @@ struct HostHandleDisposeSuite {
     void (*disposeRegularHandle)(HostHandle handle);  // 2
 };
 
-static_assert(offsetof(HostKeyIdSuite, stringToKey) == 1 * sizeof(SuiteSlot), "stringToKey position");
-static_assert(offsetof(HostZStringSuite, asUTF16) == 3 * sizeof(SuiteSlot), "asUTF16 position");
-static_assert(offsetof(HostHandleDisposeSuite, disposeRegularHandle) == 2 * sizeof(SuiteSlot),
-              "disposeRegularHandle position");
+KX_SUITE_POSITION(HostKeyIdSuite, reserved0, 0);
+KX_SUITE_POSITION(HostKeyIdSuite, stringToKey, 1);
+KX_SUITE_SIZE(HostKeyIdSuite, 2);
+
+KX_SUITE_POSITION(HostZStringSuite, makeFromUTF16, 0);
+KX_SUITE_POSITION(HostZStringSuite, release, 1);
+KX_SUITE_POSITION(HostZStringSuite, lengthAsUTF16, 2);
+KX_SUITE_POSITION(HostZStringSuite, asUTF16, 3);
+KX_SUITE_SIZE(HostZStringSuite, 4);
+
+KX_SUITE_POSITION(HostHandleDisposeSuite, reserved0, 0);
+KX_SUITE_POSITION(HostHandleDisposeSuite, disposeRegularHandle, 2);
+KX_SUITE_SIZE(HostHandleDisposeSuite, 3);

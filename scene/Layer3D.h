@@ -5,6 +5,7 @@
 #pragma once
 
 #include "scene/DescriptorSuites.h"
+#include "scene/HostLayout.h"
 
 #include <cstdint>
 
@@ -18,6 +19,13 @@ struct DescriptorSuites {
     const HostZStringSuite* zstringSuite;
     const HostHandleDisposeSuite* handleSuite;  // reader only: disposes of the nested scene's handle
 };
+
+KX_SUITE_POSITION(DescriptorSuites, descriptorSuite, 0);
+KX_SUITE_POSITION(DescriptorSuites, listSuite, 1);
+KX_SUITE_POSITION(DescriptorSuites, keyIdSuite, 2);
+KX_SUITE_POSITION(DescriptorSuites, zstringSuite, 3);
+KX_SUITE_POSITION(DescriptorSuites, handleSuite, 4);
+KX_SUITE_SIZE(DescriptorSuites, 5);
 
 // A camera or object placement; angles pass to and from the host unchanged.
 struct Position3D {
@@ -91,6 +99,85 @@ struct Layer3DInfo {
     int32_t textureSizeFunction;  // read from the host, never written
     int32_t textureFunction;      // read from the host, never written
 };
+
+// The record and its parts on the host's target: every field in declaration order with its
+// type's natural alignment.
+KX_HOST_OFFSET(Position3D, x, 0);
+KX_HOST_OFFSET(Position3D, y, 8);
+KX_HOST_OFFSET(Position3D, z, 16);
+KX_HOST_OFFSET(Position3D, angleX, 24);
+KX_HOST_OFFSET(Position3D, angleY, 32);
+KX_HOST_OFFSET(Position3D, angleZ, 40);
+KX_HOST_SIZE(Position3D, 48);
+
+KX_HOST_OFFSET(CrossSection3D, planeRed, 0);
+KX_HOST_OFFSET(CrossSection3D, planeGreen, 8);
+KX_HOST_OFFSET(CrossSection3D, planeBlue, 16);
+KX_HOST_OFFSET(CrossSection3D, intersectionRed, 24);
+KX_HOST_OFFSET(CrossSection3D, intersectionGreen, 32);
+KX_HOST_OFFSET(CrossSection3D, intersectionBlue, 40);
+KX_HOST_OFFSET(CrossSection3D, offset, 48);
+KX_HOST_OFFSET(CrossSection3D, planeTilt1, 56);
+KX_HOST_OFFSET(CrossSection3D, planeTilt2, 64);
+KX_HOST_OFFSET(CrossSection3D, planeOpacity, 72);
+KX_HOST_OFFSET(CrossSection3D, alignment, 80);
+KX_HOST_OFFSET(CrossSection3D, enabled, 82);
+KX_HOST_OFFSET(CrossSection3D, planeFlip, 83);
+KX_HOST_OFFSET(CrossSection3D, planeVisible, 84);
+KX_HOST_OFFSET(CrossSection3D, intersectionVisible, 85);
+KX_HOST_SIZE(CrossSection3D, 88);
+
+KX_HOST_OFFSET(State3D, cameraPosition, 0);
+KX_HOST_OFFSET(State3D, fieldOfView, 48);
+KX_HOST_OFFSET(State3D, objectScaleX, 56);
+KX_HOST_OFFSET(State3D, objectScaleY, 64);
+KX_HOST_OFFSET(State3D, objectScaleZ, 72);
+KX_HOST_OFFSET(State3D, objectPosition, 80);
+KX_HOST_OFFSET(State3D, orthographic, 128);
+KX_HOST_OFFSET(State3D, renderMode, 132);
+KX_HOST_OFFSET(State3D, lightMode, 136);
+KX_HOST_OFFSET(State3D, time, 144);
+KX_HOST_OFFSET(State3D, crossSection, 152);
+KX_HOST_OFFSET(State3D, auxiliaryRed, 240);
+KX_HOST_OFFSET(State3D, auxiliaryGreen, 248);
+KX_HOST_OFFSET(State3D, auxiliaryBlue, 256);
+KX_HOST_OFFSET(State3D, faceRed, 264);
+KX_HOST_OFFSET(State3D, faceGreen, 272);
+KX_HOST_OFFSET(State3D, faceBlue, 280);
+KX_HOST_OFFSET(State3D, opacity, 288);
+KX_HOST_OFFSET(State3D, lineWidth, 296);
+KX_HOST_OFFSET(State3D, creaseValue, 304);
+KX_HOST_OFFSET(State3D, orthographicScale, 312);
+KX_HOST_SIZE(State3D, 320);
+
+KX_HOST_OFFSET(Layer3DInfo, originVertical, 0);
+KX_HOST_OFFSET(Layer3DInfo, originHorizontal, 4);
+KX_HOST_OFFSET(Layer3DInfo, sizeVertical, 8);
+KX_HOST_OFFSET(Layer3DInfo, sizeHorizontal, 12);
+KX_HOST_OFFSET(Layer3DInfo, scaleY, 16);
+KX_HOST_OFFSET(Layer3DInfo, scaleX, 24);
+KX_HOST_OFFSET(Layer3DInfo, duration, 32);
+KX_HOST_OFFSET(Layer3DInfo, offsetHeight, 40);
+KX_HOST_OFFSET(Layer3DInfo, offsetWidth, 44);
+KX_HOST_OFFSET(Layer3DInfo, documentHeight, 48);
+KX_HOST_OFFSET(Layer3DInfo, documentWidth, 52);
+KX_HOST_OFFSET(Layer3DInfo, fileName, 56);
+KX_HOST_OFFSET(Layer3DInfo, viewIndex, 60);
+KX_HOST_OFFSET(Layer3DInfo, stateCount, 64);
+KX_HOST_OFFSET(Layer3DInfo, stateNames, 68);
+KX_HOST_OFFSET(Layer3DInfo, states, 72);
+KX_HOST_OFFSET(Layer3DInfo, texturesExternal, 76);
+KX_HOST_OFFSET(Layer3DInfo, texturesVisible, 77);
+KX_HOST_OFFSET(Layer3DInfo, textureVisible, 80);
+KX_HOST_OFFSET(Layer3DInfo, textureCount, 84);
+KX_HOST_OFFSET(Layer3DInfo, textureNames, 88);
+KX_HOST_OFFSET(Layer3DInfo, texturePaths, 92);
+KX_HOST_OFFSET(Layer3DInfo, textureTypes, 96);
+KX_HOST_OFFSET(Layer3DInfo, currentState, 104);
+KX_HOST_OFFSET(Layer3DInfo, scene, 424);
+KX_HOST_OFFSET(Layer3DInfo, textureSizeFunction, 428);
+KX_HOST_OFFSET(Layer3DInfo, textureFunction, 432);
+KX_HOST_SIZE(Layer3DInfo, 440);
 
 // A layer's pixel size, vertical first.
 struct Layer3DSize {

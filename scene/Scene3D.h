@@ -6,6 +6,8 @@
 // throws; failures come back as null or false.
 #pragma once
 
+#include "scene/HostLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,8 +41,21 @@ struct Face3D {
 
 // Vertices and texture coordinates travel to the host as raw blocks.
 static_assert(sizeof(Vector3D) == 24, "Vector3D is a 24-byte wire element");
+static_assert(offsetof(Vector3D, y) == 8 && offsetof(Vector3D, z) == 16, "Vector3D is x, y, z");
 static_assert(sizeof(TexCoord2D) == 16, "TexCoord2D is a 16-byte wire element");
-static_assert(sizeof(void*) != 4 || sizeof(Face3D) == 36, "Face3D is nine 32-bit words");
+static_assert(offsetof(TexCoord2D, v) == 8, "TexCoord2D is u, v");
+
+// On the host's target a face is its wire element: nine 32-bit words in field order.
+KX_HOST_OFFSET(Face3D, cornerCount, 0);
+KX_HOST_OFFSET(Face3D, vertexIndices, 4);
+KX_HOST_OFFSET(Face3D, tag0, 8);
+KX_HOST_OFFSET(Face3D, tag1, 12);
+KX_HOST_OFFSET(Face3D, materialIndex, 16);
+KX_HOST_OFFSET(Face3D, normalIndices, 20);
+KX_HOST_OFFSET(Face3D, auxIndices, 24);
+KX_HOST_OFFSET(Face3D, uvIndices, 28);
+KX_HOST_OFFSET(Face3D, spare, 32);
+KX_HOST_SIZE(Face3D, 36);
 
 // A block of face index arrays that a mesh hands out one face after another.
 struct IndexBlock {

@@ -4,6 +4,7 @@
 // user which host version the plug-in needs.
 
 #include "plugin/HostRecords.h"
+#include "scene/HostLayout.h"
 
 #include <cstdint>
 
@@ -23,6 +24,16 @@ struct HostThreeProcSet {
     uint16_t count;
     HostProc entries[3];
 };
+
+KX_HOST_OFFSET(HostTwoProcSet, version, 0);
+KX_HOST_OFFSET(HostTwoProcSet, count, 2);
+KX_HOST_OFFSET(HostTwoProcSet, entries, 4);
+KX_HOST_SIZE(HostTwoProcSet, 12);
+
+KX_HOST_OFFSET(HostThreeProcSet, version, 0);
+KX_HOST_OFFSET(HostThreeProcSet, count, 2);
+KX_HOST_OFFSET(HostThreeProcSet, entries, 4);
+KX_HOST_SIZE(HostThreeProcSet, 16);
 
 // The host versions a single procedure may need, shown as 2.5.2, 3.0 and 2.5.
 enum SingleProcVersion { singleProcVersion252, singleProcVersion30, singleProcVersion25 };

@@ -26,11 +26,16 @@ struct ColorServicesRequest {
     int32_t selectorParameter;
 };
 
+static_assert(sizeof(HostColor) == 8, "a colour is four 16-bit components");
+static_assert(offsetof(ColorServicesRequest, recordSize) == 0, "record size at byte 0");
 static_assert(offsetof(ColorServicesRequest, selector) == 4, "selector at byte 4");
 static_assert(offsetof(ColorServicesRequest, sourceSpace) == 6, "source space at byte 6");
 static_assert(offsetof(ColorServicesRequest, resultSpace) == 8, "result space at byte 8");
+static_assert(offsetof(ColorServicesRequest, reserved10) == 10, "unused bytes at byte 10");
 static_assert(offsetof(ColorServicesRequest, reserved12) == 12, "reserved word at byte 12");
+static_assert(offsetof(ColorServicesRequest, reserved16) == 16, "reserved word at byte 16");
 static_assert(offsetof(ColorServicesRequest, color) == 20, "colour at byte 20");
+static_assert(offsetof(ColorServicesRequest, reserved28) == 28, "reserved word at byte 28");
 static_assert(offsetof(ColorServicesRequest, selectorParameter) == 32, "parameter at byte 32");
 static_assert(sizeof(ColorServicesRequest) == 36, "the request is 36 bytes");
 
