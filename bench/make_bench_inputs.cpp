@@ -3,8 +3,8 @@
 //
 // Usage: make_bench_inputs folder [name...]   (every input when no name is given)
 
-#include "tests/support/VXOBlocks.h"
-#include "tests/support/VXOShapes.h"
+#include "vxowriter/VXOBlocks.h"
+#include "vxowriter/VXOShapes.h"
 
 #include <cmath>
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "fuzz/DescriptorInput.h"
 #include "fuzz/FuzzSeeds.h"
-#include "tests/support/VXOBlocks.h"
+#include "vxowriter/VXOBlocks.h"
 
 #include <QDir>
 

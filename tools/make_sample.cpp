@@ -6,7 +6,7 @@
 //
 // Usage: make_sample [folder]   (the current folder by default)
 
-#include "tests/support/VXOBlocks.h"
+#include "vxowriter/VXOBlocks.h"
 
 #include <cmath>
 #include <cstdint>

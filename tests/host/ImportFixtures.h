@@ -1,7 +1,7 @@
 #pragma once
 // Small VXO object files for the import scenarios, written in code.
 
-#include "tests/support/VXOWriter.h"
+#include "vxowriter/VXOWriter.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 
 #include "tests/host/HostTestSupport.h"
 
-#include "tests/support/VXOShapes.h"
+#include "vxowriter/VXOShapes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // Small VXO files for the import tests, stated chunk by chunk, and helpers to import them and look
 // at the scene.
 
-#include "tests/support/VXOBlocks.h"
+#include "vxowriter/VXOBlocks.h"
 
 #include "common/io/checkReport.h"
 #include "scene/Scene3D.h"

@@ -5,7 +5,7 @@
 #include "VXO_import/VXOReader.h"
 #include "common/io/VXOLoad.h"
 #include "tests/support/FailingNew.h"
-#include "tests/support/VXOWriter.h"
+#include "vxowriter/VXOWriter.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 #include "common/io/VXOLoad.h"
 #include "common/io/checkReport.h"
 #include "tests/io/RecordingReader.h"
-#include "tests/support/VXOWriter.h"
+#include "vxowriter/VXOWriter.h"
 
 #include <gtest/gtest.h>
 

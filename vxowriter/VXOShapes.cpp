@@ -1,6 +1,6 @@
-#include "tests/support/VXOShapes.h"
+#include "vxowriter/VXOShapes.h"
 
-#include "tests/support/VXOBlocks.h"
+#include "vxowriter/VXOBlocks.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "tests/support/VXOBlocks.h"
+#include "vxowriter/VXOBlocks.h"
 
 void writeImageBlock(VXOWriter& w, const ImageBlockSpec& b)
 {

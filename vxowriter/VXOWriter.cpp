@@ -1,4 +1,4 @@
-#include "tests/support/VXOWriter.h"
+#include "vxowriter/VXOWriter.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/VXOWriter.h"
+#include "vxowriter/VXOWriter.h"
 
 #include <array>
 #include <cstdint>
