@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Qt-free libraries, the module and their tests for 64-bit Windows (build/win64) and
+# Builds the Qt-free libraries, the test module and their tests for 64-bit Windows (build/win64) and
 # runs the tests under wine, headless: wine's own prefix inside the build folder, its debug output
 # off, and an X server in memory for the dialogs.
 set -euo pipefail
