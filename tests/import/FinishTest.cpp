@@ -518,11 +518,11 @@ TEST(Finish, UVIndicesPerCorner)
     }
 }
 
-// A projection's map holds a coordinate for each corner of the faces the layer had; a corner takes that
-// of the first corner of its face, in file order, at its point. Whether the map is alone with its name
-// (found by corner position) or shares it with a map from the file (found through the references of
-// each point) gives every face the same indices; only a face added after the projection can take
-// the other map's coordinate.
+// A projection's map holds a coordinate for each distinct point of each face the layer had (that looks
+// it up); a corner takes that of the first corner of its face, in file order, at its point. Whether the map
+// is alone with its name (found by corner position) or shares it with a map from the file (found through the
+// references of each point) gives every face the same indices; only a face added after the projection can
+// take the other map's coordinate.
 TEST(Finish, ProjectedCoordinatesAloneOrBesideAMapOfTheirName)
 {
     std::vector<Point> points;
@@ -553,7 +553,8 @@ TEST(Finish, ProjectedCoordinatesAloneOrBesideAMapOfTheirName)
     }
     const Mesh3D* alone = meshAt(scenes[0].get(), 0);
     const Mesh3D* beside = meshAt(scenes[1].get(), 0);
-    const int corners = 3 + 4 + 40 + 3;
+    // Each face's distinct points: the quad has 3, the large face 29.
+    const int corners = 3 + 3 + 29 + 3;
     ASSERT_EQ(alone->uvCount, corners);
     ASSERT_EQ(beside->uvCount, corners + 1);
     for (int i = 0; i < corners; ++i) {
@@ -568,14 +569,14 @@ TEST(Finish, ProjectedCoordinatesAloneOrBesideAMapOfTheirName)
     }
     // The quad 3 4 3 5 after the triangle, stored as 5 3 4 3: both corners at point 3 take the
     // coordinate of the file's first one.
-    const int32_t quad[4] = {3 + 3, 3 + 0, 3 + 1, 3 + 0};
+    const int32_t quad[4] = {3 + 2, 3 + 0, 3 + 1, 3 + 0};
     for (int j = 0; j < 4; ++j)
         EXPECT_EQ(alone->faces[1].uvIndices[j], quad[j]) << j;
     // So in the large face: each corner takes the first file position at its point.
     const Face3D& big = alone->faces[2];
     for (int j = 0; j < big.cornerCount; ++j) {
         const auto first = std::find(large.begin(), large.end(), uint32_t(big.vertexIndices[j]));
-        EXPECT_EQ(big.uvIndices[j], 7 + int32_t(first - large.begin())) << j;
+        EXPECT_EQ(big.uvIndices[j], 6 + int32_t(first - large.begin())) << j;
     }
     // The face added after the projection: no coordinate of its own, but point 0 of the other map.
     for (int j = 0; j < 3; ++j) {
