@@ -273,6 +273,8 @@ UVMapName projectUVs(const VXOSurface& surface, KXVXOReader& reader, const VXOTe
     }
     projection.wrapWidth = block.imageMap.wrapWidth;
     projection.wrapHeight = block.imageMap.wrapHeight;
+    // No coordinates yet: they are made at the end for the faces that take them (25,000 projected
+    // surfaces over 200,000 triangles of one layer would otherwise hold every face's for each).
     reader.projections.push_back(projection);
 
     const int32_t nameIndex = reader.findOrAddUVName(name);

@@ -20,7 +20,7 @@ struct UVProjection;
 
 // A texture-coordinate map name, held as its text without the "x"s it ends in and the count of those.
 // Two names are equal when their texts are; the names projections make by appending "x" to one base
-// so cost the same memory however many "x" they have.
+// so cost the same memory however many "x" they have (16,000 projected surfaces of one name).
 struct UVMapName {
     UVMapName() = default;
     UVMapName(const std::string& text);

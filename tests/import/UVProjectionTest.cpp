@@ -503,6 +503,34 @@ TEST_F(Projection, ManyProjectionsKeepTheirNamesUnique)
     EXPECT_EQ(reader->uvMaps.size(), 303u);
 }
 
+// A name is held as its text without the "x"s it ends in and their count; two names are equal exactly
+// when their texts are, and a map of the file finds the generated map of the same text.
+TEST_F(Projection, NamesCompareByTheirWholeText)
+{
+    const char* texts[] = {"",   "x",   "xx",        "a",          "ax",         "axx",
+                           "xa", "xax", "VX_planar", "VX_planarx", "VX_planarxx"};
+    for (const char* a : texts) {
+        const UVMapName name(a);
+        EXPECT_EQ(name.text(), a);
+        EXPECT_EQ(name.empty(), std::string(a).empty()) << a;
+        for (const char* b : texts)
+            EXPECT_EQ(name == UVMapName(b), std::string(a) == b) << a << " " << b;
+    }
+
+    layer({{0, 0, 0}}, {{0}});
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar).text(), "VX_planar");
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar).text(), "VX_planarx");
+    const int32_t generated = reader->uvMaps.back().nameIndex;
+    VXOVMap map;
+    map.type = vxoID("TXUV");
+    map.dimension = 2;
+    map.name = "VX_planarx";
+    ASSERT_TRUE(reader->addVMap(map));
+    EXPECT_EQ(reader->uvMaps.back().nameIndex, generated);
+    EXPECT_EQ(reader->findOrAddUVName("VX_planarx"), generated);
+    EXPECT_NE(reader->findOrAddUVName("VX_planarX"), generated);
+}
+
 TEST_F(Projection, NothingForASurfaceNoPolygonCarries)
 {
     EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar), "");
