@@ -327,22 +327,22 @@ static std::string fanOf64Angles(uint32_t triangles)
     return w.data();
 }
 
-// One point shared by `triangles` triangles whose normals take three directions in turn, each pair of
-// directions exactly at the surface's smoothing threshold (the cosine of its angle in single precision):
-// only the rounding of the stored points decides which neighbours join.
+// One point shared by `triangles` triangles right at each other's smoothing threshold: every other one
+// faces straight up (its points lie at height 0, so its normal is exactly up), the others face
+// random ways round the cone whose height is the threshold (the cosine of the surface's angle in
+// single precision). Only the rounding of their points decides which of them join an upward corner.
 static std::string fanAtThreshold(uint32_t triangles)
 {
     const double degrees = 40;
     const double threshold = double(float(std::cos(double(smoothingRadians(degrees)))));
-    // Three unit vectors at the polar angle a round y, 120 degrees apart: their dot products are
-    // cos^2 a - sin^2 a / 2, which is the threshold for this a.
-    const double cosA = std::sqrt((2 * threshold + 1) / 3), sinA = std::sqrt(1 - cosA * cosA);
+    const double across = std::sqrt(1 - threshold * threshold);
+    Random random;
     std::vector<Vector> normals(triangles);
     for (uint32_t i = 0; i < triangles; ++i) {
-        const double around = 2 * kPi * (i % 3) / 3;
-        normals[i] = {sinA * std::cos(around), cosA, sinA * std::sin(around)};
+        const double around = 2 * kPi * random.unit();
+        normals[i] = i % 2 == 0 ? Vector{0, 1, 0}
+                                : Vector{across * std::cos(around), threshold, across * std::sin(around)};
     }
-    Random random;
     VXOWriter w;
     w.form();
     w.chunk("TAGS").s0("Fan").end();  // faces without a PTAG entry take the first tag
