@@ -1,5 +1,6 @@
 #include "VXO_import/VXO_read.h"
 
+#include "VXO_import/UVProjection.h"
 #include "common/io/LargeArrays.h"
 #include "common/io/checkReport.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 static const char kModule[] = "VXO_read";
 static const char kDefaultMaterialName[] = "__KX__Default_missing";
@@ -238,7 +240,9 @@ struct KXVXOReader::FinishLookups {
     std::vector<int32_t> materialNameIndices;
     // The kept maps of each mesh.
     std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> layerMaps;
-    // Room for the corners of a large face while its coordinates are looked up.
+    // Room for the corners of a face while a projection's coordinates are made for it.
+    std::vector<float> cornerValues;
+    std::vector<int32_t> cornerRanks;
     std::vector<std::pair<int32_t, int32_t>> cornerScratch;
 };
 
@@ -379,18 +383,13 @@ static void orderVMADFirst(std::vector<UVMapEntry*>& entries)
 // before it is read, so the block is not cleared first.
 //
 // A map that a projection made and that no other map of the mesh shares its name with has no
-// references: its coordinates lie in corner order from firstUV on, so a corner finds its own by its
-// position (cornerMaps, by name index).
+// references: the faces that look it up get their indices as its coordinates are made
+// (cornerMapNames, by name index).
 struct KXVXOReader::PointUVTable {
-    struct CornerMap {
-        int32_t firstUV;
-        int32_t faces;  // the faces the map covers
-    };
-
     std::vector<uint32_t> starts;
     std::unique_ptr<PointUVRef[]> refs;
     size_t refCount = 0;
-    std::unordered_map<int32_t, CornerMap> cornerMaps;
+    std::unordered_set<int32_t> cornerMapNames;
 };
 
 // A function object rather than a function, so that the sorts and searches inline it.
@@ -432,32 +431,146 @@ std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> KXVXOReader::collect
     return layers;
 }
 
-// Whether each map is one that a corner finds its coordinate in by position: made by a projection,
-// with a coordinate for every entry, and alone with its name among the mesh's maps. (Every point a
-// projection names is one of the mesh's: a polygon cannot name any other.)
+// Whether each map is one whose faces get their indices as its coordinates are made: made by a
+// projection, and alone with its name among the mesh's maps.
 static std::vector<bool> cornerMapsAmong(const std::vector<UVMapEntry*>& entries)
 {
     std::unordered_map<int32_t, size_t> maps;
     for (const UVMapEntry* entry : entries)
         ++maps[entry->nameIndex];
     std::vector<bool> cornerMap(entries.size(), false);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const UVMapEntry& entry = *entries[i];
-        const VXOVMap& map = entry.map;
-        cornerMap[i] = entry.cornerFaces >= 0 && maps[entry.nameIndex] == 1 && map.isVMAD &&
-                       map.dimension == 2 && map.values.size() == 2 * map.points.size() &&
-                       map.polygons.size() == map.points.size();
-    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        cornerMap[i] = entries[i]->projection >= 0 && maps[entries[i]->nameIndex] == 1;
     return cornerMap;
 }
 
-bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::vector<UVMapEntry*>& entries)
+// For each corner of a face in file order, the rank of its point among the face's distinct points in
+// the order they are first met; returns the number of distinct points. A corner looks its coordinate up
+// by its point, so of several corners at one point the first one's coordinate is the one taken.
+static int32_t distinctCornerRanks(const Face3D& face, std::vector<int32_t>& ranks,
+                                   std::vector<std::pair<int32_t, int32_t>>& scratch)
+{
+    const int32_t k = face.cornerCount;
+    const int32_t* points = face.vertexIndices;
+    ranks.resize(size_t(k));
+    int32_t distinct = 0;
+    // Few corners are compared with each other; many are sorted by point, each run of one point
+    // starting at its first corner.
+    if (k <= 32) {
+        for (int32_t i = 0; i < k; ++i) {
+            int32_t first = 0;
+            while (points[first] != points[i])
+                ++first;
+            ranks[size_t(i)] = first == i ? distinct++ : ranks[size_t(first)];
+        }
+        return distinct;
+    }
+    scratch.clear();
+    for (int32_t i = 0; i < k; ++i)
+        scratch.emplace_back(points[i], i);
+    std::sort(scratch.begin(), scratch.end());
+    for (size_t run = 0; run < scratch.size();) {
+        size_t end = run + 1;
+        while (end < scratch.size() && scratch[end].first == scratch[run].first)
+            ++end;
+        for (size_t i = run; i < end; ++i)
+            ranks[size_t(scratch[i].second)] = scratch[run].second;
+        run = end;
+    }
+    // Each corner holds the position of its point's first corner, which comes first.
+    for (int32_t i = 0; i < k; ++i) {
+        const int32_t first = ranks[size_t(i)];
+        ranks[size_t(i)] = first == i ? distinct++ : ranks[size_t(first)];
+    }
+    return distinct;
+}
+
+int32_t KXVXOReader::textureNameIndex(int32_t material, FinishLookups& lookups)
+{
+    const Material3D* record = m_materials.at(material);
+    if (!record || record->maps[0].path[0] == '\0')
+        return -1;
+    // The map name of each material is looked up once, when its first textured face comes.
+    int32_t& nameIndex = lookups.materialNameIndices[size_t(material)];
+    if (nameIndex < 0)
+        nameIndex = findOrAddUVName(collectMaterialUVName(uint32_t(material)));
+    return nameIndex;
+}
+
+bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::vector<UVMapEntry*>& entries,
+                              FinishLookups& lookups)
 {
     for (const UVMapEntry* entry : entries) {
         if (entry->map.dimension != 2)
             m_dimensionCheck.report(__LINE__);
     }
     const std::vector<bool> cornerMap = cornerMapsAmong(entries);
+
+    // A map a projection made gives coordinates only to the faces that look it up: those it covers
+    // whose material's colour texture uses its name. Each face looks up one name, so one pass over the
+    // faces sorts them out for all the mesh's projections (for 300 projected surfaces of one name over
+    // a large grid). The faces of slot s are slotFaces[slotStarts[s]] up to slotFaces[slotStarts[s + 1]].
+    std::unordered_map<int32_t, size_t> slotOfName;
+    std::vector<size_t> entrySlot(entries.size(), 0);
+    bool cubic = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i]->projection < 0)
+            continue;
+        entrySlot[i] = slotOfName.emplace(entries[i]->nameIndex, slotOfName.size()).first->second;
+        cubic = cubic || projections[size_t(entries[i]->projection)].kind == ProjectionCubic;
+    }
+    std::vector<size_t> slotStarts;
+    std::vector<int32_t> slotFaces;
+    if (!slotOfName.empty()) {
+        const size_t faceCount = size_t(mesh->faceCount);
+        std::vector<int32_t> faceSlots;
+        reserveLarge(faceSlots, faceCount);
+        slotStarts.assign(slotOfName.size() + 2, 0);
+        for (size_t f = 0; f < faceCount; ++f) {
+            const int32_t tag = mesh->faces[f].materialIndex;
+            int32_t slot = -1;
+            if (tag >= 0 && size_t(tag) < lookups.tagMaterials.size()) {
+                const auto found =
+                    slotOfName.find(textureNameIndex(lookups.tagMaterials[size_t(tag)], lookups));
+                if (found != slotOfName.end()) {
+                    slot = int32_t(found->second);
+                    ++slotStarts[found->second + 2];
+                }
+            }
+            faceSlots.push_back(slot);
+        }
+        for (size_t s = 1; s < slotStarts.size(); ++s)
+            slotStarts[s] += slotStarts[s - 1];
+        reserveLarge(slotFaces, slotStarts.back());
+        slotFaces.resize(slotStarts.back());
+        for (size_t f = 0; f < faceCount; ++f) {
+            if (faceSlots[f] >= 0)
+                slotFaces[slotStarts[size_t(faceSlots[f]) + 1]++] = int32_t(f);
+        }
+    }
+    // The faces an entry of a projection gives coordinates to: of its slot, those it covered.
+    const auto projectedFaces = [&](size_t i) {
+        const int32_t* first = slotFaces.data() + slotStarts[entrySlot[i]];
+        const int32_t* last = slotFaces.data() + slotStarts[entrySlot[i] + 1];
+        return std::make_pair(first, std::lower_bound(first, last, entries[i]->cornerFaces));
+    };
+    const std::vector<int8_t> cubicAxes = cubic ? cubicFaceAxes(mesh) : std::vector<int8_t>();
+    // Calls visit(f, ranks, values) for each face the entry gives coordinates to, with the face's
+    // corner coordinates in file order and the ranks of distinctCornerRanks; stops at the first false.
+    const auto forEachProjectedFace = [&](size_t i, auto visit) {
+        const UVProjection& projection = projections[size_t(entries[i]->projection)];
+        const auto faces = projectedFaces(i);
+        for (const int32_t* f = faces.first; f != faces.second; ++f) {
+            const Face3D& face = mesh->faces[*f];
+            lookups.cornerValues.resize(2 * size_t(face.cornerCount));
+            projectFace(projection, mesh, face, cubic ? cubicAxes[size_t(*f)] : -1,
+                        lookups.cornerValues.data());
+            distinctCornerRanks(face, lookups.cornerRanks, lookups.cornerScratch);
+            if (!visit(*f, lookups.cornerRanks, lookups.cornerValues))
+                return false;
+        }
+        return true;
+    };
 
     // Count the references of each point (point p's at starts[p + 2]), so that the sums leave each
     // point's start at starts[p + 1]: filling the runs moves it on to the start of the next point.
@@ -468,15 +581,33 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
     size_t coordinates = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (cornerMap[i]) {
-            coordinates += entries[i]->map.points.size();
-            continue;
+            // At most one coordinate per corner.
+            const auto faces = projectedFaces(i);
+            for (const int32_t* f = faces.first; f != faces.second; ++f)
+                coordinates += size_t(mesh->faces[*f].cornerCount);
+        } else if (entries[i]->projection >= 0) {
+            const auto faces = projectedFaces(i);
+            for (const int32_t* f = faces.first; f != faces.second; ++f) {
+                const Face3D& face = mesh->faces[*f];
+                const int32_t distinct =
+                    distinctCornerRanks(face, lookups.cornerRanks, lookups.cornerScratch);
+                for (int32_t c = 0, next = 0; c < face.cornerCount && next < distinct; ++c) {
+                    if (lookups.cornerRanks[size_t(c)] == next) {
+                        ++next;
+                        ++starts[size_t(face.vertexIndices[c]) + 2];
+                    }
+                }
+                total += size_t(distinct);
+                coordinates += size_t(distinct);
+            }
+        } else {
+            forEachMapCoordinate(mesh, *entries[i], [&](size_t, int32_t point) {
+                ++starts[size_t(point) + 2];
+                ++total;
+                ++coordinates;
+                return true;
+            });
         }
-        forEachMapCoordinate(mesh, *entries[i], [&](size_t, int32_t point) {
-            ++starts[size_t(point) + 2];
-            ++total;
-            ++coordinates;
-            return true;
-        });
     }
     // Every reference has a coordinate of its own, and the mesh counts them in 32 bits.
     if (coordinates > size_t(INT32_MAX))
@@ -491,20 +622,56 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
     for (size_t i = 0; i < entries.size(); ++i) {
         const UVMapEntry& entry = *entries[i];
         const VXOVMap& map = entry.map;
+        bool added = true;
         if (cornerMap[i]) {
-            pointUVs.cornerMaps[entry.nameIndex] = {mesh->uvCount, entry.cornerFaces};
-            if (!addUVs(mesh, uvGrowthHint, map.values.data(), map.points.size()))
-                return false;
-            continue;
+            // Each face's coordinates, one per distinct point, and its corners' indices at once (the
+            // corners stand reversed once the face is finished: file position c is corner k - 1 - c).
+            pointUVs.cornerMapNames.insert(entry.nameIndex);
+            added = forEachProjectedFace(
+                i, [&](int32_t f, const std::vector<int32_t>& ranks, std::vector<float>& values) {
+                    Face3D& face = mesh->faces[f];
+                    const int32_t k = face.cornerCount;
+                    int32_t distinct = 0;
+                    for (int32_t c = 0; c < k; ++c) {
+                        if (ranks[size_t(c)] == distinct) {
+                            values[2 * size_t(distinct)] = values[2 * size_t(c)];
+                            values[2 * size_t(distinct) + 1] = values[2 * size_t(c) + 1];
+                            ++distinct;
+                        }
+                    }
+                    const int32_t first = mesh->uvCount;
+                    if (!addUVs(mesh, uvGrowthHint, values.data(), size_t(distinct)))
+                        return false;
+                    for (int32_t c = 0; c < k; ++c)
+                        face.uvIndices[k - 1 - c] = first + ranks[size_t(c)];
+                    return true;
+                });
+        } else if (entry.projection >= 0) {
+            added = forEachProjectedFace(
+                i, [&](int32_t f, const std::vector<int32_t>& ranks, const std::vector<float>& values) {
+                    const Face3D& face = mesh->faces[f];
+                    for (int32_t c = 0, next = 0; c < face.cornerCount; ++c) {
+                        if (ranks[size_t(c)] != next)
+                            continue;
+                        ++next;
+                        const int32_t uvIndex = mesh->uvCount;
+                        if (!addUV(mesh, uvGrowthHint, values[2 * size_t(c)], values[2 * size_t(c) + 1]))
+                            return false;
+                        pointUVs.refs[starts[size_t(face.vertexIndices[c]) + 1]++] = {f, uvIndex,
+                                                                                      entry.nameIndex};
+                    }
+                    return true;
+                });
+        } else {
+            added = forEachMapCoordinate(mesh, entry, [&](size_t j, int32_t point) {
+                const int32_t uvIndex = mesh->uvCount;
+                if (!addUV(mesh, uvGrowthHint, map.values[2 * j], map.values[2 * j + 1]))
+                    return false;
+                pointUVs.refs[starts[size_t(point) + 1]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex,
+                                                              entry.nameIndex};
+                return true;
+            });
         }
-        const bool added = forEachMapCoordinate(mesh, entry, [&](size_t j, int32_t point) {
-            const int32_t uvIndex = mesh->uvCount;
-            if (!addUV(mesh, uvGrowthHint, map.values[2 * j], map.values[2 * j + 1]))
-                return false;
-            pointUVs.refs[starts[size_t(point) + 1]++] = {map.isVMAD ? map.polygons[j] : -1, uvIndex,
-                                                          entry.nameIndex};
-            return true;
-        });
         if (!added)
             return false;
     }
@@ -515,7 +682,7 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
     return true;
 }
 
-std::string KXVXOReader::collectMaterialUVName(uint32_t materialIndex)
+UVMapName KXVXOReader::collectMaterialUVName(uint32_t materialIndex)
 {
     return surfaceInfo(materialIndex).uvMapName;
 }
@@ -543,62 +710,17 @@ static int32_t cornerUV(const KXVXOReader::PointUVTable& pointUVs, int32_t point
     return 0;
 }
 
-// The coordinates of a face from a map that holds one for each of its corners, from `first` on in
-// file order: the first reference for this face at a corner's point is that of the first corner, in
-// file order, at the point. The face's corners stand reversed by now, so file position k - 1 - j is
-// corner j here, and an earlier file position at the same point is a later corner here.
-static void cornerMapUVs(Face3D& face, int32_t first, std::vector<std::pair<int32_t, int32_t>>& scratch)
-{
-    const int32_t k = face.cornerCount;
-    const int32_t* points = face.vertexIndices;
-    // Few corners are compared with each other; many are sorted by point, each run of one point taking
-    // the coordinate of its last corner here.
-    if (k <= 32) {
-        for (int32_t j = 0; j < k; ++j) {
-            int32_t at = k - 1;
-            while (points[at] != points[j])
-                --at;
-            face.uvIndices[j] = first + (k - 1 - at);
-        }
-        return;
-    }
-    scratch.clear();
-    for (int32_t j = 0; j < k; ++j)
-        scratch.emplace_back(points[j], j);
-    std::sort(scratch.begin(), scratch.end());
-    for (size_t run = 0; run < scratch.size();) {
-        size_t end = run + 1;
-        while (end < scratch.size() && scratch[end].first == scratch[run].first)
-            ++end;
-        const int32_t uv = first + (k - 1 - scratch[end - 1].second);
-        for (size_t i = run; i < end; ++i)
-            face.uvIndices[scratch[i].second] = uv;
-        run = end;
-    }
-}
-
-void KXVXOReader::buildPolygonUVIndices(Mesh3D* mesh, int32_t faceIndex, size_t firstCorner,
-                                        const PointUVTable& pointUVs, FinishLookups& lookups)
+void KXVXOReader::buildPolygonUVIndices(Mesh3D* mesh, int32_t faceIndex, const PointUVTable& pointUVs,
+                                        FinishLookups& lookups)
 {
     Face3D& face = mesh->faces[faceIndex];
-    const Material3D* material = m_materials.at(face.materialIndex);
-    if (!material || material->maps[0].path[0] == '\0')
-        return;
-    // The map name of each material is looked up once, when its first textured face comes.
-    int32_t& nameIndex = lookups.materialNameIndices[size_t(face.materialIndex)];
+    const int32_t nameIndex = textureNameIndex(face.materialIndex, lookups);
     if (nameIndex < 0)
-        nameIndex = findOrAddUVName(collectMaterialUVName(uint32_t(face.materialIndex)));
-    if (!pointUVs.cornerMaps.empty()) {
-        const auto cornerMap = pointUVs.cornerMaps.find(nameIndex);
-        if (cornerMap != pointUVs.cornerMaps.end()) {
-            // A face added after the projection has no coordinate in its map.
-            if (faceIndex < cornerMap->second.faces)
-                cornerMapUVs(face, cornerMap->second.firstUV + int32_t(firstCorner), lookups.cornerScratch);
-            else
-                std::fill(face.uvIndices, face.uvIndices + face.cornerCount, 0);
-            return;
-        }
-    }
+        return;
+    // The faces a projection's map alone gives coordinates to have their indices already; those it
+    // does not cover (added after it) keep 0.
+    if (pointUVs.cornerMapNames.count(nameIndex))
+        return;
     for (int32_t j = 0; j < face.cornerCount; ++j)
         face.uvIndices[j] = cornerUV(pointUVs, face.vertexIndices[j], faceIndex, nameIndex);
 }
@@ -614,7 +736,7 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
     if (layer != lookups.layerMaps.end())
         entries.swap(layer->second);
     orderVMADFirst(entries);
-    if (!addLayerUVs(mesh, pointUVs, entries)) {
+    if (!addLayerUVs(mesh, pointUVs, entries, lookups)) {
         reportCheck("Out of memory on uv creation!", kModule, __LINE__);
         return false;
     }
@@ -649,7 +771,7 @@ bool KXVXOReader::finishMesh(Mesh3D* mesh, FinishLookups& lookups)
         face.materialIndex = known ? lookups.tagMaterials[size_t(tag)] : 0;
         tables.faces[f] = faceSmoothing(face, lookups.materialSmoothing[size_t(face.materialIndex)], normal);
         if (known)
-            buildPolygonUVIndices(mesh, int32_t(f), cornerTotal - corners, pointUVs, lookups);
+            buildPolygonUVIndices(mesh, int32_t(f), pointUVs, lookups);
     }
 
     // The scene's frame: (x, y, z) becomes (x, z, y). Each point's run starts after those before it.

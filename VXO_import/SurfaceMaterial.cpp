@@ -65,7 +65,7 @@ bool KXVXOReader::addSurface(const VXOSurface& surface)
         smoothing = float(std::cos(double(angle)));
     }
 
-    std::string uvMapName;
+    UVMapName uvMapName;
     if (const VXOTextureBlock* block = pickTextureBlock(colour.blocks)) {
         if (const char* image = clipImage(findClip(block->imageMap.image))) {
             bool taken = false;
@@ -95,7 +95,7 @@ bool KXVXOReader::addSurface(const VXOSurface& surface)
                 break;
             }
             if (taken && !setMapImage(material->maps[0], image, 1.0))
-                uvMapName.clear();
+                uvMapName = UVMapName();
         }
     }
 

@@ -101,14 +101,15 @@ void appendNameSuffix(std::string& name)
     name += 'x';
 }
 
-std::string makeUniqueVMapName(const KXVXOReader& reader, const std::string& name)
+UVMapName makeUniqueVMapName(const KXVXOReader& reader, const UVMapName& name)
 {
     // Kept maps are never dropped, so a name once taken stays taken: the search for a base name goes on
-    // from the suffix the last search for it ended at.
+    // from the suffix the last search for it ended at. An "x" appended is one suffix more.
     size_t& suffixes = reader.m_uniqueSuffixes[name];
-    std::string candidate = name + std::string(suffixes, 'x');
+    UVMapName candidate = name;
+    candidate.suffixes += suffixes;
     while (reader.carriesMapName(candidate)) {
-        appendNameSuffix(candidate);
+        ++candidate.suffixes;
         ++suffixes;
     }
     return candidate;
@@ -141,7 +142,7 @@ static float wrapped(double value)
 }
 
 // The axis a cubic projection uses for a face: the largest component of its normal, ties to the later axis.
-static int cubicAxis(const Mesh3D* mesh, const Face3D& face)
+static int8_t cubicAxis(const Mesh3D* mesh, const Face3D& face)
 {
     const Vector3D& p0 = mesh->vertices[face.vertexIndices[0]];
     const Vector3D& p1 = mesh->vertices[face.vertexIndices[1]];
@@ -158,16 +159,30 @@ static int cubicAxis(const Mesh3D* mesh, const Face3D& face)
     return 2;
 }
 
+std::vector<int8_t> cubicFaceAxes(const Mesh3D* mesh)
+{
+    std::vector<int8_t> axes;
+    reserveLarge(axes, size_t(mesh->faceCount));
+    int8_t axis = -1;
+    for (int32_t f = 0; f < mesh->faceCount; ++f) {
+        const Face3D& face = mesh->faces[f];
+        if (face.cornerCount >= 3)
+            axis = cubicAxis(mesh, face);
+        axes.push_back(axis);
+    }
+    return axes;
+}
+
 // Undoes the jump of u where a face crosses the seam of a wrapped projection: the corners are compared
 // round the face, last with first first, and of a pair more than the threshold apart the smaller value
 // is moved up by one turn. Each comparison sees the values as the earlier ones left them.
-static void fixSeam(std::vector<float>& values, size_t firstCorner, size_t count)
+static void fixSeam(float* values, size_t count)
 {
     for (size_t k = 0; k < count; ++k) {
         const size_t i = count - 1 - k;
         const size_t j = (i + 1) % count;
-        float& a = values[2 * (firstCorner + i)];
-        float& b = values[2 * (firstCorner + j)];
+        float& a = values[2 * i];
+        float& b = values[2 * j];
         if (std::fabs(double(a) - double(b)) > kSeamThreshold) {
             if (a < b)
                 a += 1.0f;
@@ -184,36 +199,27 @@ static float wrappedU(double a, double b, double wrapWidth)
     return wrapped((0.5 - (theta + kHalfPi) * kInvTwoPi) * wrapWidth);
 }
 
-static VXOVMap projectMesh(const Mesh3D* mesh, const std::string& name, const VXOTextureBlock& block,
-                           const Matrix3& matrix, int axis, ProjectionKind kind)
+void projectFace(const UVProjection& projection, const Mesh3D* mesh, const Face3D& face, int faceAxis,
+                 float* values)
 {
-    VXOVMap map;
-    map.name = name;
-    map.type = vxoID("TXUV");
-    map.dimension = 2;
-    map.isVMAD = true;
-
-    const VXOTextureMap& frame = block.textureMap;
-    const double size[3] = {frame.size[0], frame.size[1], frame.size[2]};
-    const double wrapWidth = block.imageMap.wrapWidth;
-    const double wrapHeight = block.imageMap.wrapHeight;
-    int uIndex = projectionAxisTable[axis];
-    int vIndex = projectionAxisTable[axis + 3];
-    size_t corners = 0;
-    for (int32_t f = 0; f < mesh->faceCount; ++f)
-        corners += size_t(mesh->faces[f].cornerCount);
-    reserveLarge(map.values, 2 * corners);
-    reserveLarge(map.points, corners);
-    reserveLarge(map.polygons, corners);
-
-    // The coordinates of a point in the frame; u and v from the given components.
-    const auto project = [&](const Vector3D& p, int uAt, int vAt, float& u, float& v) {
-        const Vector3 offset{{p.x - frame.centre[0], p.y - frame.centre[1], p.z - frame.centre[2]}};
-        Vector3 t = matrix3TransformVector(matrix, offset);
+    const ProjectionKind kind = projection.kind;
+    const int axis = projection.axis;
+    const double* size = projection.size;
+    // The cubic projection takes the axis of the face (the block's before the first face that has one).
+    const int along = kind == ProjectionCubic && faceAxis >= 0 ? faceAxis : axis;
+    const int uAt = projectionAxisTable[along];
+    const int vAt = projectionAxisTable[along + 3];
+    for (int32_t c = 0; c < face.cornerCount; ++c) {
+        const Vector3D& p = mesh->vertices[face.vertexIndices[c]];
+        const Vector3 offset{
+            {p.x - projection.centre[0], p.y - projection.centre[1], p.z - projection.centre[2]}};
+        Vector3 t = matrix3TransformVector(projection.matrix, offset);
+        float& u = values[2 * c];
+        float& v = values[2 * c + 1];
         if (kind == ProjectionPlanar || kind == ProjectionCubic) {
             u = toFloat(sized(t.v[uAt], size[uAt]) + 0.5);
             v = toFloat(sized(t.v[vAt], size[vAt]) + 0.5);
-            return;
+            continue;
         }
         // Turn the frame so that the angle runs the same way round every height axis.
         if (axis == 0) {
@@ -226,83 +232,53 @@ static VXOVMap projectMesh(const Mesh3D* mesh, const std::string& name, const VX
         }
         const double a = t.v[uAt];
         const double b = t.v[vAt];
-        u = wrappedU(a, b, wrapWidth);
+        u = wrappedU(a, b, projection.wrapWidth);
         if (kind == ProjectionCylindrical) {
             v = toFloat(sized(t.v[axis], size[axis]) + 0.5);
         } else {
             const double phi = polarAngle(std::sqrt(a * a + b * b), t.v[axis]);
-            v = wrapped((phi * kInvPi + 0.5) * wrapHeight);
+            v = wrapped((phi * kInvPi + 0.5) * projection.wrapHeight);
         }
-    };
-
-    // Where the components do not change from face to face, a point shared by several corners is
-    // worked out once (when the points are no more than the corners, so that this costs no more).
-    std::vector<float> pointValues;
-    if (kind != ProjectionCubic && size_t(mesh->vertexCount) <= corners) {
-        reserveLarge(pointValues, 2 * size_t(mesh->vertexCount));
-        pointValues.resize(2 * size_t(mesh->vertexCount));
-        for (int32_t i = 0; i < mesh->vertexCount; ++i)
-            project(mesh->vertices[i], uIndex, vIndex, pointValues[2 * size_t(i)],
-                    pointValues[2 * size_t(i) + 1]);
     }
-
-    for (int32_t f = 0; f < mesh->faceCount; ++f) {
-        const Face3D& face = mesh->faces[f];
-        const bool polygon = face.cornerCount >= 3;
-        if (kind == ProjectionCubic && polygon) {
-            const int faceAxis = cubicAxis(mesh, face);
-            uIndex = projectionAxisTable[faceAxis];
-            vIndex = projectionAxisTable[faceAxis + 3];
-        }
-        const size_t firstCorner = map.points.size();
-        for (int32_t c = 0; c < face.cornerCount; ++c) {
-            const int32_t point = face.vertexIndices[c];
-            float u, v;
-            if (!pointValues.empty()) {
-                u = pointValues[2 * size_t(point)];
-                v = pointValues[2 * size_t(point) + 1];
-            } else {
-                project(mesh->vertices[point], uIndex, vIndex, u, v);
-            }
-            map.values.push_back(u);
-            map.values.push_back(v);
-            map.points.push_back(point);
-            map.polygons.push_back(f);
-        }
-        if ((kind == ProjectionCylindrical || kind == ProjectionSpherical) && polygon)
-            fixSeam(map.values, firstCorner, map.points.size() - firstCorner);
-    }
-    return map;
+    if ((kind == ProjectionCylindrical || kind == ProjectionSpherical) && face.cornerCount >= 3)
+        fixSeam(values, size_t(face.cornerCount));
 }
 
-std::string projectUVs(const VXOSurface& surface, KXVXOReader& reader, const VXOTextureBlock& block,
-                       ProjectionKind kind)
+UVMapName projectUVs(const VXOSurface& surface, KXVXOReader& reader, const VXOTextureBlock& block,
+                     ProjectionKind kind)
 {
     const int32_t tag = reader.findTagIndex(surface.name);
     if (tag < 0)
-        return std::string();
-
-    std::vector<Mesh3D*> meshes;
-    for (Mesh3D* mesh = reader.scene->meshes; mesh; mesh = mesh->next) {
-        if (reader.meshCarriesTag(mesh, tag))
-            meshes.push_back(mesh);
-    }
+        return UVMapName();
+    // For a tag carried by a few of many meshes (5,000 projected surfaces over 20,000 one-triangle
+    // layers): the carrying meshes are known without a walk of all of them.
+    const std::vector<Mesh3D*> meshes = reader.meshesCarryingTag(tag);
     if (meshes.empty())
-        return std::string();
-    const std::string name = makeUniqueVMapName(reader, "VX_planar");
+        return UVMapName();
+    const UVMapName name = makeUniqueVMapName(reader, "VX_planar");
 
     const VXOTextureMap& frame = block.textureMap;
     const Vector3 rotation{
         {-double(frame.rotation[1]), double(frame.rotation[0]), -double(frame.rotation[2])}};
     const Vector3 size{{frame.size[0], frame.size[1], frame.size[2]}};
+    UVProjection projection;
+    projection.kind = kind;
     Matrix3 scale;
-    const Matrix3 matrix = buildTextureMatrix(rotation, size, scale);
+    projection.matrix = buildTextureMatrix(rotation, size, scale);
     // An axis beyond Z is taken as Z.
-    const int axis = block.imageMap.axis > 2 ? 2 : block.imageMap.axis;
-
-    for (Mesh3D* mesh : meshes) {
-        VXOVMap map = projectMesh(mesh, name, block, matrix, axis, kind);
-        reader.takeProjectedMap(mesh, map);
+    projection.axis = block.imageMap.axis > 2 ? 2 : block.imageMap.axis;
+    for (int i = 0; i < 3; ++i) {
+        projection.centre[i] = frame.centre[i];
+        projection.size[i] = frame.size[i];
     }
+    projection.wrapWidth = block.imageMap.wrapWidth;
+    projection.wrapHeight = block.imageMap.wrapHeight;
+    // No coordinates yet: they are made at the end for the faces that take them (25,000 projected
+    // surfaces over 200,000 triangles of one layer would otherwise hold every face's for each).
+    reader.projections.push_back(projection);
+
+    const int32_t nameIndex = reader.findOrAddUVName(name);
+    for (Mesh3D* mesh : meshes)
+        reader.keepProjectedMap(mesh, nameIndex, int32_t(reader.projections.size() - 1));
     return name;
 }

@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class KXVXOReader;
+struct Face3D;
+struct Mesh3D;
+struct UVMapName;
 
 // Generated texture coordinates for a surface whose colour texture asks for a projection.
 
@@ -40,9 +44,29 @@ double polarAngle(double a, double b);
 // Appends the "x" that makes a generated map name differ from one already taken.
 void appendNameSuffix(std::string& name);
 // name itself when no kept map carries it, else name with as many "x" appended as needed.
-std::string makeUniqueVMapName(const KXVXOReader& reader, const std::string& name);
+UVMapName makeUniqueVMapName(const KXVXOReader& reader, const UVMapName& name);
 
-// Projects every face of each mesh that carries the surface, as one per-face TXUV map per mesh handed
-// to the reader's takeProjectedMap. Returns the maps' name, or empty when no face carries the surface.
-std::string projectUVs(const VXOSurface& surface, KXVXOReader& reader, const VXOTextureBlock& block,
-                       ProjectionKind kind);
+// A projection as a surface's texture block asks for it.
+struct UVProjection {
+    ProjectionKind kind;
+    int axis;  // the height axis of the block, 0 (X) to 2 (Z)
+    Matrix3 matrix;
+    double centre[3];
+    double size[3];
+    double wrapWidth, wrapHeight;
+};
+
+// Records the surface's projection, and a per-face TXUV map of it for the faces each mesh that carries
+// the surface has now (the reader's keepProjectedMap). Returns the maps' name, or empty when no face
+// carries the surface. The coordinates are made when the meshes are finished (projectFace), for the
+// faces that look the map up: the geometry they are made from does not change before that.
+UVMapName projectUVs(const VXOSurface& surface, KXVXOReader& reader, const VXOTextureBlock& block,
+                     ProjectionKind kind);
+
+// The axis the cubic projection takes at each face of a mesh: that of the last face at or before it
+// with three or more corners, from the largest component of its normal; -1 before the first such face.
+std::vector<int8_t> cubicFaceAxes(const Mesh3D* mesh);
+// The coordinates of a face's corners in file order, u and v of each into values (2 * cornerCount
+// floats). faceAxis is the face's entry of cubicFaceAxes (read by the cubic projection only).
+void projectFace(const UVProjection& projection, const Mesh3D* mesh, const Face3D& face, int faceAxis,
+                 float* values);

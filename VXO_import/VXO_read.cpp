@@ -1,5 +1,7 @@
 #include "VXO_import/VXO_read.h"
 
+#include "VXO_import/UVProjection.h"
+
 #include "scene/MeshArrays.h"
 #include "scene/Scene3D.h"
 
@@ -11,6 +13,14 @@
 
 #include <algorithm>
 
+UVMapName::UVMapName(const std::string& text)
+{
+    const size_t end = text.find_last_not_of('x');
+    const size_t length = end == std::string::npos ? 0 : end + 1;
+    stem = text.substr(0, length);
+    suffixes = text.size() - length;
+}
+
 KXVXOReader::KXVXOReader(Scene3D* scene, const QDir& folder) : scene(scene), objectFolder(folder) {}
 
 KXVXOReader::~KXVXOReader() = default;
@@ -21,6 +31,7 @@ bool KXVXOReader::beginLayer()
     if (!mesh)
         return false;
     appendToList(scene->meshes, m_lastMesh, mesh);
+    m_meshTags.emplace(mesh, MeshTags{int32_t(m_meshTags.size()), 0});
     currentMesh = mesh;
     vertexGrowthHint = 8;
     faceGrowthHint = 8;
@@ -89,7 +100,8 @@ bool KXVXOReader::addPolygon(const std::vector<int32_t>& indices)
     // On failure the arrays stay with the mesh, which releases them with its blocks.
     if (!addFace(currentMesh, faceGrowthHint, face))
         return false;
-    noteFacesChanged();
+    if (m_uncountedMeshes.empty() || m_uncountedMeshes.back() != currentMesh)
+        m_uncountedMeshes.push_back(currentMesh);
     return true;
 }
 
@@ -104,24 +116,32 @@ bool KXVXOReader::takeVMap(VXOVMap& vmap)
     if (!currentMesh)
         return false;
     if (vmap.type == vxoID("TXUV"))
-        keepMap(currentMesh, vmap, -1);
+        keepMap(currentMesh, vmap);
     return true;
 }
 
-void KXVXOReader::takeProjectedMap(Mesh3D* mesh, VXOVMap& vmap)
-{
-    keepMap(mesh, vmap, mesh->faceCount);
-}
-
-void KXVXOReader::keepMap(Mesh3D* mesh, VXOVMap& vmap, int32_t cornerFaces)
+void KXVXOReader::keepMap(Mesh3D* mesh, VXOVMap& vmap)
 {
     UVMapEntry entry;
     entry.mesh = mesh;
     entry.nameIndex = findOrAddUVName(vmap.name);
-    entry.cornerFaces = cornerFaces;
     entry.map = std::move(vmap);
     uvMaps.push_back(std::move(entry));
     m_uvNameCarried[size_t(uvMaps.back().nameIndex)] = true;
+}
+
+void KXVXOReader::keepProjectedMap(Mesh3D* mesh, int32_t nameIndex, int32_t projection)
+{
+    UVMapEntry entry;
+    entry.mesh = mesh;
+    entry.map.type = vxoID("TXUV");
+    entry.map.dimension = 2;
+    entry.map.isVMAD = true;
+    entry.nameIndex = nameIndex;
+    entry.projection = projection;
+    entry.cornerFaces = mesh->faceCount;
+    uvMaps.push_back(std::move(entry));
+    m_uvNameCarried[size_t(nameIndex)] = true;
 }
 
 bool KXVXOReader::setPolygonSurface(int32_t polygon, int32_t tag)
@@ -130,8 +150,16 @@ bool KXVXOReader::setPolygonSurface(int32_t polygon, int32_t tag)
         return false;
     // The tag index stands in for the material until finish() looks the material up.
     if (polygon >= 0 && polygon < currentMesh->faceCount) {
-        currentMesh->faces[polygon].materialIndex = tag;
-        noteFacesChanged();
+        int32_t& faceTag = currentMesh->faces[polygon].materialIndex;
+        // A face the tag counts include moves from its tag to the new one.
+        if (faceTag != tag && !m_tagCarriers.empty()) {
+            const MeshTags& counts = m_meshTags.at(currentMesh);
+            if (polygon < counts.counted) {
+                countFaceTag(currentMesh, counts.position, faceTag, -1);
+                countFaceTag(currentMesh, counts.position, tag, 1);
+            }
+        }
+        faceTag = tag;
     }
     return true;
 }
@@ -151,7 +179,7 @@ bool KXVXOReader::addClip(VXOClip& clip)
     return true;
 }
 
-int32_t KXVXOReader::findOrAddUVName(const std::string& name)
+int32_t KXVXOReader::findOrAddUVName(const UVMapName& name)
 {
     const auto found = m_uvNamePositions.find(name);
     if (found != m_uvNamePositions.end())
@@ -167,7 +195,7 @@ int32_t KXVXOReader::findOrAddUVName(const std::string& name)
     return position;
 }
 
-bool KXVXOReader::carriesMapName(const std::string& name) const
+bool KXVXOReader::carriesMapName(const UVMapName& name) const
 {
     const auto found = m_uvNamePositions.find(name);
     return found != m_uvNamePositions.end() && m_uvNameCarried[size_t(found->second)];
@@ -226,54 +254,40 @@ int32_t KXVXOReader::findTagIndex(const std::string& name) const
     return found != m_tagPositions.end() ? found->second : -1;
 }
 
-// Faces of the current mesh were added or given another tag: its tags must be worked out afresh.
-void KXVXOReader::noteFacesChanged()
+void KXVXOReader::countFaceTag(Mesh3D* mesh, int32_t position, int32_t tag, int32_t faces)
 {
-    if (m_changedMeshes.empty() || m_changedMeshes.back() != currentMesh)
-        m_changedMeshes.push_back(currentMesh);
+    std::map<int32_t, TagCarrier>& carriers = m_tagCarriers[tag];
+    TagCarrier& carrier = carriers.emplace(position, TagCarrier{mesh, 0}).first->second;
+    carrier.faces += faces;
+    if (carrier.faces == 0) {
+        carriers.erase(position);
+        if (carriers.empty())
+            m_tagCarriers.erase(tag);
+    }
 }
 
-// The distinct tags of a mesh's faces, in ascending order.
-static std::vector<int32_t> distinctTags(const Mesh3D* mesh)
+std::vector<Mesh3D*> KXVXOReader::meshesCarryingTag(int32_t tag)
 {
-    const size_t faceCount = size_t(mesh->faceCount);
-    std::vector<int32_t> tags;
-    // Tags no larger than the faces are many are marked off in one pass; when one is not, all are
-    // sorted instead.
-    std::vector<uint8_t> carried(2 * faceCount + 1024, 0);
-    size_t highest = 0;
-    bool marked = true;
-    for (size_t f = 0; f < faceCount && marked; ++f) {
-        const int32_t tag = mesh->faces[f].materialIndex;
-        marked = tag >= 0 && size_t(tag) < carried.size();
-        if (marked) {
-            carried[size_t(tag)] = 1;
-            highest = std::max(highest, size_t(tag));
+    for (Mesh3D* mesh : m_uncountedMeshes) {
+        MeshTags& counts = m_meshTags.at(mesh);
+        // Faces of one tag in a row are counted at once.
+        for (int32_t f = counts.counted; f < mesh->faceCount;) {
+            const int32_t faceTag = mesh->faces[f].materialIndex;
+            int32_t end = f + 1;
+            while (end < mesh->faceCount && mesh->faces[end].materialIndex == faceTag)
+                ++end;
+            countFaceTag(mesh, counts.position, faceTag, end - f);
+            f = end;
         }
+        counts.counted = mesh->faceCount;
     }
-    if (marked) {
-        for (size_t t = 0; t <= highest && faceCount > 0; ++t) {
-            if (carried[t])
-                tags.push_back(int32_t(t));
-        }
-    } else {
-        tags.reserve(faceCount);
-        for (size_t f = 0; f < faceCount; ++f)
-            tags.push_back(mesh->faces[f].materialIndex);
-        std::sort(tags.begin(), tags.end());
-        tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
-    }
-    tags.shrink_to_fit();
-    return tags;
-}
+    m_uncountedMeshes.clear();
 
-bool KXVXOReader::meshCarriesTag(const Mesh3D* mesh, int32_t tag)
-{
-    for (const Mesh3D* changed : m_changedMeshes)
-        m_meshTags.erase(changed);
-    m_changedMeshes.clear();
-    auto found = m_meshTags.find(mesh);
-    if (found == m_meshTags.end())
-        found = m_meshTags.emplace(mesh, distinctTags(mesh)).first;
-    return std::binary_search(found->second.begin(), found->second.end(), tag);
+    std::vector<Mesh3D*> meshes;
+    const auto found = m_tagCarriers.find(tag);
+    if (found != m_tagCarriers.end()) {
+        for (const auto& carrier : found->second)
+            meshes.push_back(carrier.second.mesh);
+    }
+    return meshes;
 }

@@ -16,20 +16,46 @@
 
 struct Mesh3D;
 struct Scene3D;
+struct UVProjection;
+
+// A texture-coordinate map name, held as its text without the "x"s it ends in and the count of those.
+// Two names are equal when their texts are; the names projections make by appending "x" to one base
+// so cost the same memory however many "x" they have (16,000 projected surfaces of one name).
+struct UVMapName {
+    UVMapName() = default;
+    UVMapName(const std::string& text);
+    UVMapName(const char* text) : UVMapName(std::string(text)) {}
+
+    std::string text() const { return stem + std::string(suffixes, 'x'); }
+    bool empty() const { return stem.empty() && suffixes == 0; }
+    bool operator==(const UVMapName& other) const { return suffixes == other.suffixes && stem == other.stem; }
+
+    std::string stem;
+    size_t suffixes = 0;
+};
+
+struct UVMapNameHash {
+    size_t operator()(const UVMapName& name) const
+    {
+        return std::hash<std::string>()(name.stem) ^ (name.suffixes * 0x9e3779b97f4a7c15ull);
+    }
+};
 
 // One kept texture-coordinate map with the mesh that was current when it arrived.
 struct UVMapEntry {
     Mesh3D* mesh = nullptr;
     VXOVMap map;
     int32_t nameIndex = 0;  // position of the map's name in KXVXOReader::uvMapNames
-    // For a map a projection made: the mesh's faces when it was made. The map holds one entry for each
-    // corner of those faces, in face and corner order. -1 for a map from the file.
+    // For a map a projection made: its position in KXVXOReader::projections and the mesh's faces when
+    // it was made. Its coordinates are made when the mesh is finished, for those of these faces that
+    // look the map up; the entry's map holds no values. -1 for a map from the file.
+    int32_t projection = -1;
     int32_t cornerFaces = -1;
 };
 
 // What the finishing step needs of a surface, kept per material position.
 struct SurfaceInfo {
-    std::string uvMapName;   // map used by the colour texture; empty when none
+    UVMapName uvMapName;     // map used by the colour texture; empty when none
     float smoothing = 0.0f;  // cosine of the smoothing angle when it is positive; 0 or less: flat
     int32_t doubleSided = 0;
 };
@@ -49,17 +75,17 @@ public:
     bool addSurface(const VXOSurface& surface) override;
     bool addVMap(const VXOVMap& vmap) override;
     bool takeVMap(VXOVMap& vmap) override;
-    // Keeps a map that a projection made for every face the mesh has (see UVMapEntry::cornerFaces).
-    void takeProjectedMap(Mesh3D* mesh, VXOVMap& vmap);
+    // Keeps the map a projection (a position in projections) makes for the faces the mesh has now.
+    void keepProjectedMap(Mesh3D* mesh, int32_t nameIndex, int32_t projection);
     bool setPolygonSurface(int32_t polygon, int32_t tag) override;
     bool addTag(const std::string& name) override;
     bool addClip(VXOClip& clip) override;
     bool finish() override;
 
     // Position of name in uvMapNames, appended when absent.
-    int32_t findOrAddUVName(const std::string& name);
+    int32_t findOrAddUVName(const UVMapName& name);
     // Whether a kept map (an entry of uvMaps) carries that name.
-    bool carriesMapName(const std::string& name) const;
+    bool carriesMapName(const UVMapName& name) const;
     // Makes a relative clip file name absolute by looking for it beside the object file and then in each
     // enclosing folder, read as UTF-8 and as Latin-1. The name found is given in the file system's
     // encoding. False when it is empty or found nowhere; the name is then left as it is.
@@ -70,8 +96,9 @@ public:
     const VXOClip* findClip(int32_t clipIndex) const;
     // Position of the first tag of that name, or -1.
     int32_t findTagIndex(const std::string& name) const;
-    // Whether a face of the mesh carries that tag index (as materialIndex, while the file is read).
-    bool meshCarriesTag(const Mesh3D* mesh, int32_t tag);
+    // The meshes with a face that carries that tag index (as materialIndex, while the file is read), in
+    // the order of the scene's list.
+    std::vector<Mesh3D*> meshesCarryingTag(int32_t tag);
 
     // The reader's state; the projection and finishing steps work on it directly.
     Scene3D* scene;
@@ -79,7 +106,9 @@ public:
     int32_t vertexGrowthHint = 8;
     int32_t faceGrowthHint = 8;
     std::vector<UVMapEntry> uvMaps;
-    std::vector<std::string> uvMapNames;
+    std::vector<UVMapName> uvMapNames;
+    // The projections the surfaces asked for, in order.
+    std::vector<UVProjection> projections;
     std::vector<std::string> tags;
     std::vector<VXOClip> clips;
     std::map<uint32_t, SurfaceInfo> surfaceInfos;
@@ -91,7 +120,18 @@ public:
     struct FinishLookups;
 
 private:
-    friend std::string makeUniqueVMapName(const KXVXOReader& reader, const std::string& name);
+    friend UVMapName makeUniqueVMapName(const KXVXOReader& reader, const UVMapName& name);
+
+    // A mesh's position in the scene's list, and how many of its faces (the first ones) the tag counts
+    // of m_tagCarriers include.
+    struct MeshTags {
+        int32_t position;
+        int32_t counted;
+    };
+    struct TagCarrier {
+        Mesh3D* mesh;
+        int32_t faces;
+    };
 
     // The scene's materials by name and position, and the last mesh linked into its list.
     MaterialLookup m_materials{scene};
@@ -100,26 +140,32 @@ private:
     RepeatedCheck m_dimensionCheck{"vmap->dim == 2", "VXO_read"};
     RepeatedCheck m_materialCheck{"Material id out of range!", "VXO_read"};
     // Each name of uvMapNames with its position, and whether a kept map carries it.
-    std::unordered_map<std::string, int32_t> m_uvNamePositions;
+    std::unordered_map<UVMapName, int32_t, UVMapNameHash> m_uvNamePositions;
     std::vector<bool> m_uvNameCarried;
     // The first position of each tag name and of each clip index.
     std::unordered_map<std::string, int32_t> m_tagPositions;
     std::unordered_map<uint32_t, size_t> m_clipPositions;
-    // The distinct tags of each mesh's faces, sorted, worked out when first asked; and the meshes whose
-    // faces changed since, whose entries are then dropped.
-    std::unordered_map<const Mesh3D*, std::vector<int32_t>> m_meshTags;
-    std::vector<const Mesh3D*> m_changedMeshes;
+    // For each tag, the meshes whose counted faces carry it (by position in the scene's list) with the
+    // number of those faces; a mesh leaves when its last such face takes another tag. Faces are counted
+    // when a projection asks (the meshes with faces not counted yet wait in m_uncountedMeshes), so that
+    // a file without projections pays nothing for this.
+    std::unordered_map<const Mesh3D*, MeshTags> m_meshTags;
+    std::unordered_map<int32_t, std::map<int32_t, TagCarrier>> m_tagCarriers;
+    std::vector<Mesh3D*> m_uncountedMeshes;
     // The suffix count makeUniqueVMapName last settled on for each base name.
-    mutable std::unordered_map<std::string, size_t> m_uniqueSuffixes;
+    mutable std::unordered_map<UVMapName, size_t, UVMapNameHash> m_uniqueSuffixes;
 
-    void noteFacesChanged();
-    void keepMap(Mesh3D* mesh, VXOVMap& vmap, int32_t cornerFaces);
-    bool addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::vector<UVMapEntry*>& entries);
+    void countFaceTag(Mesh3D* mesh, int32_t position, int32_t tag, int32_t faces);
+    void keepMap(Mesh3D* mesh, VXOVMap& vmap);
+    // The UV name index of a material's colour texture; -1 when it has none.
+    int32_t textureNameIndex(int32_t material, FinishLookups& lookups);
+    bool addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::vector<UVMapEntry*>& entries,
+                     FinishLookups& lookups);
     // The kept maps of each mesh, each mesh's in the order of uvMaps.
     std::unordered_map<const Mesh3D*, std::vector<UVMapEntry*>> collectLayerVMaps();
-    void buildPolygonUVIndices(Mesh3D* mesh, int32_t face, size_t firstCorner, const PointUVTable& pointUVs,
+    void buildPolygonUVIndices(Mesh3D* mesh, int32_t face, const PointUVTable& pointUVs,
                                FinishLookups& lookups);
-    std::string collectMaterialUVName(uint32_t materialIndex);
+    UVMapName collectMaterialUVName(uint32_t materialIndex);
     bool finishMesh(Mesh3D* mesh, FinishLookups& lookups);
 };
 

@@ -100,18 +100,18 @@ TEST_F(SceneBytes, ReceivedDescriptorsMatchTheRecordedOnes)
 {
     const std::string seeds = FUZZ_SEEDS_PATH;
     const Pinned pinned[] = {
-        {"sample.vxo", SAMPLE_PATH, 0, 11577, 0x3549cbca53a046eaull},
-        {"projection0.vxo", seeds + "/projection0.vxo", 0, 5607, 0x0b2160b1136c8497ull},
-        {"projection1.vxo", seeds + "/projection1.vxo", 0, 5607, 0x1fa3fc52883f781eull},
-        {"projection2.vxo", seeds + "/projection2.vxo", 0, 5607, 0x17f6af56190df273ull},
-        {"projection3.vxo", seeds + "/projection3.vxo", 0, 5607, 0xa2a7b94718b5f6f9ull},
-        {"projection4.vxo", seeds + "/projection4.vxo", 0, 5607, 0x15c701f9486f11a5ull},
+        {"sample.vxo", SAMPLE_PATH, 0, 11321, 0xeeef624a4a418d1full},
+        {"projection0.vxo", seeds + "/projection0.vxo", 0, 5479, 0xcba262eec05a6889ull},
+        {"projection1.vxo", seeds + "/projection1.vxo", 0, 5479, 0xe6cd1f5dbc2e1589ull},
+        {"projection2.vxo", seeds + "/projection2.vxo", 0, 5479, 0x1551a5078feb751dull},
+        {"projection3.vxo", seeds + "/projection3.vxo", 0, 5479, 0x3bc20b2403fa9f6full},
+        {"projection4.vxo", seeds + "/projection4.vxo", 0, 5479, 0xaebd2225dd8c0801ull},
         {"projection5.vxo", seeds + "/projection5.vxo", 0, 5383, 0x5b0300b3dbe2b93cull},
         {"surface.vxo", seeds + "/surface.vxo", 0, 3014, 0x40266c20c2f82f26ull},
         {"other_chunks.vxo", seeds + "/other_chunks.vxo", -30501, 0, 0xcbf29ce484222325ull},
-        {"infinite-point-cylindrical.vxo", FUZZ_CORPUS_PATH "/infinite-point-cylindrical.vxo", 0, 5607,
-         0x9104e927fadec04aull},
-        {"sphere.vxo", "", 0, 91618, 0x44795eb9258e32e8ull},
+        {"infinite-point-cylindrical.vxo", FUZZ_CORPUS_PATH "/infinite-point-cylindrical.vxo", 0, 5415,
+         0x14ce1645f3883804ull},
+        {"sphere.vxo", "", 0, 82402, 0xc303ac3840f12453ull},
     };
     for (const Pinned& fixture : pinned) {
         SCOPED_TRACE(fixture.name);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -518,11 +519,11 @@ TEST(Finish, UVIndicesPerCorner)
     }
 }
 
-// A projection's map holds a coordinate for each corner of the faces the layer had; a corner takes that
-// of the first corner of its face, in file order, at its point. Whether the map is alone with its name
-// (found by corner position) or shares it with a map from the file (found through the references of
-// each point) gives every face the same indices; only a face added after the projection can take
-// the other map's coordinate.
+// A projection's map holds a coordinate for each distinct point of each face the layer had (that looks
+// it up); a corner takes that of the first corner of its face, in file order, at its point. Whether the map
+// is alone with its name (found by corner position) or shares it with a map from the file (found through the
+// references of each point) gives every face the same indices; only a face added after the projection can
+// take the other map's coordinate.
 TEST(Finish, ProjectedCoordinatesAloneOrBesideAMapOfTheirName)
 {
     std::vector<Point> points;
@@ -553,7 +554,8 @@ TEST(Finish, ProjectedCoordinatesAloneOrBesideAMapOfTheirName)
     }
     const Mesh3D* alone = meshAt(scenes[0].get(), 0);
     const Mesh3D* beside = meshAt(scenes[1].get(), 0);
-    const int corners = 3 + 4 + 40 + 3;
+    // Each face's distinct points: the quad has 3, the large face 29.
+    const int corners = 3 + 3 + 29 + 3;
     ASSERT_EQ(alone->uvCount, corners);
     ASSERT_EQ(beside->uvCount, corners + 1);
     for (int i = 0; i < corners; ++i) {
@@ -568,20 +570,168 @@ TEST(Finish, ProjectedCoordinatesAloneOrBesideAMapOfTheirName)
     }
     // The quad 3 4 3 5 after the triangle, stored as 5 3 4 3: both corners at point 3 take the
     // coordinate of the file's first one.
-    const int32_t quad[4] = {3 + 3, 3 + 0, 3 + 1, 3 + 0};
+    const int32_t quad[4] = {3 + 2, 3 + 0, 3 + 1, 3 + 0};
     for (int j = 0; j < 4; ++j)
         EXPECT_EQ(alone->faces[1].uvIndices[j], quad[j]) << j;
     // So in the large face: each corner takes the first file position at its point.
     const Face3D& big = alone->faces[2];
     for (int j = 0; j < big.cornerCount; ++j) {
         const auto first = std::find(large.begin(), large.end(), uint32_t(big.vertexIndices[j]));
-        EXPECT_EQ(big.uvIndices[j], 7 + int32_t(first - large.begin())) << j;
+        EXPECT_EQ(big.uvIndices[j], 6 + int32_t(first - large.begin())) << j;
     }
     // The face added after the projection: no coordinate of its own, but point 0 of the other map.
     for (int j = 0; j < 3; ++j) {
         EXPECT_EQ(alone->faces[4].uvIndices[j], 0) << j;
         EXPECT_EQ(beside->faces[4].uvIndices[j], beside->faces[4].vertexIndices[j] == 0 ? corners : 0) << j;
     }
+}
+
+// Which faces take a projection's coordinates: exactly the faces it covered (those the layer had when
+// the surface was read) whose final material is textured through the map's name, whatever tag brought
+// them there. The layer holds only the coordinates such faces take. Two triangles, faces 0 and 1;
+// planar along Z with size 1, so a point (x, y, z) maps to (x - cx + 0.5, y - cy + 0.5).
+TEST(Finish, ProjectedCoordinatesGoToTheFacesThatLookThemUp)
+{
+    const std::vector<Point> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const std::vector<std::vector<uint32_t>> triangles = {{0, 1, 2}, {1, 3, 2}};
+    const auto projected = [](float cx) {
+        SurfaceSpec s{"S"};
+        ImageBlockSpec planar;
+        planar.centre = {cx, 0, 0};
+        s.blocks.push_back(planar);
+        return s;
+    };
+    const auto named = [](const std::string& surface, const std::string& map) {
+        SurfaceSpec s{surface};
+        ImageBlockSpec block;
+        block.projection = 5;
+        block.vmapName = map;
+        s.blocks.push_back(block);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> write;  // after the points, the triangles and the clip
+        int uvCount;
+        std::vector<float> centres;  // per face: the projection's centre x; NaN: index 0 at every corner
+    };
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"a face of another tag of the same name",
+         [&](Fixture& f) {
+             f.tags({"S", "S"}).surfaceTags({{0, 0}, {1, 1}}).surface(projected(0));
+         },
+         6,
+         {0, 0}},
+        {"a face moved onto the surface after it was read",
+         [&](Fixture& f) {
+             f.tags({"S", "T"}).surfaceTags({{0, 0}, {1, 1}}).surface(projected(0)).surfaceTags({{1, 0}});
+         },
+         6,
+         {0, 0}},
+        {"another surface naming the generated map",
+         [&](Fixture& f) {
+             f.tags({"S", "T"})
+                 .surfaceTags({{0, 0}, {1, 1}})
+                 .surface(projected(0))
+                 .surface(named("T", "VX_planar"));
+         },
+         6,
+         {0, 0}},
+        {"a later surface of the same name going back to the first map",
+         [&](Fixture& f) {
+             f.tags({"S"}).surfaceTags({{0, 0}, {1, 0}}).surface(projected(0.25f)).surface(projected(0.5f));
+             f.surface(named("S", "VX_planar"));
+         },
+         6,
+         {0.25f, 0.25f}},
+        {"a face of an untextured surface",
+         [&](Fixture& f) {
+             f.tags({"S", "T"}).surfaceTags({{0, 0}, {1, 1}}).surface(projected(0)).surface(SurfaceSpec{"T"});
+         },
+         3,
+         {0, none}},
+        {"a face of a surface with another map",
+         [&](Fixture& f) {
+             f.tags({"S", "T"}).surfaceTags({{0, 0}, {1, 1}}).surface(projected(0)).surface(named("T", "UV"));
+         },
+         3,
+         {0, none}},
+        {"a later surface of the same name with its own projection",
+         [&](Fixture& f) {
+             f.tags({"S"}).surfaceTags({{0, 0}, {1, 0}}).surface(projected(0.25f)).surface(projected(0.5f));
+         },
+         6,
+         {0.5f, 0.5f}},
+        {"a face added after the projection",
+         [&](Fixture& f) {
+             f.tags({"S"})
+                 .surfaceTags({{0, 0}})
+                 .surface(projected(0))
+                 .polygons({{0, 3, 1}})
+                 .surfaceTags({{2, 0}});
+         },
+         6,
+         {0, 0, none}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        Fixture f;
+        f.clip(1, "/abs/tex.png").layer().points(points).polygons(triangles);
+        c.write(f);
+        ScenePtr scene = importFixture(f, dir);
+        ASSERT_TRUE(scene) << c.what;
+        const Mesh3D* mesh = meshAt(scene.get(), 0);
+        EXPECT_EQ(mesh->uvCount, c.uvCount) << c.what;
+        ASSERT_EQ(size_t(mesh->faceCount), c.centres.size()) << c.what;
+        for (int face = 0; face < mesh->faceCount; ++face) {
+            const Face3D& corners = mesh->faces[face];
+            for (int j = 0; j < corners.cornerCount; ++j) {
+                const int32_t index = corners.uvIndices[j];
+                const float cx = c.centres[size_t(face)];
+                if (std::isnan(cx)) {
+                    EXPECT_EQ(index, 0) << c.what << ", face " << face;
+                    continue;
+                }
+                ASSERT_TRUE(index >= 0 && index < mesh->uvCount) << c.what;
+                // The points stand swapped by now: the file's y is the mesh's z.
+                const Vector3D& p = mesh->vertices[corners.vertexIndices[j]];
+                EXPECT_EQ(mesh->uvs[index].u, p.x - double(cx) + 0.5) << c.what << ", face " << face;
+                EXPECT_EQ(mesh->uvs[index].v, p.z + 0.5) << c.what << ", face " << face;
+            }
+        }
+    }
+}
+
+// A map of the file read after a projection may take the generated name (a name is unique only among
+// the maps before it): the faces the projection covered keep its coordinates, and a face added later
+// finds the file's coordinate through that name.
+TEST(Finish, AFileMapTakingAGeneratedNameLater)
+{
+    QTemporaryDir dir;
+    Fixture f;
+    f.clip(1, "/abs/tex.png").tags({"S"});
+    f.layer()
+        .points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}})
+        .polygons({{0, 1, 2}})
+        .surfaceTags({{0, 0}});
+    SurfaceSpec s{"S"};
+    s.blocks.push_back(ImageBlockSpec{});
+    f.surface(s);
+    f.vmap("VX_planar", {{3, 7, 7}}).polygons({{1, 3, 2}}).surfaceTags({{1, 0}});
+    ScenePtr scene = importFixture(f, dir);
+    ASSERT_TRUE(scene);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
+    ASSERT_EQ(mesh->uvCount, 4);
+    for (int j = 0; j < 3; ++j) {
+        const Vector3D& p = mesh->vertices[mesh->faces[0].vertexIndices[j]];
+        const TexCoord2D& uv = mesh->uvs[mesh->faces[0].uvIndices[j]];
+        EXPECT_EQ(uv.u, p.x + 0.5) << j;
+        EXPECT_EQ(uv.v, p.z + 0.5) << j;
+        const bool atThree = mesh->faces[1].vertexIndices[j] == 3;
+        EXPECT_EQ(mesh->faces[1].uvIndices[j], atThree ? 3 : 0) << j;
+    }
+    EXPECT_EQ(mesh->uvs[3].u, 7.0);
 }
 
 // Many surfaces: tags in one order, surfaces in another (some named twice, some tags with no surface),

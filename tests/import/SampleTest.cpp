@@ -24,7 +24,8 @@ TEST(Sample, ImportsWithItsFeatures)
     ASSERT_TRUE(label);
     EXPECT_EQ(QFile::decodeName(label->maps[0].path), folder + "/sample_checker.tga");
     const Mesh3D* can = meshAt(scene.get(), 0);
-    EXPECT_EQ(can->uvCount, 8 * 4 + 2 * 8);
+    // A coordinate for each corner of the label's eight quads; the caps, of another surface, take none.
+    EXPECT_EQ(can->uvCount, 8 * 4);
     const int labelIndex = findMaterialIndex(scene.get(), "Label");
     bool labelled = false;
     for (int f = 0; f < can->faceCount; ++f) {

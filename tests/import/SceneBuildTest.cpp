@@ -70,20 +70,40 @@ TEST(SceneBuild, LayerKnowsTheTagsItsFacesCarry)
     ASSERT_TRUE(reader.addPoints({0, 0, 0, 1, 0, 0, 0, 1, 0}));
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(reader.addPolygon({0, 1, 2}));
-    const Mesh3D* mesh = reader.currentMesh;
+    Mesh3D* mesh = reader.currentMesh;
     ASSERT_TRUE(reader.setPolygonSurface(1, 3));
     ASSERT_TRUE(reader.setPolygonSurface(2, 3));
+    const std::vector<Mesh3D*> none, first{mesh};
     for (int32_t tag : {0, 3})
-        EXPECT_TRUE(reader.meshCarriesTag(mesh, tag)) << tag;
+        EXPECT_EQ(reader.meshesCarryingTag(tag), first) << tag;
     for (int32_t tag : {-1, 1, 2, 4, 5000})
-        EXPECT_FALSE(reader.meshCarriesTag(mesh, tag)) << tag;
+        EXPECT_EQ(reader.meshesCarryingTag(tag), none) << tag;
 
+    // Faces counted already move between tags; the last face of a tag takes the mesh off it.
     ASSERT_TRUE(reader.setPolygonSurface(0, 5000));
     ASSERT_TRUE(reader.setPolygonSurface(1, -7));
     for (int32_t tag : {-7, 3, 5000})
-        EXPECT_TRUE(reader.meshCarriesTag(mesh, tag)) << tag;
+        EXPECT_EQ(reader.meshesCarryingTag(tag), first) << tag;
     for (int32_t tag : {0, 1, 4999})
-        EXPECT_FALSE(reader.meshCarriesTag(mesh, tag)) << tag;
+        EXPECT_EQ(reader.meshesCarryingTag(tag), none) << tag;
+
+    // A second layer, its faces added and tagged after the first was asked about; then a face of each
+    // layer moved onto another tag, and the first layer's only face of tag 3 away from it.
+    ASSERT_TRUE(reader.beginLayer());
+    Mesh3D* second = reader.currentMesh;
+    ASSERT_TRUE(reader.addPoints({0, 0, 0}));
+    ASSERT_TRUE(reader.addPolygon({0}));
+    ASSERT_TRUE(reader.addPolygon({0}));
+    ASSERT_TRUE(reader.setPolygonSurface(1, 3));
+    const std::vector<Mesh3D*> both{mesh, second};
+    EXPECT_EQ(reader.meshesCarryingTag(3), both);
+    EXPECT_EQ(reader.meshesCarryingTag(0), std::vector<Mesh3D*>{second});
+    ASSERT_TRUE(reader.setPolygonSurface(0, -7));
+    reader.currentMesh = mesh;
+    ASSERT_TRUE(reader.setPolygonSurface(2, 0));
+    EXPECT_EQ(reader.meshesCarryingTag(3), std::vector<Mesh3D*>{second});
+    EXPECT_EQ(reader.meshesCarryingTag(0), first);
+    EXPECT_EQ(reader.meshesCarryingTag(-7), both);
 }
 
 TEST(SceneBuild, PolygonBecomesFaceWithReversedCornersAndPlainIndices)
@@ -244,7 +264,8 @@ TEST(SceneBuild, OnlyTextureMapsAreKeptAndNamesAreShared)
         EXPECT_EQ(reader.uvMaps[0].nameIndex, reader.uvMaps[1].nameIndex);
         EXPECT_NE(reader.uvMaps[0].mesh, reader.uvMaps[1].mesh);
         EXPECT_EQ(reader.uvMaps[1].mesh, reader.currentMesh);
-        EXPECT_EQ(reader.uvMapNames, std::vector<std::string>{"uv"});
+        ASSERT_EQ(reader.uvMapNames.size(), 1u);
+        EXPECT_EQ(reader.uvMapNames[0].text(), "uv");
         EXPECT_EQ(reader.findOrAddUVName("UV"), 1);
         EXPECT_EQ(reader.findOrAddUVName("uv"), 0);
     }

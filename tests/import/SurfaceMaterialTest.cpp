@@ -3,11 +3,13 @@
 
 #include "tests/import/ImportFixtures.h"
 
+#include "VXO_import/UVProjection.h"
 #include "VXO_import/VXO_read.h"
 
 #include "scene/FreeScene.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -245,8 +247,16 @@ TEST_F(SurfaceReader, ProjectionFourMakesTheSameMapAsProjectionZero)
     s.colour.blocks[0].imageMap.projection = 4;
     ASSERT_TRUE(reader->addSurface(s));
     ASSERT_EQ(reader->uvMaps.size(), 2u);
-    EXPECT_EQ(reader->uvMaps[0].map.values, reader->uvMaps[1].map.values);
-    EXPECT_EQ(reader->uvMaps[0].map.points, reader->uvMaps[1].map.points);
+    ASSERT_EQ(reader->projections.size(), 2u);
+    const UVProjection& zero = reader->projections[0];
+    const UVProjection& four = reader->projections[1];
+    EXPECT_EQ(four.kind, ProjectionPlanar);
+    EXPECT_EQ(zero.kind, four.kind);
+    EXPECT_EQ(zero.axis, four.axis);
+    EXPECT_EQ(std::memcmp(&zero.matrix, &four.matrix, sizeof zero.matrix), 0);
+    EXPECT_EQ(std::memcmp(zero.centre, four.centre, sizeof zero.centre), 0);
+    EXPECT_EQ(std::memcmp(zero.size, four.size, sizeof zero.size), 0);
+    EXPECT_EQ(reader->uvMaps[0].cornerFaces, reader->uvMaps[1].cornerFaces);
 }
 
 TEST_F(SurfaceReader, NoTextureWithoutBlockClipOrCarryingPolygon)

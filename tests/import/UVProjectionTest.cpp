@@ -145,9 +145,17 @@ struct Projection : ::testing::Test {
         std::vector<std::pair<float, float>> uvs;
         if (projectUVs(surface, *reader, b, kind).empty())
             return uvs;
-        const VXOVMap& map = reader->uvMaps.back().map;
-        for (size_t i = 0; i < map.points.size(); ++i)
-            uvs.push_back({map.values[2 * i], map.values[2 * i + 1]});
+        // The coordinates the projection gives each face it covers.
+        const UVMapEntry& entry = reader->uvMaps.back();
+        const UVProjection& projection = reader->projections[size_t(entry.projection)];
+        const std::vector<int8_t> axes = cubicFaceAxes(entry.mesh);
+        for (int32_t f = 0; f < entry.cornerFaces; ++f) {
+            const Face3D& face = entry.mesh->faces[f];
+            std::vector<float> values(2 * size_t(face.cornerCount));
+            projectFace(projection, entry.mesh, face, axes[size_t(f)], values.data());
+            for (size_t i = 0; i < size_t(face.cornerCount); ++i)
+                uvs.push_back({values[2 * i], values[2 * i + 1]});
+        }
         return uvs;
     }
 
@@ -165,14 +173,13 @@ TEST_F(Projection, PlanarAlongZ)
     EXPECT_EQ(uvs[1], std::make_pair(0.5f, 0.5f));
     EXPECT_EQ(uvs[2], std::make_pair(0.0f, 1.0f));
 
-    const VXOVMap& map = reader->uvMaps.back().map;
-    EXPECT_EQ(map.name, "VX_planar");
-    EXPECT_EQ(map.type, vxoID("TXUV"));
-    EXPECT_EQ(map.dimension, 2);
-    EXPECT_TRUE(map.isVMAD);
-    EXPECT_EQ(map.points, (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_EQ(map.polygons, (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_EQ(reader->uvMaps.back().mesh, scene->meshes);
+    const UVMapEntry& entry = reader->uvMaps.back();
+    EXPECT_EQ(reader->uvMapNames[size_t(entry.nameIndex)].text(), "VX_planar");
+    EXPECT_EQ(entry.map.type, vxoID("TXUV"));
+    EXPECT_EQ(entry.map.dimension, 2);
+    EXPECT_TRUE(entry.map.isVMAD);
+    EXPECT_EQ(entry.cornerFaces, 3);
+    EXPECT_EQ(entry.mesh, scene->meshes);
 }
 
 TEST_F(Projection, PlanarAxesCentreSizeAndRotation)
@@ -468,7 +475,7 @@ TEST_F(Projection, ManyProjectionsKeepTheirNamesUnique)
     fileMap("VX_planarxxxxx");
     std::vector<std::string> names;
     for (int i = 0; i < 300; ++i) {
-        names.push_back(projectUVs(surface, *reader, block(2), ProjectionPlanar));
+        names.push_back(projectUVs(surface, *reader, block(2), ProjectionPlanar).text());
         if (i == 100)
             fileMap("VX_planar" + std::string(103, 'x'));  // the very next name a projection would take
     }
@@ -494,6 +501,34 @@ TEST_F(Projection, ManyProjectionsKeepTheirNamesUnique)
     EXPECT_EQ(makeUniqueVMapName(*reader, "VX_planarx" + std::string(400, 'x')),
               "VX_planarx" + std::string(400, 'x'));
     EXPECT_EQ(reader->uvMaps.size(), 303u);
+}
+
+// A name is held as its text without the "x"s it ends in and their count; two names are equal exactly
+// when their texts are, and a map of the file finds the generated map of the same text.
+TEST_F(Projection, NamesCompareByTheirWholeText)
+{
+    const char* texts[] = {"",   "x",   "xx",        "a",          "ax",         "axx",
+                           "xa", "xax", "VX_planar", "VX_planarx", "VX_planarxx"};
+    for (const char* a : texts) {
+        const UVMapName name(a);
+        EXPECT_EQ(name.text(), a);
+        EXPECT_EQ(name.empty(), std::string(a).empty()) << a;
+        for (const char* b : texts)
+            EXPECT_EQ(name == UVMapName(b), std::string(a) == b) << a << " " << b;
+    }
+
+    layer({{0, 0, 0}}, {{0}});
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar).text(), "VX_planar");
+    EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionPlanar).text(), "VX_planarx");
+    const int32_t generated = reader->uvMaps.back().nameIndex;
+    VXOVMap map;
+    map.type = vxoID("TXUV");
+    map.dimension = 2;
+    map.name = "VX_planarx";
+    ASSERT_TRUE(reader->addVMap(map));
+    EXPECT_EQ(reader->uvMaps.back().nameIndex, generated);
+    EXPECT_EQ(reader->findOrAddUVName("VX_planarx"), generated);
+    EXPECT_NE(reader->findOrAddUVName("VX_planarX"), generated);
 }
 
 TEST_F(Projection, NothingForASurfaceNoPolygonCarries)
@@ -522,7 +557,7 @@ TEST_F(Projection, EveryMeshCarryingTheSurfaceGetsAMapAndTheCurrentMeshIsKept)
     ASSERT_EQ(reader->uvMaps.size(), 2u);
     EXPECT_EQ(reader->uvMaps[0].mesh, first);
     EXPECT_EQ(reader->uvMaps[1].mesh, third);
-    EXPECT_EQ(reader->uvMaps[0].map.name, reader->uvMaps[1].map.name);
+    EXPECT_EQ(reader->uvMaps[0].nameIndex, reader->uvMaps[1].nameIndex);
     EXPECT_NE(reader->uvMaps[0].mesh, bare);
     EXPECT_EQ(reader->currentMesh, last);
 }
