@@ -1,6 +1,7 @@
 #include "host/DialogManager.h"
 
 #include "host/Host.h"
+#include "host/HostProcs.h"
 #include "host/PluginModule.h"
 
 #include <algorithm>
@@ -205,7 +206,9 @@ static int32_t dialogModal(HostPluginRef pluginRef, const char* name, int32_t re
     Host* host = Host::current();
     if (!host || pluginRef != host->pluginRef() || !host->module().loaded())
         return kNoSuchDialog;
-    return host->dialogs().runModal(host->module(), name, resourceId, init);
+    // A dialog the host has no memory for is not shown.
+    return answerWithin(kNoSuchDialog,
+                        [&] { return host->dialogs().runModal(host->module(), name, resourceId, init); });
 }
 
 static void dialogSetTracker(HostDialog dialog, HostDialogTrackProc tracker)
@@ -292,7 +295,7 @@ static HostDialog itemGetDialog(HostItem item)
 static void itemSetText(HostItem item, const char* text)
 {
     if (DialogControl* control = openItem(item))
-        control->text = text ? text : "";
+        doWithin([&] { control->text = text ? text : ""; });
 }
 
 // Copies at most capacity - 1 characters and a terminator.
