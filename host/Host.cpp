@@ -46,7 +46,9 @@ Host* Host::current()
     return currentHost;
 }
 
-Host::Host() : record_(new HostFormatRecord{}), layer_(new Host3DLayerRecord{})
+Host::Host()
+    : record_(new HostFormatRecord{}), layer_(new Host3DLayerRecord{}),
+      dialogs_(module_, reinterpret_cast<HostPluginRef>(this))
 {
     assert(!currentHost && "one host stand-in at a time");
     currentHost = this;
