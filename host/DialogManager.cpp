@@ -1,9 +1,10 @@
 #include "host/DialogManager.h"
 
-#include "host/Host.h"
+#include "host/HostProcs.h"
 #include "host/PluginModule.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstring>
 
@@ -16,14 +17,15 @@ struct TrackerEvent {
 
 const TrackerEvent* activeTracker = nullptr;
 
+DialogManager* currentManager = nullptr;
+
 // Closing the dialog's window counts as Cancel.
 constexpr int32_t kClosedResult = 2;
 constexpr int32_t kNoSuchDialog = -1;
 
 DialogManager* manager()
 {
-    Host* host = Host::current();
-    return host ? &host->dialogs() : nullptr;
+    return DialogManager::current();
 }
 
 // Keeps a dialog on the list of open dialogs while it runs, also when the user procedure throws.
@@ -133,14 +135,30 @@ void ModalDialog::trackItem(int32_t id, int32_t action)
     activeTracker = previous;
 }
 
-int32_t DialogManager::runModal(const PluginModule& module, const char* name, int32_t resourceId,
-                                HostDialogInitProc init)
+DialogManager::DialogManager(const PluginModule& module, HostPluginRef pluginRef)
+    : module_(module), pluginRef_(pluginRef)
+{
+    assert(!currentManager && "one dialog manager at a time");
+    currentManager = this;
+}
+
+DialogManager::~DialogManager()
+{
+    currentManager = nullptr;
+}
+
+DialogManager* DialogManager::current()
+{
+    return currentManager;
+}
+
+int32_t DialogManager::runModal(const char* name, int32_t resourceId, HostDialogInitProc init)
 {
     Run run;
     run.resourceId = resourceId;
     run.name = name ? name : "";
     res::Dialog layout;
-    if (!module.findDialog(resourceId, layout)) {
+    if (!module_.findDialog(resourceId, layout)) {
         run.result = kNoSuchDialog;
         runs.push_back(run);
         return kNoSuchDialog;
@@ -202,10 +220,11 @@ ModalDialog* DialogManager::dialogOfItem(HostItem item, DialogControl** control)
 static int32_t dialogModal(HostPluginRef pluginRef, const char* name, int32_t resourceId, int32_t,
                            HostDialogInitProc init, void*, int32_t)
 {
-    Host* host = Host::current();
-    if (!host || pluginRef != host->pluginRef() || !host->module().loaded())
+    DialogManager* dialogs = manager();
+    if (!dialogs || pluginRef != dialogs->pluginRef() || !dialogs->module().loaded())
         return kNoSuchDialog;
-    return host->dialogs().runModal(host->module(), name, resourceId, init);
+    // A dialog the host has no memory for is not shown.
+    return answerWithin(kNoSuchDialog, [&] { return dialogs->runModal(name, resourceId, init); });
 }
 
 static void dialogSetTracker(HostDialog dialog, HostDialogTrackProc tracker)
@@ -292,7 +311,7 @@ static HostDialog itemGetDialog(HostItem item)
 static void itemSetText(HostItem item, const char* text)
 {
     if (DialogControl* control = openItem(item))
-        control->text = text ? text : "";
+        doWithin([&] { control->text = text ? text : ""; });
 }
 
 // Copies at most capacity - 1 characters and a terminator.

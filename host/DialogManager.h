@@ -2,7 +2,11 @@
 // The host's dialog manager: runs a module's dialog resources modally behind the dialog, item and
 // tracker suites. What the user does while a dialog is open comes from a user procedure: a script
 // in tests, the terminal in the command-line host.
+//
+// The host that owns the manager hands it the module and the plug-in reference it answers to. The
+// suites' procedures carry no context, so one manager at a time is the current one.
 
+#include "plugin/HostRecords.h"
 #include "plugin/HostSuites.h"
 
 #include <cstdint>
@@ -75,6 +79,16 @@ private:
 
 class DialogManager {
 public:
+    // Runs the dialogs of `module` for the plug-in `pluginRef`; the module must outlive the manager.
+    DialogManager(const PluginModule& module, HostPluginRef pluginRef);
+    ~DialogManager();
+    DialogManager(const DialogManager&) = delete;
+    DialogManager& operator=(const DialogManager&) = delete;
+
+    static DialogManager* current();
+    HostPluginRef pluginRef() const { return pluginRef_; }
+    const PluginModule& module() const { return module_; }
+
     // What the user does in each dialog; without one the user closes the dialog at once (Cancel).
     using User = std::function<void(ModalDialog&)>;
     void setUser(User user) { user_ = std::move(user); }
@@ -92,8 +106,7 @@ public:
     // Builds dialog `resourceId` from the module's resources, calls `init`, lets the user act and
     // returns the dialog's result: the item that ended it, 2 when the user closed it, -1 when the
     // module has no such dialog.
-    int32_t runModal(const PluginModule& module, const char* name, int32_t resourceId,
-                     HostDialogInitProc init);
+    int32_t runModal(const char* name, int32_t resourceId, HostDialogInitProc init);
 
     // The open dialog behind a suite argument; null for anything else.
     ModalDialog* findDialog(HostDialog dialog);
@@ -104,6 +117,8 @@ public:
     static const HostTrackerSuite* trackerSuite();
 
 private:
+    const PluginModule& module_;
+    HostPluginRef pluginRef_;
     User user_;
     std::vector<ModalDialog*> open_;
 };

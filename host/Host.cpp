@@ -46,7 +46,9 @@ Host* Host::current()
     return currentHost;
 }
 
-Host::Host() : record_(new HostFormatRecord{}), layer_(new Host3DLayerRecord{})
+Host::Host()
+    : record_(new HostFormatRecord{}), layer_(new Host3DLayerRecord{}),
+      dialogs_(module_, reinterpret_cast<HostPluginRef>(this))
 {
     assert(!currentHost && "one host stand-in at a time");
     currentHost = this;
@@ -137,6 +139,7 @@ int16_t Host::readFile(const std::u16string& path)
     setFile(path);
     dropSceneCopy();
     handedOver_ = nullptr;
+    sceneReadResult_ = 0;
     rows.clear();
     *layer_ = Host3DLayerRecord{};
     record_->layer3D = 0;
@@ -168,7 +171,8 @@ void Host::takeSceneCopy()
         return;
     handedOver_ = layer_->sceneDescriptor;
     DescriptorRef copy = 0;
-    if (hostDescriptorSuite()->fromHandle(handedOver_, &copy) == 0)
+    sceneReadResult_ = hostDescriptorSuite()->fromHandle(handedOver_, &copy);
+    if (sceneReadResult_ == 0)
         receivedScene_ = copy;
 }
 
@@ -202,12 +206,15 @@ const void* Host::suiteTable(const std::string& name, int32_t version) const
     return nullptr;
 }
 
+// An acquisition or release changes nothing unless it is recorded: the room for its record is
+// made first.
 int32_t Host::acquire(const char* name, int32_t version, const void** suite)
 {
     SuiteEvent event;
     event.kind = SuiteEvent::Acquire;
     event.name = name;
     event.version = version;
+    roomFor(suiteEvents, suiteEvents.size() + 1);
     const void* table = suiteTable(name, version);
     auto refused = refused_.find(name);
     if (refused != refused_.end()) {
@@ -217,11 +224,11 @@ int32_t Host::acquire(const char* name, int32_t version, const void** suite)
     } else if (!table) {
         event.result = kSuiteUnavailable;
     } else {
-        *suite = table;
         ++heldSuites[name];
+        *suite = table;
     }
-    suiteEvents.push_back(event);
-    return event.result;
+    suiteEvents.push_back(std::move(event));
+    return suiteEvents.back().result;
 }
 
 int32_t Host::release(const char* name, int32_t version)
@@ -230,13 +237,14 @@ int32_t Host::release(const char* name, int32_t version)
     event.kind = SuiteEvent::Release;
     event.name = name;
     event.version = version;
+    roomFor(suiteEvents, suiteEvents.size() + 1);
     auto held = heldSuites.find(name);
     if (held == heldSuites.end())
         event.result = kSuiteUnavailable;
     else if (--held->second == 0)
         heldSuites.erase(held);
-    suiteEvents.push_back(event);
-    return event.result;
+    suiteEvents.push_back(std::move(event));
+    return suiteEvents.back().result;
 }
 
 int16_t Host::allocateBuffer(int32_t size, int32_t* bufferId)
@@ -308,9 +316,14 @@ HostWriteToken Host::openWrite()
     DescriptorRef descriptor = 0;
     if (hostDescriptorSuite()->make(&descriptor) != 0 || !descriptor)
         return nullptr;
-    auto* token = new WriteToken{descriptor};
-    writeTokens_.insert(token);
-    return reinterpret_cast<HostWriteToken>(token);
+    try {
+        auto token = std::make_unique<WriteToken>(WriteToken{descriptor});
+        writeTokens_.insert(token.get());
+        return reinterpret_cast<HostWriteToken>(token.release());
+    } catch (const std::bad_alloc&) {
+        DescriptorStore::instance().destroy(descriptor);
+        return nullptr;
+    }
 }
 
 int16_t Host::closeWrite(HostWriteToken token, HostHandle* descriptor)
@@ -337,9 +350,14 @@ HostReadToken Host::openRead(HostHandle descriptor)
     DescriptorRef parsed = 0;
     if (hostDescriptorSuite()->fromHandle(descriptor, &parsed) != 0)
         return nullptr;
-    auto* token = new ReadToken{parsed, 0};
-    readTokens_.insert(token);
-    return reinterpret_cast<HostReadToken>(token);
+    try {
+        auto token = std::make_unique<ReadToken>(ReadToken{parsed, 0});
+        readTokens_.insert(token.get());
+        return reinterpret_cast<HostReadToken>(token.release());
+    } catch (const std::bad_alloc&) {
+        DescriptorStore::instance().destroy(parsed);
+        return nullptr;
+    }
 }
 
 bool Host::readNext(HostReadToken token, uint32_t* key, uint32_t* type, int32_t* flags)

@@ -5,6 +5,11 @@
 //
 // The host's procedures carry no context, so one Host at a time is the current one; it must stay
 // alive until the module is unloaded.
+//
+// No exception reaches the module: when memory runs out inside a procedure the module calls, the
+// procedure fails as it can (out of memory, a null handle or token, or a lost record). The host's
+// own steps that the module is not in the middle of (loading the module, setting up a read) throw
+// std::bad_alloc instead.
 
 #include "host/DialogManager.h"
 #include "host/PluginModule.h"
@@ -130,6 +135,9 @@ public:
     // (0 when none was handed over), and the handle it came in.
     DescriptorRef receivedScene() const { return receivedScene_; }
     HostHandle handedOver() const { return handedOver_; }
+    // The result of reading the handed-over descriptor into that copy: 0 when it was read or
+    // nothing was handed over, else the descriptor suite's result (-108 when memory ran out).
+    SuiteResult sceneReadResult() const { return sceneReadResult_; }
 
     // Scripting descriptors currently open for reading or writing.
     size_t openScriptingTokens() const { return readTokens_.size() + writeTokens_.size(); }
@@ -199,4 +207,5 @@ private:
 
     DescriptorRef receivedScene_ = 0;
     HostHandle handedOver_ = nullptr;
+    SuiteResult sceneReadResult_ = 0;
 };

@@ -2,8 +2,10 @@
 
 #include "platform/ImageResources.h"
 
+#include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <new>
 
 static const uint32_t kFileFormatKind = res::code("K7XF");
 
@@ -26,6 +28,16 @@ bool PluginModule::fail(std::string& error, const std::string& message)
 
 bool PluginModule::load(const std::string& path, std::string& error)
 {
+    try {
+        return open(path, error);
+    } catch (const std::bad_alloc&) {
+        unload();
+        throw;
+    }
+}
+
+bool PluginModule::open(const std::string& path, std::string& error)
+{
     unload();
     path_ = path;
     resourceBytes_.clear();
@@ -33,10 +45,15 @@ bool PluginModule::load(const std::string& path, std::string& error)
     properties_ = res::PropertyList{};
     // Every import is bound at once, as the image editor's loader does: a module that needs what
     // the process cannot give fails here rather than in the middle of a step.
+    errno = 0;
     image_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!image_) {
+        // The loader's own words do not always say that memory ran out; the error number does.
+        const bool outOfMemory = errno == ENOMEM;
         const char* reason = dlerror();
         error = reason ? reason : path + ": cannot be opened";
+        if (outOfMemory)
+            error += " (memory ran out)";
         return false;
     }
 

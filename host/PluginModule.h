@@ -20,6 +20,7 @@ public:
 
     // Opens the module at `path` and finds its entry point through the property list's 'wx86'.
     // False with `error` set when the file is no loadable file-format plug-in; nothing stays open.
+    // Throws std::bad_alloc when memory runs out, with nothing open either.
     bool load(const std::string& path, std::string& error);
     // Closes the image; true when it is gone from the process afterwards.
     bool unload();
@@ -37,6 +38,7 @@ public:
     bool findDialog(int32_t id, res::Dialog& dialog) const;
 
 private:
+    bool open(const std::string& path, std::string& error);
     bool fail(std::string& error, const std::string& message);
 
     void* image_ = nullptr;

@@ -1,5 +1,6 @@
 #include "host/Host.h"
 #include "host/HostProcs.h"
+#include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"
 
 #include <cstring>
@@ -12,25 +13,25 @@ static int16_t bufferAllocate(int32_t size, int32_t* bufferId)
     Host* host = Host::current();
     if (!host || !bufferId)
         return kBadParameter;
-    return host->allocateBuffer(size, bufferId);
+    return answerWithin(kOutOfMemory, [&] { return host->allocateBuffer(size, bufferId); });
 }
 
 static void* bufferLock(int32_t bufferId, HostBoolean)
 {
     Host* host = Host::current();
-    return host ? host->lockBuffer(bufferId) : nullptr;
+    return host ? answerWithin<void*>(nullptr, [&] { return host->lockBuffer(bufferId); }) : nullptr;
 }
 
 static void bufferUnlock(int32_t bufferId)
 {
     if (Host* host = Host::current())
-        host->unlockBuffer(bufferId);
+        doWithin([&] { host->unlockBuffer(bufferId); });
 }
 
 static void bufferFree(int32_t bufferId)
 {
     if (Host* host = Host::current())
-        host->freeBuffer(bufferId);
+        doWithin([&] { host->freeBuffer(bufferId); });
 }
 
 static int32_t bufferSpace()
@@ -59,8 +60,9 @@ static HostHandle handleNew(int32_t size)
 
 static void handleDispose(HostHandle handle)
 {
+    // The record is lost when memory for it runs out; the handle goes all the same.
     if (Host* host = Host::current())
-        host->callbackDisposals.push_back(handle);
+        doWithin([&] { host->callbackDisposals.push_back(handle); });
     HandleStore::instance().dispose(handle);
 }
 
@@ -138,17 +140,21 @@ static int16_t resourceAdd(uint32_t type, HostHandle data)
     HandleStore& store = HandleStore::instance();
     if (!host || !store.contains(data))
         return kBadParameter;
-    if (host->resources[type].size() >= 0x7FFF)
-        return kOutOfMemory;
-    int32_t size = store.size(data);
-    HostHandle copy = store.create(size);
-    if (!copy)
-        return kOutOfMemory;
-    if (size > 0)
-        std::memcpy(store.lock(copy), store.bytes(data), size_t(size));
-    store.unlock(copy);
-    host->resources[type].push_back(copy);
-    return 0;
+    return answerWithin(kOutOfMemory, [&]() -> int16_t {
+        std::vector<HostHandle>& blocks = host->resources[type];
+        if (blocks.size() >= 0x7FFF)
+            return kOutOfMemory;
+        roomFor(blocks, blocks.size() + 1);
+        int32_t size = store.size(data);
+        HostHandle copy = store.create(size);
+        if (!copy)
+            return kOutOfMemory;
+        if (size > 0)
+            std::memcpy(store.lock(copy), store.bytes(data), size_t(size));
+        store.unlock(copy);
+        blocks.push_back(copy);
+        return 0;
+    });
 }
 
 HostResourceProcs standInResourceProcs()
@@ -217,5 +223,5 @@ HostReadDescriptorProcs standInReadProcs()
 int16_t standInAdvanceState()
 {
     Host* host = Host::current();
-    return host ? host->advanceState() : kBadParameter;
+    return host ? answerWithin(kOutOfMemory, [&] { return host->advanceState(); }) : kBadParameter;
 }

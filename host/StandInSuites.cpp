@@ -3,13 +3,14 @@
 #include "host/descriptor/HandleStore.h"
 
 static constexpr int32_t kBadParameter = -50;
+static constexpr int32_t kOutOfMemory = -108;
 
 static int32_t basicAcquire(const char* name, int32_t version, const void** suite)
 {
     Host* host = Host::current();
     if (!host || !name || !suite)
         return kBadParameter;
-    return host->acquire(name, version, suite);
+    return answerWithin(kOutOfMemory, [&] { return host->acquire(name, version, suite); });
 }
 
 static int32_t basicRelease(const char* name, int32_t version)
@@ -17,7 +18,7 @@ static int32_t basicRelease(const char* name, int32_t version)
     Host* host = Host::current();
     if (!host || !name)
         return kBadParameter;
-    return host->release(name, version);
+    return answerWithin(kOutOfMemory, [&] { return host->release(name, version); });
 }
 
 HostBasicSuite standInBasicSuite()
@@ -28,10 +29,11 @@ HostBasicSuite standInBasicSuite()
     return suite;
 }
 
+// A record the host cannot make for lack of memory is lost; the call itself goes on.
 static void recordHandle(HandleEvent::Kind kind, HostHandle handle)
 {
     if (Host* host = Host::current())
-        host->handleEvents.push_back(HandleEvent{kind, handle});
+        doWithin([&] { host->handleEvents.push_back(HandleEvent{kind, handle}); });
 }
 
 static HostHandle suiteNewHandle(int32_t size)
@@ -82,8 +84,10 @@ static int32_t fileListBrowse(const char* address)
     Host* host = Host::current();
     if (!host || !address)
         return kBadParameter;
-    host->browsed.push_back(address);
-    return 0;
+    return answerWithin(kOutOfMemory, [&] {
+        host->browsed.push_back(address);
+        return 0;
+    });
 }
 
 const HostFileListSuite* standInFileListSuite()

@@ -1,135 +1,14 @@
 // The command-line host: imports a VXO file through the plug-in module, as the image editor would,
 // and prints what the host received.
 
-#include "host/Host.h"
-#include "host/ResultText.h"
-#include "host/SceneSummary.h"
-#include "host/TerminalDialogs.h"
-#include "host/descriptor/DescriptorJson.h"
-
-#include <cstdio>
-#include <iostream>
-#include <string>
-#include <unistd.h>
+#include "host/CommandLineHost.h"
 
 #ifndef KX_DEFAULT_MODULE
 #define KX_DEFAULT_MODULE "vxo.k7x"
 #endif
 
-static void usage(std::ostream& out)
-{
-    out << "usage: kxhost [options] FILE.vxo\n"
-           "       kxhost [options] about\n"
-           "Imports FILE.vxo through the plug-in module and prints what the host received;\n"
-           "'about' shows the plug-in's about box.\n"
-           "  --module PATH  the plug-in module (default " KX_DEFAULT_MODULE ")\n"
-           "  --size WxH     the document size the host proposes (no size prompt)\n"
-           "  --flat         ask for a flat image: the plug-in hands over pixel rows\n"
-           "  --no-3d        act as a host without 3D layers\n"
-           "  --json         print the whole scene descriptor as JSON\n";
-}
-
-static bool parseSize(const char* text, int32_t& width, int32_t& height)
-{
-    int w = 0, h = 0;
-    char end = 0;
-    if (std::sscanf(text, "%dx%d%c", &w, &h, &end) != 2 || w <= 0 || h <= 0)
-        return false;
-    width = w;
-    height = h;
-    return true;
-}
-
 int main(int argc, char** argv)
 {
-    std::string modulePath = KX_DEFAULT_MODULE;
-    std::string target;
-    int32_t width = 0, height = 0;
-    bool flat = false, no3D = false, json = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--module" && i + 1 < argc) {
-            modulePath = argv[++i];
-        } else if (arg == "--size" && i + 1 < argc) {
-            if (!parseSize(argv[++i], width, height)) {
-                std::cerr << "kxhost: --size takes WIDTHxHEIGHT, e.g. 800x600\n";
-                return 2;
-            }
-        } else if (arg == "--flat") {
-            flat = true;
-        } else if (arg == "--no-3d") {
-            no3D = true;
-        } else if (arg == "--json") {
-            json = true;
-        } else if (arg == "--help" || arg == "-h") {
-            usage(std::cout);
-            return 0;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::cerr << "kxhost: unknown option " << arg << '\n';
-            usage(std::cerr);
-            return 2;
-        } else if (target.empty()) {
-            target = arg;
-        } else {
-            usage(std::cerr);
-            return 2;
-        }
-    }
-    if (target.empty()) {
-        usage(std::cerr);
-        return 2;
-    }
-
-    Host host;
-    std::string error;
-    if (!host.loadModule(modulePath, error)) {
-        std::cerr << "kxhost: cannot load the plug-in: " << error << '\n';
-        return 2;
-    }
-    // With --json standard output carries the JSON alone; dialogs and messages go to standard error.
-    std::ostream& messages = json ? std::cerr : std::cout;
-    bool interactive = isatty(STDIN_FILENO) != 0;
-    host.dialogs().setUser([interactive, &messages](ModalDialog& dialog) {
-        runDialogOnTerminal(dialog, std::cin, messages, interactive);
-    });
-
-    if (target == "about") {
-        host.showAbout();
-        for (const std::string& address : host.browsed)
-            messages << "Opened in the browser: " << address << '\n';
-        return 0;
-    }
-
-    HostFormatRecord& record = host.record();
-    record.requestedWidth = width;
-    record.requestedHeight = height;
-    record.flatImageOnly = flat ? 1 : 0;
-    host.supports3DLayers = !no3D;
-
-    int16_t result = host.readFile(target);
-    if (result != 0) {
-        std::cerr << "kxhost: import of " << target << " failed: result " << result << " ("
-                  << resultMeaning(result) << ")\n";
-        return 1;
-    }
-    messages << "Document: " << record.imageWidth32 << " x " << record.imageHeight32 << " pixels\n";
-    if (!host.rows.empty())
-        messages << "Rows handed over: " << host.rows.size() << '\n';
-    if (!host.receivedScene()) {
-        messages << "No 3D layer was handed over.\n";
-        return 0;
-    }
-    if (json) {
-        std::string text;
-        if (!descriptorToJson(host.receivedScene(), text)) {
-            std::cerr << "kxhost: the scene descriptor cannot be shown\n";
-            return 1;
-        }
-        std::cout << text << '\n';
-        return 0;
-    }
-    SceneSummary summary;
-    summarizeScene(host.receivedScene(), summary);
-    printSceneSummary(summary, std::cout);
-    return 0;
+    startCommandLineHost();
+    return runCommandLineHost(argc, argv, KX_DEFAULT_MODULE);
 }

@@ -52,7 +52,14 @@ HostHandle HandleStore::add(int32_t size, bool filled)
             std::fill(block.bytes->begin(), block.bytes->end(), newHandleFill_);
         block.size = size;
         uint32_t id = nextId_;
-        handles_.emplace(id, std::move(block));
+        // The handle's dispose counter is made with it, so that a dispose never allocates.
+        auto counter = disposes_.emplace(id, 0);
+        try {
+            handles_.emplace(id, std::move(block));
+        } catch (const std::bad_alloc&) {
+            disposes_.erase(counter.first);
+            throw;
+        }
         ++nextId_;
         if (createBudget_ > 0)
             --createBudget_;
@@ -66,7 +73,16 @@ bool HandleStore::dispose(HostHandle handle)
 {
     if (!handle)
         return true;
-    ++disposes_[handleId(handle)];
+    auto counter = disposes_.find(handleId(handle));
+    if (counter != disposes_.end()) {
+        ++counter->second;
+    } else {
+        // A handle this store never made: counted while memory allows.
+        try {
+            disposes_.emplace(handleId(handle), 1);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     return handles_.erase(handleId(handle)) == 1;
 }
 

@@ -22,7 +22,8 @@ public:
     // The same without the fill, for a caller that writes every byte before handing the handle out.
     HostHandle createUnfilled(int32_t size);
     // Releases the handle, locked or not. Null is accepted and ignored; every other call is
-    // counted, also for handles already gone. False when the handle is unknown.
+    // counted, also for handles already gone (for one the store never made, while memory allows).
+    // False when the handle is unknown. Allocates nothing for a handle the store made.
     bool dispose(HostHandle handle);
     // Address of the contents, valid until the handle is resized or disposed; null when unknown
     // (or when the contents are shared and memory for a copy runs out). Locks nest.

@@ -457,3 +457,94 @@ TEST_F(DescriptorStoreTest, ListElementsReadInAnyOrder)
     ls->free(list);
     EXPECT_TRUE(nothingLive());
 }
+
+// A second free of a freed identifier is refused and changes nothing: the other identifier still
+// reads its value, and the freed slot is handed out once only.
+TEST_F(DescriptorStoreTest, FreeingTwiceIsRefusedAndChangesNothing)
+{
+    struct Kind {
+        const char* name;
+        std::function<uint32_t()> make;
+        std::function<SuiteResult(uint32_t)> free;
+        std::function<void(uint32_t, int)> put;
+        std::function<int(uint32_t)> get;  // -1 when the value cannot be read
+        std::function<size_t()> live;
+    };
+    const std::vector<Kind> kinds = {
+        {"descriptor",
+         [&] {
+             DescriptorRef d = 0;
+             EXPECT_EQ(ds->make(&d), 0);
+             return d;
+         },
+         [&](uint32_t d) { return ds->free(d); },
+         [&](uint32_t d, int value) { ASSERT_EQ(ds->putInteger(d, fourCC("val "), value), 0); },
+         [&](uint32_t d) {
+             int32_t value = -1;
+             return ds->getInteger(d, fourCC("val "), &value) == 0 ? int(value) : -1;
+         },
+         [&] { return nodes.liveDescriptors(); }},
+        {"list",
+         [&] {
+             ListRef list = 0;
+             EXPECT_EQ(ls->make(&list), 0);
+             return list;
+         },
+         [&](uint32_t list) { return ls->free(list); },
+         [&](uint32_t list, int value) { ASSERT_EQ(ls->putFloat(list, value), 0); },
+         [&](uint32_t list) {
+             double value = -1;
+             return ls->getFloat(list, 0, &value) == 0 ? int(value) : -1;
+         },
+         [&] { return nodes.liveLists(); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const uint32_t freed = kind.make(), kept = kind.make();
+        kind.put(freed, 1);
+        kind.put(kept, 2);
+        EXPECT_EQ(kind.free(freed), 0);
+        EXPECT_EQ(kind.free(freed), kDescBadParameter);
+        EXPECT_EQ(kind.live(), 1u);
+        EXPECT_EQ(kind.get(kept), 2);
+        EXPECT_EQ(kind.get(freed), -1);
+
+        // Two new ones take two slots of their own.
+        const uint32_t first = kind.make(), second = kind.make();
+        kind.put(first, 3);
+        kind.put(second, 4);
+        EXPECT_EQ(kind.live(), 3u);
+        EXPECT_EQ(kind.get(first), 3);
+        EXPECT_EQ(kind.get(second), 4);
+        EXPECT_EQ(kind.get(kept), 2);
+        for (uint32_t ref : {kept, first, second})
+            EXPECT_EQ(kind.free(ref), 0);
+        EXPECT_TRUE(nothingLive());
+    }
+}
+
+TEST_F(HandleStoreTest, DisposingTwiceIsRefusedAndChangesNothing)
+{
+    HostHandle freed = handles.create(4), kept = handles.create(4);
+    ASSERT_TRUE(freed && kept);
+    static_cast<uint8_t*>(handles.lock(kept))[0] = 0x2A;
+    handles.unlock(kept);
+    EXPECT_TRUE(handles.dispose(freed));
+    EXPECT_FALSE(handles.dispose(freed));
+    EXPECT_EQ(handles.disposeCount(freed), 2);
+    EXPECT_EQ(handles.liveCount(), 1u);
+    ASSERT_TRUE(handles.contains(kept));
+    EXPECT_EQ(handles.size(kept), 4);
+    EXPECT_EQ(handles.bytes(kept)[0], 0x2A);
+
+    HostHandle next = handles.create(4);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, freed);
+    EXPECT_NE(next, kept);
+    EXPECT_EQ(handles.liveCount(), 2u);
+    EXPECT_EQ(handles.bytes(next)[0], 0);
+    EXPECT_EQ(handles.bytes(kept)[0], 0x2A);
+    handles.dispose(next);
+    handles.dispose(kept);
+    EXPECT_TRUE(nothingLive());
+}

@@ -102,14 +102,14 @@ int32_t initKeepItem(HostDialog dialog)
 TEST_F(HostTest, DialogItemsKeepTextWithinTheCallersBuffer)
 {
     itemLog.clear();
-    EXPECT_EQ(h().dialogs().runModal(h().module(), "check", 102, initItemCheck), 2);
+    EXPECT_EQ(h().dialogs().runModal("check", 102, initItemCheck), 2);
     EXPECT_EQ(itemLog, (std::vector<std::string>{"no 4711", "id 1006", "same dialog", "123", "x", "[]"}));
-    EXPECT_EQ(h().dialogs().runModal(h().module(), "missing", 4242, initItemCheck), -1);
+    EXPECT_EQ(h().dialogs().runModal("missing", 4242, initItemCheck), -1);
 }
 
 TEST_F(HostTest, ItemsOfAClosedDialogAreRefused)
 {
-    EXPECT_EQ(h().dialogs().runModal(h().module(), "keep", 102, initKeepItem), 2);
+    EXPECT_EQ(h().dialogs().runModal("keep", 102, initKeepItem), 2);
     ASSERT_NE(keptItem, nullptr);
     const HostItemSuite* items = DialogManager::itemSuite();
     items->setText(keptItem, "late");
@@ -118,6 +118,31 @@ TEST_F(HostTest, ItemsOfAClosedDialogAreRefused)
     EXPECT_STREQ(buffer, "");
     EXPECT_EQ(items->getId(keptItem), 0);
     EXPECT_EQ(items->getDialog(keptItem), nullptr);
+}
+
+// The manager needs no host: it runs the dialogs of the module it was given, through the suites,
+// for its own plug-in reference only, and no longer once the module is unloaded.
+TEST(DialogManagerTest, RunsTheModulesDialogsForThePluginItWasGiven)
+{
+    PluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.load(VXO_MODULE_PATH, error)) << error;
+    const HostPluginRef plugin = 0x5EED;
+    DialogManager dialogs(module, plugin);
+    ASSERT_EQ(DialogManager::current(), &dialogs);
+    dialogs.setUser([](ModalDialog& dialog) { dialog.press(1); });
+    const HostDialogSuite* suite = DialogManager::dialogSuite();
+
+    itemLog.clear();
+    EXPECT_EQ(suite->modal(plugin, "prompt", 102, 0, initItemCheck, nullptr, 0), 1);
+    EXPECT_EQ(itemLog, (std::vector<std::string>{"no 4711", "id 1006", "same dialog", "123", "x", "[]"}));
+    ASSERT_EQ(dialogs.runs.size(), 1u);
+    EXPECT_EQ(dialogs.runs[0].caption, "VXO Import");
+
+    EXPECT_EQ(suite->modal(plugin + 1, "other plug-in", 102, 0, nullptr, nullptr, 0), -1);
+    module.unload();
+    EXPECT_EQ(suite->modal(plugin, "unloaded", 102, 0, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(dialogs.runs.size(), 1u);
 }
 
 TEST_F(HostTest, ScriptingDescriptorsAreReadKeyByKey)

@@ -1,0 +1,14 @@
+#pragma once
+// The command-line host: imports a VXO file through the plug-in module, as the image editor would,
+// and prints what the host received.
+
+// The host's start-up. The image editor runs on QtCore, so its thread has Qt's data before any
+// module is called: a QObject the module makes (its object file) then allocates nothing for the
+// thread inside its constructor, where Qt could not unwind from a failed allocation.
+void startCommandLineHost();
+
+// Runs the command line after start-up and returns the exit status: 0 when the import (or the about
+// box) went through, 1 when the import failed or its 3D layer cannot be read (with the result and its
+// meaning), 2 for a wrong command line, a module that cannot be loaded, or the host itself running
+// out of memory. `defaultModule` is the module loaded without --module.
+int runCommandLineHost(int argc, char** argv, const char* defaultModule);
