@@ -8,181 +8,366 @@
 
 namespace {
 
-// A neighbour round a point: its face normal and its surface's smoothing, the five coordinates of the
-// neighbour tree.
-struct Neighbour {
-    float c[5];  // normal x, y, z; threshold; 1 when double-sided, else 0
+constexpr uint32_t kBusyPointCorners = 32;
+constexpr uint32_t kTreeCorners = 128;
+
+Normal plus(const Normal& a, const Normal& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+Normal minus(const Normal& a, const Normal& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// A k-d tree over points of `dimensions` coordinates, its nodes in preorder (a node's first child
+// follows it), each node with the box of its points. The points are reordered so that each node holds
+// a range of them; `from` tells where each came from.
+template <int dimensions>
+struct KdTree {
+    struct Point {
+        float c[dimensions];
+        uint32_t from;
+    };
+    struct Node {
+        float low[dimensions], high[dimensions];
+        float extent;  // the sum of the box's sides
+        uint32_t begin, end;
+        uint32_t second;  // the second child; 0 for a leaf
+        bool alike;       // every point of the node is the same
+    };
+
+    std::vector<Point> points;
+    std::vector<Node> nodes;
+
+    uint32_t build(size_t begin, size_t end, uint32_t leafSize)
+    {
+        const uint32_t index = uint32_t(nodes.size());
+        nodes.push_back(Node());
+        Node node{};
+        node.begin = uint32_t(begin);
+        node.end = uint32_t(end);
+        for (int k = 0; k < dimensions; ++k)
+            node.low[k] = node.high[k] = points[begin].c[k];
+        for (size_t i = begin; i < end; ++i) {
+            for (int k = 0; k < dimensions; ++k) {
+                node.low[k] = std::min(node.low[k], points[i].c[k]);
+                node.high[k] = std::max(node.high[k], points[i].c[k]);
+            }
+        }
+        int widest = 0;
+        for (int k = 0; k < dimensions; ++k) {
+            node.extent += node.high[k] - node.low[k];
+            if (node.high[k] - node.low[k] > node.high[widest] - node.low[widest])
+                widest = k;
+        }
+        node.alike = !(node.high[widest] > node.low[widest]);
+        if (end - begin > leafSize && !node.alike) {
+            const size_t middle = begin + (end - begin) / 2;
+            std::nth_element(points.begin() + std::ptrdiff_t(begin), points.begin() + std::ptrdiff_t(middle),
+                             points.begin() + std::ptrdiff_t(end),
+                             [widest](const Point& a, const Point& b) { return a.c[widest] < b.c[widest]; });
+            build(begin, middle, leafSize);
+            node.second = build(middle, end, leafSize);
+        }
+        nodes[index] = node;
+        return index;
+    }
 };
 
-// Round a point shared by very many corners, a walk of all its neighbours for each corner would cost
-// the square of their number. The neighbours are kept instead in a k-d tree over their five
-// coordinates, each node with the sum of its normals (and of its double-sided ones), so that a corner
-// adds a node at once when every neighbour in it joins its sum, skips it when none does, and looks
-// inside only where the node's bounds leave it open. Which neighbours join is decided exactly as in
-// the walk (a margin keeps the bounds on the safe side of rounding); only the order of the additions
-// differs.
-class NeighbourTree {
+// Works out at once the smoothed sums of all the corners round a point shared by very many: a walk of
+// all its neighbours for each corner would cost the square of their number.
+//
+// The neighbours stand in two k-d trees, one-sided and double-sided ones, over their normal and
+// threshold, each node with the sum of its normals; the corners' own normals (each distinct one once)
+// stand in a third, over the normal. Pairs of a corner node and a neighbour node are decided whole
+// where the boxes allow: the neighbour node's sum is added to (or, all reversed, subtracted from) every
+// corner below the corner node when all of its neighbours join for all of them, skipped when none
+// does; otherwise the larger node is split, and pairs of leaves are settled corner by corner. Which
+// neighbours join is decided exactly as in the walk (a margin keeps the bounds on the safe side of
+// rounding); only the order of the additions differs.
+class BusyPointSums {
 public:
-    explicit NeighbourTree(std::vector<Neighbour> neighbours) : m_neighbours(std::move(neighbours))
+    // neighbours: thresholds signed as in FaceSmoothing, none 0. owns: the corners' own normals.
+    BusyPointSums(const std::vector<FaceSmoothing>& neighbours, const std::vector<const float*>& owns)
     {
-        if (!m_neighbours.empty())
-            build(0, m_neighbours.size());
+        buildNeighbours(neighbours);
+        buildOwns(owns);
+        const uint32_t ownRoot = 0;
+        if (m_oneSidedRoot != kNone)
+            pair<false>(ownRoot, m_oneSidedRoot);
+        if (m_doubleSidedRoot != kNone)
+            pair<true>(ownRoot, m_doubleSidedRoot);
+        // What a node was given is every one of its corners' share: hand it down to the leaves.
+        for (size_t i = 0; i < m_owns.nodes.size(); ++i) {
+            const auto& node = m_owns.nodes[i];
+            if (node.second) {
+                m_given[i + 1] = plus(m_given[i + 1], m_given[i]);
+                m_given[node.second] = plus(m_given[node.second], m_given[i]);
+            } else {
+                for (uint32_t q = node.begin; q < node.end; ++q) {
+                    m_ownSums[0][q] += m_given[i].x;
+                    m_ownSums[1][q] += m_given[i].y;
+                    m_ownSums[2][q] += m_given[i].z;
+                }
+            }
+        }
     }
 
-    Normal sum(const Normal& own) const
+    // The sum of the corner whose own normal was owns[i].
+    Normal sum(size_t i) const
     {
-        Normal sum{0.0, 0.0, 0.0};
-        if (!m_nodes.empty())
-            add(0, own, sum);
-        return sum;
+        const uint32_t q = m_ownPosition[i];
+        return {m_ownSums[0][q], m_ownSums[1][q], m_ownSums[2][q]};
     }
 
 private:
-    // The bounds are kept widened to double, as the queries use them.
-    struct Node {
-        double low[5], high[5];
-        Normal sum;
-        Normal doubleSidedSum;
-        size_t begin, end;
-        size_t first, second;  // the children; 0 for a leaf (the root is no one's child)
-    };
-
-    static constexpr size_t kLeafSize = 8;
+    static constexpr uint32_t kNone = UINT32_MAX;
+    static constexpr uint32_t kNeighbourLeafSize = 16, kOwnLeafSize = 16;
     // Far beyond the rounding of a dot product of unit vectors, far below any threshold that matters.
     static constexpr double kMargin = 1e-9;
 
-    size_t build(size_t begin, size_t end)
+    void buildNeighbours(const std::vector<FaceSmoothing>& neighbours)
     {
-        const size_t index = m_nodes.size();
-        m_nodes.push_back(Node());
-        Node node{};
-        node.begin = begin;
-        node.end = end;
-        for (int k = 0; k < 5; ++k)
-            node.low[k] = node.high[k] = m_neighbours[begin].c[k];
-        for (size_t i = begin; i < end; ++i) {
-            const float* c = m_neighbours[i].c;
-            for (int k = 0; k < 5; ++k) {
-                node.low[k] = std::min(node.low[k], double(c[k]));
-                node.high[k] = std::max(node.high[k], double(c[k]));
+        auto& points = m_neighbours.points;
+        points.reserve(neighbours.size());
+        // One-sided neighbours first; the thresholds are kept positive, the tree a neighbour stands in
+        // tells its sidedness.
+        for (bool doubleSided : {false, true}) {
+            for (const FaceSmoothing& n : neighbours) {
+                if ((n.threshold < 0.0f) == doubleSided)
+                    points.push_back({{n.normal[0], n.normal[1], n.normal[2], std::fabs(n.threshold)}, 0});
             }
         }
-        // The spreads are compared in single precision, as the coordinates are.
-        const auto spread = [&node](int k) { return float(node.high[k]) - float(node.low[k]); };
-        int widest = 0;
-        for (int k = 1; k < 5; ++k) {
-            if (spread(k) > spread(widest))
-                widest = k;
-        }
-        if (end - begin > kLeafSize && node.high[widest] > node.low[widest]) {
-            const size_t middle = begin + (end - begin) / 2;
-            std::nth_element(
-                m_neighbours.begin() + std::ptrdiff_t(begin), m_neighbours.begin() + std::ptrdiff_t(middle),
-                m_neighbours.begin() + std::ptrdiff_t(end),
-                [widest](const Neighbour& a, const Neighbour& b) { return a.c[widest] < b.c[widest]; });
-            node.first = build(begin, middle);
-            node.second = build(middle, end);
-            node.sum = plus(m_nodes[node.first].sum, m_nodes[node.second].sum);
-            node.doubleSidedSum =
-                plus(m_nodes[node.first].doubleSidedSum, m_nodes[node.second].doubleSidedSum);
-        } else {
-            for (size_t i = begin; i < end; ++i) {
-                const float* c = m_neighbours[i].c;
-                node.sum = plus(node.sum, {c[0], c[1], c[2]});
-                if (c[4] != 0.0f)
-                    node.doubleSidedSum = plus(node.doubleSidedSum, {c[0], c[1], c[2]});
+        const size_t oneSided = size_t(std::count_if(
+            neighbours.begin(), neighbours.end(), [](const FaceSmoothing& n) { return n.threshold > 0.0f; }));
+        m_oneSidedRoot = oneSided > 0 ? m_neighbours.build(0, oneSided, kNeighbourLeafSize) : kNone;
+        m_doubleSidedRoot = oneSided < points.size()
+                                ? m_neighbours.build(oneSided, points.size(), kNeighbourLeafSize)
+                                : kNone;
+        // Node sums, children before parents: from the last node back.
+        m_nodeSums.assign(m_neighbours.nodes.size(), Normal{0.0, 0.0, 0.0});
+        for (size_t i = m_neighbours.nodes.size(); i-- > 0;) {
+            const auto& node = m_neighbours.nodes[i];
+            if (node.second) {
+                m_nodeSums[i] = plus(m_nodeSums[i + 1], m_nodeSums[node.second]);
+            } else {
+                for (uint32_t j = node.begin; j < node.end; ++j) {
+                    const float* c = points[j].c;
+                    m_nodeSums[i] = plus(m_nodeSums[i], {c[0], c[1], c[2]});
+                }
             }
         }
-        m_nodes[index] = node;
-        return index;
+        for (int k = 0; k < 4; ++k) {
+            m_neighbourCoordinates[k].resize(points.size());
+            for (size_t j = 0; j < points.size(); ++j)
+                m_neighbourCoordinates[k][j] = points[j].c[k];
+        }
+        std::vector<KdTree<4>::Point>().swap(points);
     }
 
-    static Normal plus(const Normal& a, const Normal& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-
-    void add(size_t index, const Normal& own, Normal& sum) const
+    void buildOwns(const std::vector<const float*>& owns)
     {
-        const Node& node = m_nodes[index];
-        // The range of the dot product with own over the node's box.
-        const double q[3] = {own.x, own.y, own.z};
+        auto& points = m_owns.points;
+        points.reserve(owns.size());
+        for (size_t i = 0; i < owns.size(); ++i)
+            points.push_back({{owns[i][0], owns[i][1], owns[i][2]}, uint32_t(i)});
+        // Each distinct normal once.
+        std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) {
+            return std::lexicographical_compare(a.c, a.c + 3, b.c, b.c + 3);
+        });
+        m_ownPosition.resize(owns.size());
+        size_t distinct = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (distinct == 0 || !std::equal(points[i].c, points[i].c + 3, points[distinct - 1].c))
+                points[distinct++] = points[i];
+            m_ownPosition[points[i].from] = uint32_t(distinct - 1);
+        }
+        points.resize(distinct);
+        // The tree reorders the distinct normals: from then on `from` names the distinct one.
+        for (size_t i = 0; i < distinct; ++i)
+            points[i].from = uint32_t(i);
+        m_owns.build(0, distinct, kOwnLeafSize);
+        std::vector<uint32_t> position(distinct);
+        for (size_t i = 0; i < distinct; ++i)
+            position[points[i].from] = uint32_t(i);
+        for (uint32_t& p : m_ownPosition)
+            p = position[p];
+        for (int k = 0; k < 3; ++k) {
+            m_ownCoordinates[k].resize(distinct);
+            m_ownSums[k].assign(distinct, 0.0);
+            for (size_t i = 0; i < distinct; ++i)
+                m_ownCoordinates[k][i] = points[i].c[k];
+        }
+        std::vector<KdTree<3>::Point>().swap(points);
+        m_given.assign(m_owns.nodes.size(), Normal{0.0, 0.0, 0.0});
+    }
+
+    // 1 when a neighbour joins the sum of a corner facing own, -1 when it joins reversed, else 0.
+    template <bool doubleSided>
+    static double joining(double x, double y, double z, double threshold, double ownX, double ownY,
+                          double ownZ)
+    {
+        const double d = x * ownX + y * ownY + z * ownZ;
+        const double joins = d > threshold ? 1.0 : 0.0;
+        return doubleSided ? joins - (d < -threshold ? 1.0 : 0.0) : joins;
+    }
+
+    // What a neighbour node gives every corner of a box: 1 its sum, -1 its sum reversed, 0 nothing,
+    // 2 when the bounds leave it open. dotLow and dotHigh bound the dot products.
+    template <bool doubleSided>
+    static int decided(double dotLow, double dotHigh, const float* thresholdLow, const float* thresholdHigh)
+    {
+        if (dotLow - *thresholdHigh > kMargin)
+            return 1;
+        if (doubleSided && dotHigh + *thresholdHigh < -kMargin)
+            return -1;
+        if (dotHigh - *thresholdLow < -kMargin && (!doubleSided || dotLow + *thresholdLow > kMargin))
+            return 0;
+        return 2;
+    }
+
+    static void give(Normal& to, int joins, const Normal& sum)
+    {
+        if (joins > 0)
+            to = plus(to, sum);
+        else if (joins < 0)
+            to = minus(to, sum);
+    }
+
+    template <bool doubleSided>
+    void pair(uint32_t ownIndex, uint32_t neighbourIndex)
+    {
+        const auto& owns = m_owns.nodes[ownIndex];
+        const auto& neighbours = m_neighbours.nodes[neighbourIndex];
+        // The range of the dot products between the two boxes.
         double dotLow = 0.0, dotHigh = 0.0;
         for (int k = 0; k < 3; ++k) {
-            const double a = node.low[k] * q[k], b = node.high[k] * q[k];
-            dotLow += std::min(a, b);
-            dotHigh += std::max(a, b);
+            const double a = double(owns.low[k]) * neighbours.low[k],
+                         b = double(owns.low[k]) * neighbours.high[k];
+            const double c = double(owns.high[k]) * neighbours.low[k],
+                         d = double(owns.high[k]) * neighbours.high[k];
+            dotLow += std::min(std::min(a, b), std::min(c, d));
+            dotHigh += std::max(std::max(a, b), std::max(c, d));
         }
-        const double thresholdLow = node.low[3], thresholdHigh = node.high[3];
-        if (dotLow - thresholdHigh > kMargin) {
-            sum = plus(sum, node.sum);  // every neighbour joins
+        const int joins = decided<doubleSided>(dotLow, dotHigh, &neighbours.low[3], &neighbours.high[3]);
+        if (joins != 2) {
+            give(m_given[ownIndex], joins, m_nodeSums[neighbourIndex]);
             return;
         }
-        if (dotHigh - thresholdLow < -kMargin) {
-            // None joins facing the same way; double-sided ones may join reversed.
-            if (node.high[4] == 0.0f || dotLow + thresholdLow > kMargin)
-                return;
-            if (dotHigh + thresholdHigh < -kMargin) {
-                sum = {sum.x - node.doubleSidedSum.x, sum.y - node.doubleSidedSum.y,
-                       sum.z - node.doubleSidedSum.z};
-                return;
+        const bool ownLeaf = !owns.second, neighbourLeaf = !neighbours.second;
+        if (ownLeaf && neighbourLeaf) {
+            settleLeaves<doubleSided>(owns, neighbourIndex);
+        } else if (neighbourLeaf || (!ownLeaf && owns.extent > neighbours.extent)) {
+            const uint32_t second = owns.second;
+            pair<doubleSided>(ownIndex + 1, neighbourIndex);
+            pair<doubleSided>(second, neighbourIndex);
+        } else {
+            const uint32_t second = neighbours.second;
+            pair<doubleSided>(ownIndex, neighbourIndex + 1);
+            pair<doubleSided>(ownIndex, second);
+        }
+    }
+
+    // Each corner of a leaf with each neighbour of a leaf: the neighbour leaf whole where its box
+    // decides it for the corner (or where all its neighbours are the same), else neighbour by neighbour.
+    template <bool doubleSided>
+    void settleLeaves(const KdTree<3>::Node& owns, uint32_t neighbourIndex)
+    {
+        const auto& neighbours = m_neighbours.nodes[neighbourIndex];
+        const Normal& nodeSum = m_nodeSums[neighbourIndex];
+        double* const sum[3] = {m_ownSums[0].data(), m_ownSums[1].data(), m_ownSums[2].data()};
+        const double* const own[3] = {m_ownCoordinates[0].data(), m_ownCoordinates[1].data(),
+                                      m_ownCoordinates[2].data()};
+        // 1 for each corner that the box leaves open.
+        double open[kOwnLeafSize];
+        bool anyOpen = false;
+        for (uint32_t q = owns.begin; q < owns.end; ++q) {
+            int joins;
+            if (neighbours.alike) {
+                const uint32_t j = neighbours.begin;
+                joins = int(joining<doubleSided>(m_neighbourCoordinates[0][j], m_neighbourCoordinates[1][j],
+                                                 m_neighbourCoordinates[2][j], m_neighbourCoordinates[3][j],
+                                                 own[0][q], own[1][q], own[2][q]));
+            } else {
+                double dotLow = 0.0, dotHigh = 0.0;
+                for (int k = 0; k < 3; ++k) {
+                    const double a = double(neighbours.low[k]) * own[k][q],
+                                 b = double(neighbours.high[k]) * own[k][q];
+                    dotLow += std::min(a, b);
+                    dotHigh += std::max(a, b);
+                }
+                joins = decided<doubleSided>(dotLow, dotHigh, &neighbours.low[3], &neighbours.high[3]);
+            }
+            open[q - owns.begin] = joins == 2 ? 1.0 : 0.0;
+            anyOpen = anyOpen || joins == 2;
+            if (joins == 1 || joins == -1) {
+                sum[0][q] += joins * nodeSum.x;
+                sum[1][q] += joins * nodeSum.y;
+                sum[2][q] += joins * nodeSum.z;
             }
         }
-        if (node.first) {
-            add(node.first, own, sum);
-            add(node.second, own, sum);
+        if (!anyOpen)
             return;
+        // Neighbour by neighbour, each with all the open corners at once and without branches: near the
+        // bounds about half the neighbours join. The leaf's corners are copied into fixed rows, the rest
+        // of a row closed.
+        const uint32_t first = owns.begin, count = owns.end - owns.begin;
+        double x[kOwnLeafSize] = {}, y[kOwnLeafSize] = {}, z[kOwnLeafSize] = {};
+        double sumX[kOwnLeafSize] = {}, sumY[kOwnLeafSize] = {}, sumZ[kOwnLeafSize] = {};
+        for (uint32_t i = 0; i < count; ++i) {
+            x[i] = own[0][first + i];
+            y[i] = own[1][first + i];
+            z[i] = own[2][first + i];
         }
-        // A leaf of many alike neighbours (it was not split) is decided by one of them.
-        if (std::equal(node.low, node.low + 5, node.high)) {
-            const float alike[5] = {float(node.low[0]), float(node.low[1]), float(node.low[2]),
-                                    float(node.low[3]), float(node.low[4])};
-            const int joins = joining(alike, own);
-            if (joins > 0)
-                sum = plus(sum, node.sum);
-            else if (joins < 0)
-                sum = {sum.x - node.sum.x, sum.y - node.sum.y, sum.z - node.sum.z};
-            return;
+        std::fill(open + count, open + kOwnLeafSize, 0.0);
+        for (uint32_t j = neighbours.begin; j < neighbours.end; ++j) {
+            const double nx = m_neighbourCoordinates[0][j], ny = m_neighbourCoordinates[1][j];
+            const double nz = m_neighbourCoordinates[2][j], t = m_neighbourCoordinates[3][j];
+            for (uint32_t i = 0; i < kOwnLeafSize; ++i) {
+                const double w = joining<doubleSided>(nx, ny, nz, t, x[i], y[i], z[i]) * open[i];
+                sumX[i] += w * nx;
+                sumY[i] += w * ny;
+                sumZ[i] += w * nz;
+            }
         }
-        for (size_t i = node.begin; i < node.end; ++i) {
-            const float* c = m_neighbours[i].c;
-            const int joins = joining(c, own);
-            if (joins > 0)
-                sum = plus(sum, {c[0], c[1], c[2]});
-            else if (joins < 0)
-                sum = {sum.x - c[0], sum.y - c[1], sum.z - c[2]};
+        for (uint32_t i = 0; i < count; ++i) {
+            sum[0][first + i] += sumX[i];
+            sum[1][first + i] += sumY[i];
+            sum[2][first + i] += sumZ[i];
         }
     }
 
-    // 1 when the neighbour joins the sum of a corner facing own, -1 when it joins reversed, else 0.
-    static int joining(const float* c, const Normal& own)
-    {
-        const Normal n{c[0], c[1], c[2]};
-        const double d = n.x * own.x + n.y * own.y + n.z * own.z;
-        if (d > c[3])
-            return 1;
-        if (c[4] != 0.0f && d < -c[3])
-            return -1;
-        return 0;
-    }
-
-    std::vector<Neighbour> m_neighbours;
-    std::vector<Node> m_nodes;
+    KdTree<4> m_neighbours;                        // normal and threshold
+    std::vector<float> m_neighbourCoordinates[4];  // in the order of the tree
+    std::vector<Normal> m_nodeSums;
+    uint32_t m_oneSidedRoot = kNone, m_doubleSidedRoot = kNone;
+    KdTree<3> m_owns;
+    std::vector<uint32_t> m_ownPosition;      // each corner's distinct normal, by its position in m_owns
+    std::vector<Normal> m_given;              // by node of m_owns
+    std::vector<double> m_ownCoordinates[3];  // each distinct normal, in the order of m_owns
+    std::vector<double> m_ownSums[3];
 };
-
-constexpr uint32_t kBusyPointCorners = 32;
-constexpr uint32_t kTreeCorners = 1024;
 
 }  // namespace
 
+// A point shared by many corners, kept from its first corner on a smoothed surface to its last.
+// Up to kTreeCorners corners, the neighbours that can join a sum are copied out of the mesh's tables
+// into one block and walked for each corner, and the last corner's own normal and result are kept for
+// the next corner with the same normal (a flat fan gets all of them from one sum). Beyond, every
+// corner's normal is worked out at once, by its position in the point's run.
+struct BusyPoint {
+    std::vector<FaceSmoothing> neighbours;  // in the order of the point's run
+    bool hasLast = false;
+    Normal lastOwn;
+    Normal lastResult;
+    std::vector<Normal> results;  // by position in the run
+    uint32_t cornersLeft = 0;     // corners on smoothed surfaces still to be worked out
+};
+
 struct SmoothingTables::BusyPoints {
-    // At a point shared by many corners every corner visits all the others. Round such a point the
-    // smoothed normal depends only on the face's own normal, so the last one worked out is kept and
-    // reused by the next face with the same normal (a flat fan gets all of them from one sum).
-    struct LastSmoothed {
-        Normal own;
-        Normal result;
-    };
-    std::unordered_map<int32_t, LastSmoothed> lastAtBusyPoint;
-    // The neighbour trees of the points shared by more than kTreeCorners corners, made when first asked.
-    std::unordered_map<int32_t, NeighbourTree> trees;
+    std::unordered_map<int32_t, BusyPoint> points;
 };
 
 SmoothingTables::SmoothingTables() : busyPoints(new BusyPoints) {}
@@ -203,6 +388,28 @@ static Normal storedNormal(const SmoothingTables& tables, int32_t face)
     return {n[0], n[1], n[2]};
 }
 
+static bool smoothedFace(const Mesh3D* mesh, int32_t face, const SmoothingTables& tables)
+{
+    return (*tables.materials)[size_t(mesh->faces[face].materialIndex)].threshold > 0.0f;
+}
+
+// Adds the neighbour's normal to sum when it lies within its own surface's smoothing threshold of own,
+// and subtracts it when it is double-sided and faces away as far.
+static void addJoining(const FaceSmoothing& neighbour, const Normal& own, Normal& sum)
+{
+    const Normal n{neighbour.normal[0], neighbour.normal[1], neighbour.normal[2]};
+    const double d = n.x * own.x + n.y * own.y + n.z * own.z;
+    const float threshold = neighbour.threshold;
+    if (threshold > 0.0f) {
+        if (d > threshold)
+            sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
+    } else if (d > -threshold) {
+        sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
+    } else if (d < threshold) {
+        sum = {sum.x - n.x, sum.y - n.y, sum.z - n.z};
+    }
+}
+
 // Calls visit(record) for the faces of the point's run that can join a sum, in the order of the run.
 template <class Visit>
 static void forEachSmoothedNeighbour(int32_t point, const SmoothingTables& tables, Visit visit)
@@ -216,39 +423,49 @@ static void forEachSmoothedNeighbour(int32_t point, const SmoothingTables& table
     }
 }
 
-// The sum of the normals of the faces round the point that lie within their own surface's smoothing
-// threshold of `own` (a double-sided neighbour facing away counts reversed), in the order of its run.
-static Normal sumOfNeighbours(int32_t point, const Normal& own, const SmoothingTables& tables)
+static Normal normalisedOr(const Normal& sum, const Normal& fallback)
 {
-    Normal sum{0.0, 0.0, 0.0};
-    forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& neighbour) {
-        const Normal n{neighbour.normal[0], neighbour.normal[1], neighbour.normal[2]};
-        const double d = n.x * own.x + n.y * own.y + n.z * own.z;
-        const float threshold = neighbour.threshold;
-        if (threshold > 0.0f) {
-            if (d > threshold)
-                sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
-        } else if (d > -threshold) {
-            sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
-        } else if (d < threshold) {
-            sum = {sum.x - n.x, sum.y - n.y, sum.z - n.z};
-        }
-    });
-    return sum;
+    const double length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+    if (length == 0.0)
+        return fallback;
+    const double scale = 1.0 / length;
+    return {sum.x * scale, sum.y * scale, sum.z * scale};
 }
 
-// The neighbours of a point that can join a sum, in a tree.
-static NeighbourTree neighbourTree(int32_t point, const SmoothingTables& tables)
+static BusyPoint busyPoint(const Mesh3D* mesh, int32_t point, const SmoothingTables& tables)
 {
-    std::vector<Neighbour> neighbours;
-    neighbours.reserve(tables.cornerCounts[size_t(point)]);
-    forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& neighbour) {
-        const float* n = neighbour.normal;
-        const bool doubleSided = neighbour.threshold < 0.0f;
-        const float threshold = doubleSided ? -neighbour.threshold : neighbour.threshold;
-        neighbours.push_back({{n[0], n[1], n[2], threshold, doubleSided ? 1.0f : 0.0f}});
-    });
-    return NeighbourTree(std::move(neighbours));
+    BusyPoint busy;
+    const int32_t* run = tables.pointFaces.get() + tables.pointStarts[size_t(point)];
+    const uint32_t count = tables.cornerCounts[size_t(point)];
+    for (uint32_t k = 0; k < count; ++k) {
+        if (smoothedFace(mesh, run[k], tables))
+            ++busy.cornersLeft;
+    }
+    busy.neighbours.reserve(count);
+    forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& n) { busy.neighbours.push_back(n); });
+    if (count <= kTreeCorners)
+        return busy;
+
+    // Points with more corners than kTreeCorners: cones and fans of tens of thousands of triangles
+    // round one apex, and points shared by a thousand random triangles (the benchmark's busy-point rows).
+    std::vector<const float*> owns;
+    std::vector<uint32_t> positions;
+    owns.reserve(busy.cornersLeft);
+    positions.reserve(busy.cornersLeft);
+    for (uint32_t k = 0; k < count; ++k) {
+        if (smoothedFace(mesh, run[k], tables)) {
+            owns.push_back(tables.faces[size_t(run[k])].normal);
+            positions.push_back(k);
+        }
+    }
+    const BusyPointSums sums(busy.neighbours, owns);
+    busy.neighbours = std::vector<FaceSmoothing>();
+    busy.results.resize(count);
+    for (size_t i = 0; i < owns.size(); ++i) {
+        const Normal own{owns[i][0], owns[i][1], owns[i][2]};
+        busy.results[positions[i]] = normalisedOr(sums.sum(i), own);
+    }
+    return busy;
 }
 
 // The normal of one corner: the face's own normal on a flat surface, else the normalised smoothed sum
@@ -256,36 +473,40 @@ static NeighbourTree neighbourTree(int32_t point, const SmoothingTables& tables)
 Normal smoothVertexNormal(const Mesh3D* mesh, int32_t face, int32_t point, SmoothingTables& tables)
 {
     const Normal own = storedNormal(tables, face);
-    const float threshold = (*tables.materials)[size_t(mesh->faces[face].materialIndex)].threshold;
-    if (threshold <= 0.0f)
+    if (!smoothedFace(mesh, face, tables))
         return own;
 
-    const uint32_t corners = tables.cornerCounts[size_t(point)];
-    const bool busy = corners >= kBusyPointCorners;
-    if (busy) {
-        const auto found = tables.busyPoints->lastAtBusyPoint.find(point);
-        if (found != tables.busyPoints->lastAtBusyPoint.end()) {
-            const Normal& kept = found->second.own;
-            if (kept.x == own.x && kept.y == own.y && kept.z == own.z)
-                return found->second.result;
-        }
+    const uint32_t count = tables.cornerCounts[size_t(point)];
+    if (count < kBusyPointCorners) {
+        Normal sum{0.0, 0.0, 0.0};
+        forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& n) { addJoining(n, own, sum); });
+        return normalisedOr(sum, own);
     }
-    Normal sum;
-    if (corners > kTreeCorners) {
-        auto tree = tables.busyPoints->trees.find(point);
-        if (tree == tables.busyPoints->trees.end())
-            tree = tables.busyPoints->trees.emplace(point, neighbourTree(point, tables)).first;
-        sum = tree->second.sum(own);
+
+    auto& points = tables.busyPoints->points;
+    auto found = points.find(point);
+    if (found == points.end())
+        found = points.emplace(point, busyPoint(mesh, point, tables)).first;
+    BusyPoint& busy = found->second;
+    Normal result;
+    if (!busy.results.empty()) {
+        // The run lists the point's faces in ascending order.
+        const int32_t* run = tables.pointFaces.get() + tables.pointStarts[size_t(point)];
+        result = busy.results[size_t(std::lower_bound(run, run + count, face) - run)];
     } else {
-        sum = sumOfNeighbours(point, own, tables);
+        if (!(busy.hasLast && busy.lastOwn.x == own.x && busy.lastOwn.y == own.y &&
+              busy.lastOwn.z == own.z)) {
+            Normal sum{0.0, 0.0, 0.0};
+            for (const FaceSmoothing& n : busy.neighbours)
+                addJoining(n, own, sum);
+            busy.hasLast = true;
+            busy.lastOwn = own;
+            busy.lastResult = normalisedOr(sum, own);
+        }
+        result = busy.lastResult;
     }
-    Normal result = own;
-    const double length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
-    if (length != 0.0) {
-        const double scale = 1.0 / length;
-        result = {sum.x * scale, sum.y * scale, sum.z * scale};
-    }
-    if (busy)
-        tables.busyPoints->lastAtBusyPoint[point] = {own, result};
+    // The point's last corner releases it.
+    if (--busy.cornersLeft == 0)
+        points.erase(found);
     return result;
 }

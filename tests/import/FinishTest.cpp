@@ -341,7 +341,7 @@ TEST(Finish, FacesRoundABusyPointSmoothWithTheirOwnHalf)
 }
 
 // Fans round one point shared by every face, with the apex normals worked out here by the walk over
-// the point's faces in order. Up to 1,024 corners at a point the import walks them too and must give
+// the point's faces in order. Up to 128 corners at a point the import walks them too and must give
 // the very same bits; beyond, it sums the same neighbours in another order, within 1e-12.
 TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
 {
@@ -355,7 +355,8 @@ TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
         bool exact;
     };
     const Case cases[] = {
-        {"1,024 corners are walked", 1024, 1.0f, false, {60, 60}, 1, true},
+        {"128 corners are walked", 128, 1.0f, false, {60, 60}, 1, true},
+        {"129 corners", 129, 1.0f, false, {60, 60}, 1, false},
         {"1,025 corners", 1025, 1.0f, false, {60, 60}, 1, false},
         {"flat cone at 89 degrees", 4000, 0.3f, false, {89, 89}, 1, false},
         {"double-sided zigzag", 3000, 0.5f, true, {70, 70}, 3, false},
