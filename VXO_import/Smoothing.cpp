@@ -8,6 +8,9 @@
 
 namespace {
 
+// From kBusyPointCorners corners on, a point's neighbours are copied into a block of their own; beyond
+// kTreeCorners they go into trees. Measured on random normals, the trees overtake the walk at about
+// 128 corners.
 constexpr uint32_t kBusyPointCorners = 32;
 constexpr uint32_t kTreeCorners = 128;
 
@@ -280,9 +283,11 @@ private:
         double* const sum[3] = {m_ownSums[0].data(), m_ownSums[1].data(), m_ownSums[2].data()};
         const double* const own[3] = {m_ownCoordinates[0].data(), m_ownCoordinates[1].data(),
                                       m_ownCoordinates[2].data()};
-        // 1 for each corner that the box leaves open.
-        double open[kOwnLeafSize];
-        bool anyOpen = false;
+        // The corners that the box leaves open, in rows of an even length (the last one a zero normal,
+        // which joins nothing, when their number is odd).
+        double x[kOwnLeafSize], y[kOwnLeafSize], z[kOwnLeafSize];
+        uint32_t opened[kOwnLeafSize];
+        uint32_t open = 0;
         for (uint32_t q = owns.begin; q < owns.end; ++q) {
             int joins;
             if (neighbours.alike) {
@@ -300,42 +305,39 @@ private:
                 }
                 joins = decided<doubleSided>(dotLow, dotHigh, &neighbours.low[3], &neighbours.high[3]);
             }
-            open[q - owns.begin] = joins == 2 ? 1.0 : 0.0;
-            anyOpen = anyOpen || joins == 2;
-            if (joins == 1 || joins == -1) {
+            if (joins == 2) {
+                x[open] = own[0][q];
+                y[open] = own[1][q];
+                z[open] = own[2][q];
+                opened[open++] = q;
+            } else if (joins != 0) {
                 sum[0][q] += joins * nodeSum.x;
                 sum[1][q] += joins * nodeSum.y;
                 sum[2][q] += joins * nodeSum.z;
             }
         }
-        if (!anyOpen)
+        if (open == 0)
             return;
+        const uint32_t rows = (open + 1) & ~1u;
+        if (rows > open)
+            x[open] = y[open] = z[open] = 0.0;
         // Neighbour by neighbour, each with all the open corners at once and without branches: near the
-        // bounds about half the neighbours join. The leaf's corners are copied into fixed rows, the rest
-        // of a row closed.
-        const uint32_t first = owns.begin, count = owns.end - owns.begin;
-        double x[kOwnLeafSize] = {}, y[kOwnLeafSize] = {}, z[kOwnLeafSize] = {};
+        // bounds about half the neighbours join.
         double sumX[kOwnLeafSize] = {}, sumY[kOwnLeafSize] = {}, sumZ[kOwnLeafSize] = {};
-        for (uint32_t i = 0; i < count; ++i) {
-            x[i] = own[0][first + i];
-            y[i] = own[1][first + i];
-            z[i] = own[2][first + i];
-        }
-        std::fill(open + count, open + kOwnLeafSize, 0.0);
         for (uint32_t j = neighbours.begin; j < neighbours.end; ++j) {
             const double nx = m_neighbourCoordinates[0][j], ny = m_neighbourCoordinates[1][j];
             const double nz = m_neighbourCoordinates[2][j], t = m_neighbourCoordinates[3][j];
-            for (uint32_t i = 0; i < kOwnLeafSize; ++i) {
-                const double w = joining<doubleSided>(nx, ny, nz, t, x[i], y[i], z[i]) * open[i];
+            for (uint32_t i = 0; i < rows; ++i) {
+                const double w = joining<doubleSided>(nx, ny, nz, t, x[i], y[i], z[i]);
                 sumX[i] += w * nx;
                 sumY[i] += w * ny;
                 sumZ[i] += w * nz;
             }
         }
-        for (uint32_t i = 0; i < count; ++i) {
-            sum[0][first + i] += sumX[i];
-            sum[1][first + i] += sumY[i];
-            sum[2][first + i] += sumZ[i];
+        for (uint32_t i = 0; i < open; ++i) {
+            sum[0][opened[i]] += sumX[i];
+            sum[1][opened[i]] += sumY[i];
+            sum[2][opened[i]] += sumZ[i];
         }
     }
 
@@ -446,8 +448,8 @@ static BusyPoint busyPoint(const Mesh3D* mesh, int32_t point, const SmoothingTab
     if (count <= kTreeCorners)
         return busy;
 
-    // Points with more corners than kTreeCorners: cones and fans of tens of thousands of triangles
-    // round one apex, and points shared by a thousand random triangles (the benchmark's busy-point rows).
+    // For the cone rows of the benchmark (one apex of 40,000 to 1,000,000 triangles) and its busy-point
+    // rows (one point of 40,000 to 640,000 triangles, 200 or 2,000 points of 1,100 random triangles).
     std::vector<const float*> owns;
     std::vector<uint32_t> positions;
     owns.reserve(busy.cornersLeft);
@@ -494,6 +496,7 @@ Normal smoothVertexNormal(const Mesh3D* mesh, int32_t face, int32_t point, Smoot
         const int32_t* run = tables.pointFaces.get() + tables.pointStarts[size_t(point)];
         result = busy.results[size_t(std::lower_bound(run, run + count, face) - run)];
     } else {
+        // For flat discs and fans of a few dozen faces: the faces of one direction share one sum.
         if (!(busy.hasLast && busy.lastOwn.x == own.x && busy.lastOwn.y == own.y &&
               busy.lastOwn.z == own.z)) {
             Normal sum{0.0, 0.0, 0.0};
