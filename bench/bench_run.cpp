@@ -1,9 +1,11 @@
 // Runs the benchmark: for each input, the floor program, kxhost and the module's part alone, a few
 // times each, one after the other, and prints the best and median wall time, the peak resident memory
-// and the ratios to the floor, then the speed targets as measured in this run.
+// and the ratios to the floor, then the speed and memory targets as measured in this run.
 //
 // Usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER
 //                  [--runs N] [--timeout SECONDS] [input...]
+//
+// An input argument is a file name or a shell pattern such as 'fan-*'.
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <map>
 #include <poll.h>
 #include <string>
@@ -27,8 +30,14 @@ namespace {
 
 struct Case {
     std::string file;
-    long addressLimitMB;  // 0: none
+    long addressLimitMB;     // 0: none
+    double sphereTimes = 2;  // time target, as a multiple of the sphere-200k's time through kxhost
+    bool sizedPeak = false;  // peak memory target: 20 times the file size or 1.5 times the sphere-200k's
 };
+
+// The address-space limit of the inputs that can take gigabytes: such a run fails instead of exhausting
+// the machine.
+const long kLargeInputLimitMB = 3072;
 
 // One row per input of the speed table.
 const Case kCases[] = {
@@ -48,6 +57,20 @@ const Case kCases[] = {
     {"projected-grid-50k.vxo", 250},
     {"usemtl-20k.obj", 0},
     {"mtllib-2000.obj", 0},
+    // Busy points, projected surfaces over large layers and many textured surfaces.
+    {"fan-64-angles-40k.vxo", kLargeInputLimitMB, 4, true},
+    {"fan-64-angles-150k.vxo", kLargeInputLimitMB, 30, true},
+    {"fan-sphere-pairs-40k.vxo", kLargeInputLimitMB, 2, true},
+    {"fan-sphere-pairs-160k.vxo", kLargeInputLimitMB, 2, true},
+    {"fan-sphere-pairs-640k.vxo", kLargeInputLimitMB, 2, true},
+    {"shared-points-200.vxo", kLargeInputLimitMB, 2, true},
+    {"shared-points-2000.vxo", kLargeInputLimitMB, 4, true},
+    {"fan-at-threshold-100k.vxo", kLargeInputLimitMB, 2, true},
+    {"projected-300-grid-20k.vxo", kLargeInputLimitMB, 2, true},
+    {"projected-25k-tris-200k.vxo", kLargeInputLimitMB, 2, true},
+    {"projected-16k-one-tri.vxo", kLargeInputLimitMB, 2, true},
+    {"layers-20k-projected-5k.vxo", kLargeInputLimitMB, 2, true},
+    {"layers-40k-projected-10k.vxo", kLargeInputLimitMB, 2, true},
 };
 
 struct Run {
@@ -174,6 +197,20 @@ void check(const char* what, double value, double limit)
                 value <= limit ? "met" : "NOT MET");
 }
 
+// A target of a row whose run may have failed: a run stopped by the time limit gives a lower bound and a
+// failed one no value (under an address-space limit, most likely for want of memory).
+void checkRun(const char* what, const Summary& s, long addressLimitMB, double value, double limit)
+{
+    if (s.status == 0)
+        check(what, value, limit);
+    else if (s.status == -1)
+        std::printf("  %-58s >%6.2f (target <= %.0f) NOT MET: timeout\n", what, value, limit);
+    else
+        std::printf("  %-58s %7s (target <= %.0f) NOT MET: %s%s\n", what, "-", limit, statusText(s).c_str(),
+                    addressLimitMB ? (" under the " + std::to_string(addressLimitMB) + " MB limit").c_str()
+                                   : "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -215,7 +252,10 @@ int main(int argc, char** argv)
     std::map<std::string, Summary> floors;
     std::map<std::string, double> sizes;
     for (const Case& c : kCases) {
-        if (!only.empty() && std::find(only.begin(), only.end(), c.file) == only.end())
+        const auto named = [&](const std::string& pattern) {
+            return fnmatch(pattern.c_str(), c.file.c_str(), 0) == 0;
+        };
+        if (!only.empty() && std::none_of(only.begin(), only.end(), named))
             continue;
         const std::string path = inputs + "/" + c.file;
         struct stat info;
@@ -266,13 +306,19 @@ int main(int argc, char** argv)
                   3);
     }
     if (has("sphere-200k.vxo")) {
-        const double reference = host["sphere-200k.vxo"].best;
-        for (const auto& entry : host) {
-            const std::string& file = entry.first;
-            if (file.rfind("sphere-", 0) == 0 || file == "cone-1m.vxo")
+        const Summary& sphere = host["sphere-200k.vxo"];
+        for (const Case& c : kCases) {
+            if (c.file.rfind("sphere-", 0) == 0 || c.file == "cone-1m.vxo" || !module.count(c.file))
                 continue;
-            const Summary& s = entry.second.ran ? entry.second : module[file];
-            check((file + " / sphere-200k").c_str(), s.best / reference, 2);
+            const Summary& s = host[c.file].ran ? host[c.file] : module[c.file];
+            checkRun((c.file + " / sphere-200k").c_str(), s, c.addressLimitMB, s.best / sphere.best,
+                     c.sphereTimes);
+            if (c.sizedPeak) {
+                const double allowedMB =
+                    std::max(20 * sizes[c.file], 1.5 * double(sphere.peakKB) * 1024) / (1 << 20);
+                checkRun((c.file + ": peak MB").c_str(), s, c.addressLimitMB, double(s.peakKB) / 1024,
+                         allowedMB);
+            }
         }
     }
     return 0;

@@ -6,11 +6,13 @@
 #include "tests/support/VXOBlocks.h"
 #include "tests/support/VXOShapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,13 +23,22 @@ static void writeLayer(VXOWriter& w)
     w.chunk("LAYR").u2(0).u2(0).f4(0).f4(0).f4(0).s0("Layer").end();
 }
 
-static void writeSurface(VXOWriter& w, const std::string& name, float smoothingDegrees, int projection)
+// The smoothing angle as the file stores it, in radians.
+static float smoothingRadians(double degrees)
+{
+    return float(degrees * kPi / 180);
+}
+
+static void writeSurface(VXOWriter& w, const std::string& name, double smoothingDegrees, int projection,
+                         bool doubleSided = false)
 {
     w.chunk("SURF").s0(name).s0("");
     w.sub("COLR").f4(0.6f).f4(0.6f).f4(0.6f).vx(0).end();
     w.sub("DIFF").f4(1).vx(0).end();
     if (smoothingDegrees > 0)
-        w.sub("SMAN").f4(float(smoothingDegrees * kPi / 180)).end();
+        w.sub("SMAN").f4(smoothingRadians(smoothingDegrees)).end();
+    if (doubleSided)
+        w.sub("SIDE").u2(3).end();
     if (projection >= 0) {
         ImageBlockSpec block;
         block.projection = uint16_t(projection);
@@ -227,6 +238,264 @@ static std::string mtlLibrary(size_t bytes)
     return text;
 }
 
+struct Vector {
+    double x, y, z;
+};
+
+// The random inputs below draw from this generator with a fixed seed, through its raw 32-bit output
+// (whose sequence the language fixes), so every run writes the same files.
+class Random {
+public:
+    double unit() { return double(m_engine()) / 4294967296.0; }  // in [0, 1)
+    uint32_t below(uint32_t count) { return uint32_t((uint64_t(m_engine()) * count) >> 32); }
+
+    // A direction drawn evenly over the unit sphere.
+    Vector direction()
+    {
+        const double z = 2 * unit() - 1, angle = 2 * kPi * unit(), r = std::sqrt(1 - z * z);
+        return {r * std::cos(angle), r * std::sin(angle), z};
+    }
+
+private:
+    std::mt19937 m_engine{20261215};
+};
+
+static Vector cross(const Vector& a, const Vector& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+static Vector scaled(const Vector& a, double by)
+{
+    return {a.x * by, a.y * by, a.z * by};
+}
+
+static void writePoint(VXOWriter& w, const Vector& p)
+{
+    w.f4(float(p.x)).f4(float(p.y)).f4(float(p.z));
+}
+
+// A fan round point 0 at the origin: one triangle per normal, each with two points of its own, placed
+// at a random turn and size in the plane across that normal so that the triangle faces it.
+static void writeFan(VXOWriter& w, const std::vector<Vector>& normals, Random& random)
+{
+    w.chunk("PNTS").f4(0).f4(0).f4(0);
+    for (const Vector& n : normals) {
+        // u and v span the plane with u x v = n.
+        const double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+        const Vector axis = ax <= ay && ax <= az ? Vector{1, 0, 0}
+                            : ay <= az           ? Vector{0, 1, 0}
+                                                 : Vector{0, 0, 1};
+        Vector u = cross(n, axis);
+        u = scaled(u, 1 / std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z));
+        const Vector v = cross(n, u);
+        const double turn = 2 * kPi * random.unit(), opening = 0.5 + 2 * random.unit();
+        for (const double angle : {turn, turn + opening}) {
+            const double size = 0.5 + random.unit();
+            const Vector along = scaled(u, size * std::cos(angle)),
+                         across = scaled(v, size * std::sin(angle));
+            writePoint(w, {along.x + across.x, along.y + across.y, along.z + across.z});
+        }
+    }
+    w.end();
+    w.chunk("POLS").id4("FACE");
+    for (uint32_t i = 0; i < uint32_t(normals.size()); ++i)
+        w.u2(3).vx(0).vx(1 + 2 * i).vx(2 + 2 * i);
+    w.end();
+}
+
+// One point shared by `triangles` triangles facing random ways, which take 64 surfaces in turn: smoothing
+// angles spread from 1 to 89 degrees, every other surface double-sided.
+static std::string fanOf64Angles(uint32_t triangles)
+{
+    Random random;
+    std::vector<Vector> normals(triangles);
+    for (Vector& n : normals)
+        n = random.direction();
+    VXOWriter w;
+    w.form();
+    w.chunk("TAGS");
+    for (uint32_t i = 0; i < 64; ++i)
+        w.s0("S" + std::to_string(i));
+    w.end();
+    writeLayer(w);
+    writeFan(w, normals, random);
+    writeTagRange(w, triangles, 64);
+    for (uint32_t i = 0; i < 64; ++i)
+        writeSurface(w, "S" + std::to_string(i), 1 + 88.0 * i / 63, -1, i % 2 == 1);
+    w.end();
+    return w.data();
+}
+
+// One point shared by `triangles` triangles right at each other's smoothing threshold: every other one
+// faces straight up (its points lie at height 0, so its normal is exactly up), the others face
+// random ways round the cone whose height is the threshold (the cosine of the surface's angle in
+// single precision). Only the rounding of their points decides which of them join an upward corner.
+static std::string fanAtThreshold(uint32_t triangles)
+{
+    const double degrees = 40;
+    const double threshold = double(float(std::cos(double(smoothingRadians(degrees)))));
+    const double across = std::sqrt(1 - threshold * threshold);
+    Random random;
+    std::vector<Vector> normals(triangles);
+    for (uint32_t i = 0; i < triangles; ++i) {
+        const double around = 2 * kPi * random.unit();
+        normals[i] = i % 2 == 0 ? Vector{0, 1, 0}
+                                : Vector{across * std::cos(around), threshold, across * std::sin(around)};
+    }
+    VXOWriter w;
+    w.form();
+    w.chunk("TAGS").s0("Fan").end();  // faces without a PTAG entry take the first tag
+    writeLayer(w);
+    writeFan(w, normals, random);
+    writeSurface(w, "Fan", degrees, -1);
+    w.end();
+    return w.data();
+}
+
+// One point at the origin shared by `triangles` triangles whose other corners are distinct ordered pairs
+// of 1,000 random points on the unit sphere, on one double-sided surface smoothed at 57 degrees.
+static std::string fanOverSphere(uint32_t triangles)
+{
+    const uint32_t points = 1000;
+    Random random;
+    VXOWriter w;
+    w.form();
+    w.chunk("TAGS").s0("Fan").end();
+    writeLayer(w);
+    w.chunk("PNTS").f4(0).f4(0).f4(0);
+    for (uint32_t i = 0; i < points; ++i)
+        writePoint(w, random.direction());
+    w.end();
+    // The first `triangles` of a shuffle of every ordered pair (i, j), i != j, as i * (points - 1) + k.
+    std::vector<uint32_t> pairs(points * (points - 1));
+    for (uint32_t i = 0; i < uint32_t(pairs.size()); ++i)
+        pairs[i] = i;
+    w.chunk("POLS").id4("FACE");
+    for (uint32_t i = 0; i < triangles; ++i) {
+        std::swap(pairs[i], pairs[i + random.below(uint32_t(pairs.size()) - i)]);
+        const uint32_t first = pairs[i] / (points - 1), k = pairs[i] % (points - 1);
+        const uint32_t second = k < first ? k : k + 1;
+        w.u2(3).vx(0).vx(1 + first).vx(1 + second);
+    }
+    w.end();
+    writeSurface(w, "Fan", 57, -1, true);
+    w.end();
+    return w.data();
+}
+
+// `points` random points in the unit cube, and enough triangles of three distinct random ones among them
+// that each point is shared by about 1,100 triangles, on one surface smoothed at 60 degrees.
+static std::string sharedPoints(uint32_t points)
+{
+    const uint32_t triangles = points * 1100 / 3;
+    Random random;
+    VXOWriter w;
+    w.form();
+    w.chunk("TAGS").s0("Shared").end();
+    writeLayer(w);
+    w.chunk("PNTS");
+    for (uint32_t i = 0; i < points; ++i)
+        writePoint(w, {random.unit(), random.unit(), random.unit()});
+    w.end();
+    w.chunk("POLS").id4("FACE");
+    for (uint32_t i = 0; i < triangles; ++i) {
+        const uint32_t a = random.below(points);
+        uint32_t b = random.below(points - 1), c = random.below(points - 2);
+        // Skip the corners already taken.
+        b += b >= a ? 1 : 0;
+        c += c >= std::min(a, b) ? 1 : 0;
+        c += c >= std::max(a, b) ? 1 : 0;
+        w.u2(3).vx(a).vx(b).vx(c);
+    }
+    w.end();
+    writeSurface(w, "Shared", 60, -1);
+    w.end();
+    return w.data();
+}
+
+// A grid of columns x rows quads in the XZ plane, each cut into two triangles.
+static void writeTriangleGrid(VXOWriter& w, uint32_t columns, uint32_t rows)
+{
+    w.chunk("PNTS");
+    for (uint32_t r = 0; r <= rows; ++r) {
+        for (uint32_t c = 0; c <= columns; ++c)
+            w.f4(float(c) / float(columns)).f4(0).f4(float(r) / float(rows));
+    }
+    w.end();
+    w.chunk("POLS").id4("FACE");
+    for (uint32_t r = 0; r < rows; ++r) {
+        for (uint32_t c = 0; c < columns; ++c) {
+            const uint32_t at = r * (columns + 1) + c;
+            w.u2(3).vx(at).vx(at + columns + 1).vx(at + columns + 2);
+            w.u2(3).vx(at).vx(at + columns + 2).vx(at + 1);
+        }
+    }
+    w.end();
+}
+
+// `surfaces` surfaces of one name, each with a planar-projected texture, over a grid of `quads` quads
+// (or, with `quads` 0, one triangle) in one layer.
+static std::string projectedOverOneTag(uint32_t surfaces, uint32_t quads)
+{
+    VXOWriter w;
+    w.form();
+    w.chunk("TAGS").s0("Tex").end();  // faces without a PTAG entry take the first tag
+    w.chunk("CLIP").u4(1).sub("STIL").s0("texture.tga").end().end();
+    writeLayer(w);
+    if (quads > 0) {
+        writeGrid(w, 200, quads / 200);
+    } else {
+        w.chunk("PNTS").f4(0).f4(0).f4(0).f4(1).f4(0).f4(0).f4(0).f4(0).f4(1).end();
+        w.chunk("POLS").id4("FACE").u2(3).vx(0).vx(1).vx(2).end();
+    }
+    for (uint32_t i = 0; i < surfaces; ++i)
+        writeSurface(w, "Tex", 0, 0);
+    w.end();
+    return w.data();
+}
+
+// `surfaces` planar-projected surfaces taken in turn by `triangles` triangles of one layer.
+static std::string projectedTriangles(uint32_t surfaces, uint32_t triangles)
+{
+    VXOWriter w;
+    w.form();
+    w.chunk("TAGS");
+    for (uint32_t i = 0; i < surfaces; ++i)
+        w.s0("P" + std::to_string(i));
+    w.end();
+    w.chunk("CLIP").u4(1).sub("STIL").s0("texture.tga").end().end();
+    writeLayer(w);
+    writeTriangleGrid(w, 250, triangles / 500);
+    writeTagRange(w, triangles, surfaces);
+    for (uint32_t i = 0; i < surfaces; ++i)
+        writeSurface(w, "P" + std::to_string(i), 0, 0);
+    w.end();
+    return w.data();
+}
+
+// `layers` layers of one triangle each, whose triangles take `surfaces` planar-projected surfaces in turn.
+static std::string projectedLayers(uint32_t surfaces, uint32_t layers)
+{
+    VXOWriter w;
+    w.form();
+    w.chunk("TAGS");
+    for (uint32_t i = 0; i < surfaces; ++i)
+        w.s0("P" + std::to_string(i));
+    w.end();
+    w.chunk("CLIP").u4(1).sub("STIL").s0("texture.tga").end().end();
+    for (uint32_t i = 0; i < layers; ++i) {
+        writeLayer(w);
+        w.chunk("PNTS").f4(float(i)).f4(0).f4(0).f4(float(i) + 1).f4(0).f4(0).f4(float(i)).f4(0).f4(1).end();
+        w.chunk("POLS").id4("FACE").u2(3).vx(0).vx(1).vx(2).end();
+        w.chunk("PTAG").id4("SURF").vx(0).vx(i % surfaces).end();
+    }
+    for (uint32_t i = 0; i < surfaces; ++i)
+        writeSurface(w, "P" + std::to_string(i), 0, 0);
+    w.end();
+    return w.data();
+}
+
 struct Input {
     const char* name;
     std::function<std::string()> make;
@@ -254,6 +523,19 @@ int main(int argc, char** argv)
         {"uv-entries-80k.vxo", [] { return uvEntriesAtOnePoint(80000); }},
         {"empty-faces-1m.vxo", [] { return emptyFaces(1000000); }},
         {"projected-grid-50k.vxo", [] { return projectedGrid(50000, 20); }},
+        {"fan-64-angles-40k.vxo", [] { return fanOf64Angles(40000); }},
+        {"fan-64-angles-150k.vxo", [] { return fanOf64Angles(150000); }},
+        {"fan-sphere-pairs-40k.vxo", [] { return fanOverSphere(40000); }},
+        {"fan-sphere-pairs-160k.vxo", [] { return fanOverSphere(160000); }},
+        {"fan-sphere-pairs-640k.vxo", [] { return fanOverSphere(640000); }},
+        {"shared-points-200.vxo", [] { return sharedPoints(200); }},
+        {"shared-points-2000.vxo", [] { return sharedPoints(2000); }},
+        {"fan-at-threshold-100k.vxo", [] { return fanAtThreshold(100000); }},
+        {"projected-300-grid-20k.vxo", [] { return projectedOverOneTag(300, 20000); }},
+        {"projected-25k-tris-200k.vxo", [] { return projectedTriangles(25000, 200000); }},
+        {"projected-16k-one-tri.vxo", [] { return projectedOverOneTag(16000, 0); }},
+        {"layers-20k-projected-5k.vxo", [] { return projectedLayers(5000, 20000); }},
+        {"layers-40k-projected-10k.vxo", [] { return projectedLayers(10000, 40000); }},
         {"usemtl-20k.obj", [] { return objManyMaterials(20000); }},
         {"mtllib-2000.obj", [] { return objManyLibraries(2000); }},
         {"bench.mtl", [] { return mtlLibrary(1 << 20); }},
