@@ -127,7 +127,7 @@ public:
 
 private:
     static constexpr uint32_t kNone = UINT32_MAX;
-    static constexpr uint32_t kNeighbourLeafSize = 16, kOwnLeafSize = 16;
+    static constexpr uint32_t kNeighbourLeafSize = 32, kOwnLeafSize = 32;
     // Far beyond the rounding of a dot product of unit vectors, far below any threshold that matters.
     static constexpr double kMargin = 1e-9;
 
