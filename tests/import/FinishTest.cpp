@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,8 @@ TEST(Finish, SmoothingAcrossAnEdge)
         {"double-sided neighbour facing away", away, smoothed("S", 60), smoothed("D", 60, 3),
          normalised(add(nA, nBAway, -1)), sBAway, sBAway},
         {"one-sided neighbour facing away", away, smoothed("S", 60), smoothed("E", 60), nA, sBAway, sBAway},
+        // A face whose surface has the angle 0 is flat, even beside a smoothed one that would join it.
+        {"0 degrees beside a smoothed surface", towards, smoothed("Z", 0), smoothed("T", 60), nA, sB, sB},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -342,7 +345,7 @@ TEST(Finish, FacesRoundABusyPointSmoothWithTheirOwnHalf)
 }
 
 // Fans round one point shared by every face, with the apex normals worked out here by the walk over
-// the point's faces in order. Up to 1,024 corners at a point the import walks them too and must give
+// the point's faces in order. Up to 128 corners at a point the import walks them too and must give
 // the very same bits; beyond, it sums the same neighbours in another order, within 1e-12.
 TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
 {
@@ -356,7 +359,8 @@ TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
         bool exact;
     };
     const Case cases[] = {
-        {"1,024 corners are walked", 1024, 1.0f, false, {60, 60}, 1, true},
+        {"128 corners are walked", 128, 1.0f, false, {60, 60}, 1, true},
+        {"129 corners", 129, 1.0f, false, {60, 60}, 1, false},
         {"1,025 corners", 1025, 1.0f, false, {60, 60}, 1, false},
         {"flat cone at 89 degrees", 4000, 0.3f, false, {89, 89}, 1, false},
         {"double-sided zigzag", 3000, 0.5f, true, {70, 70}, 3, false},
@@ -435,6 +439,218 @@ TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
                 ASSERT_NEAR(actual.y, expected.y, 1e-12) << "face " << face;
                 ASSERT_NEAR(actual.z, expected.z, 1e-12) << "face " << face;
             }
+        }
+    }
+}
+
+// A mesh stated face by face with each face's surface, for comparing every corner's normal with a
+// walk of the rule over the faces round its point, written out here.
+struct SmoothingMesh {
+    std::vector<Point> points;
+    std::vector<std::vector<uint32_t>> polygons;
+    std::vector<uint32_t> surfaceOf;  // by polygon, into surfaces
+    std::vector<SurfaceSpec> surfaces;
+
+    void add(std::vector<uint32_t> polygon, uint32_t surface)
+    {
+        polygons.push_back(std::move(polygon));
+        surfaceOf.push_back(surface);
+    }
+};
+
+ScenePtr importMesh(const SmoothingMesh& m, const QTemporaryDir& dir)
+{
+    Fixture f;
+    std::vector<std::string> names;
+    for (const SurfaceSpec& s : m.surfaces)
+        names.push_back(s.name);
+    f.tags(names);
+    f.layer().points(m.points);
+    std::vector<std::pair<uint32_t, uint32_t>> surfaceTags;
+    for (uint32_t i = 0; i < m.polygons.size(); ++i)
+        surfaceTags.push_back({i, m.surfaceOf[i]});
+    f.polygons(m.polygons).surfaceTags(surfaceTags);
+    for (const SurfaceSpec& s : m.surfaces)
+        f.surface(s);
+    return importFixture(f, dir);
+}
+
+// Every corner's normal as the rule gives it, walking the faces round its point in order, each once
+// per corner there: expected[f][p] for face f at point p.
+std::vector<std::map<uint32_t, N>> walkedNormals(const SmoothingMesh& m)
+{
+    const size_t faces = m.polygons.size();
+    std::vector<N> normals(faces, N{0, 0, 0});
+    std::vector<float> thresholds(faces, 0.0f);
+    std::vector<bool> doubleSided(faces, false);
+    std::map<uint32_t, std::vector<size_t>> around;
+    for (size_t f = 0; f < faces; ++f) {
+        const std::vector<uint32_t>& polygon = m.polygons[f];
+        for (uint32_t p : polygon)
+            around[p].push_back(f);
+        const Point &p0 = m.points[polygon[0]], &p1 = m.points[polygon[1]], &pl = m.points[polygon.back()];
+        const N a{double(p1.x) - p0.x, double(p1.y) - p0.y, double(p1.z) - p0.z};
+        const N b{double(pl.x) - p0.x, double(pl.y) - p0.y, double(pl.z) - p0.z};
+        normals[f] = faceNormal({a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x});
+        const SurfaceSpec& s = m.surfaces[m.surfaceOf[f]];
+        thresholds[f] =
+            s.hasSmoothing && s.smoothing > 0 ? float(std::cos(double(s.smoothing))) : s.smoothing;
+        doubleSided[f] = s.sidedness == 3;
+    }
+    std::vector<std::map<uint32_t, N>> expected(faces);
+    for (size_t f = 0; f < faces; ++f) {
+        for (uint32_t p : m.polygons[f]) {
+            const N own = normals[f];
+            N result = own;
+            if (thresholds[f] > 0) {
+                N sum{0, 0, 0};
+                for (size_t g : around[p]) {
+                    const N& n = normals[g];
+                    if (!(thresholds[g] > 0))
+                        continue;
+                    const double d = n.x * own.x + n.y * own.y + n.z * own.z;
+                    if (d > thresholds[g])
+                        sum = add(sum, n);
+                    else if (doubleSided[g] && d < -thresholds[g])
+                        sum = add(sum, n, -1.0);
+                }
+                const double length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+                if (length != 0.0)
+                    result = {sum.x / length, sum.y / length, sum.z / length};
+            }
+            expected[f][p] = result;
+        }
+    }
+    return expected;
+}
+
+// A fan round point 0 at `height` above a rim of unit radius, from angle 0 to `turn` radians:
+// triangle i from rim point i to i + 1 (to the first again for a full turn), flipped where asked.
+SmoothingMesh fan(int triangles, float height, double turn, const std::function<bool(int)>& flipped,
+                  const std::function<uint32_t(int)>& surface)
+{
+    SmoothingMesh m;
+    m.points.push_back({0, 0, height});
+    const bool full = turn > 6.28;
+    const int rim = full ? triangles : triangles + 1;
+    for (int i = 0; i < rim; ++i)
+        m.points.push_back({float(std::cos(turn * i / triangles)), float(std::sin(turn * i / triangles)), 0});
+    for (int i = 0; i < triangles; ++i) {
+        const uint32_t a = uint32_t(1 + i), b = uint32_t(1 + (i + 1) % rim);
+        m.add(flipped(i) ? std::vector<uint32_t>{0, b, a} : std::vector<uint32_t>{0, a, b}, surface(i));
+    }
+    return m;
+}
+
+// A flat triangle A and `copies` copies of a triangle B on the same edge whose normal lies exactly at
+// the smoothing threshold from A's (or, double-sided, exactly at it facing away).
+SmoothingMesh atTheThreshold(int copies, bool away)
+{
+    const N direction{0, 3, away ? -4.0 : 4.0};
+    const N b = faceNormal(direction);
+    SurfaceSpec s = smoothed("S", 0, away ? 3 : 1);
+    s.smoothing = angleWithCosine(float(std::fabs(b.z)));
+    SmoothingMesh m;
+    m.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5f, float(-direction.z), float(direction.y)}};
+    m.surfaces = {s};
+    m.add({0, 1, 2}, 0);
+    for (int i = 0; i < copies; ++i)
+        m.add({1, 0, 3}, 0);
+    return m;
+}
+
+// Points shared by many corners, walked below 128 corners and worked out all at once beyond: every
+// corner gives what the walk over its point's faces gives, within 1e-12, whichever way its neighbours
+// face, whichever their sidedness, and right at their thresholds.
+TEST(Finish, BusyPointsSmoothAsTheWalk)
+{
+    const double pi = 3.14159265358979323846;
+    const auto never = [](int) { return false; };
+    const auto first = [](int) { return uint32_t(0); };
+    const SurfaceSpec doubleSided70 = smoothed("D", 70, 3), oneSided70 = smoothed("O", 70);
+    struct Case {
+        const char* name;
+        SmoothingMesh mesh;
+    };
+    std::vector<Case> cases;
+    {
+        // Beyond the tree's leaves: the one-sided faces that face away join nothing, the double-sided
+        // ones join reversed.
+        SmoothingMesh m = fan(
+            1200, 1.0f, pi, [](int i) { return i % 3 == 0; }, [](int i) { return uint32_t(i % 2); });
+        m.surfaces = {doubleSided70, oneSided70};
+        cases.push_back({"half fan, every third face flipped, double- and one-sided", m});
+    }
+    {
+        // Faces across the apex face away by far more than the angle.
+        SmoothingMesh m = fan(300, 3.0f, 2 * pi, never, first);
+        m.surfaces = {doubleSided70};
+        cases.push_back({"tall double-sided fan", m});
+        // The same with its first face 1,100 times: all alike, joining or joining reversed as one.
+        for (int i = 0; i < 1100; ++i)
+            m.add(m.polygons[0], 0);
+        cases.push_back({"tall double-sided fan with one face 1,100 times", m});
+    }
+    {
+        // A point of 40 corners, the faces up and down in turn: each takes the sum of its own side.
+        SmoothingMesh m = fan(
+            40, 0.0f, 2 * pi, [](int i) { return i % 2 == 1; }, first);
+        m.surfaces = {smoothed("S", 60)};
+        cases.push_back({"flat disc wound alternately", m});
+    }
+    cases.push_back({"one-sided neighbour at the threshold 1,100 times", atTheThreshold(1100, false)});
+    cases.push_back({"double-sided neighbour at the threshold 1,100 times", atTheThreshold(1100, true)});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ScenePtr scene = importMesh(c.mesh, dir);
+        ASSERT_TRUE(scene);
+        const Mesh3D* mesh = meshAt(scene.get(), 0);
+        ASSERT_EQ(mesh->faceCount, int(c.mesh.polygons.size()));
+        const std::vector<std::map<uint32_t, N>> expected = walkedNormals(c.mesh);
+        for (int f = 0; f < mesh->faceCount; ++f) {
+            for (int j = 0; j < mesh->faces[f].cornerCount; ++j) {
+                const N e = expected[size_t(f)].at(uint32_t(mesh->faces[f].vertexIndices[j]));
+                const N actual = cornerNormal(mesh, f, j);
+                ASSERT_NEAR(actual.x, e.x, 1e-12) << "face " << f << " corner " << j;
+                ASSERT_NEAR(actual.y, e.y, 1e-12) << "face " << f << " corner " << j;
+                ASSERT_NEAR(actual.z, e.z, 1e-12) << "face " << f << " corner " << j;
+            }
+        }
+    }
+}
+
+// The flat disc: the faces facing up share one normal, those facing down the other.
+TEST(Finish, BusyPointKeepsEachSideOfAFlatDiscApart)
+{
+    const double pi = 3.14159265358979323846;
+    SmoothingMesh m = fan(
+        40, 0.0f, 2 * pi, [](int i) { return i % 2 == 1; }, [](int) { return uint32_t(0); });
+    m.surfaces = {smoothed("S", 60)};
+    QTemporaryDir dir;
+    ScenePtr scene = importMesh(m, dir);
+    ASSERT_TRUE(scene);
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
+    for (int f = 0; f < 40; ++f)
+        expectNormal(cornerNormal(mesh, f, cornerOf(mesh, f, 0)), {0, 0, f % 2 ? -1.0 : 1.0},
+                     std::to_string(f));
+}
+
+// A neighbour right at the threshold stays out, however often it stands round the point: A keeps its
+// own normal and the copies of B theirs.
+TEST(Finish, ManyNeighboursExactlyAtTheThresholdStayOut)
+{
+    for (bool away : {false, true}) {
+        SCOPED_TRACE(away ? "away" : "towards");
+        QTemporaryDir dir;
+        ScenePtr scene = importMesh(atTheThreshold(1100, away), dir);
+        ASSERT_TRUE(scene);
+        const Mesh3D* mesh = meshAt(scene.get(), 0);
+        const N nB = faceNormal({0, 3, away ? -4.0 : 4.0});
+        for (int p : {0, 1}) {
+            expectNormal(cornerNormal(mesh, 0, cornerOf(mesh, 0, p)), {0, 0, 1}, "A");
+            expectNormal(cornerNormal(mesh, 700, cornerOf(mesh, 700, p)), normalised(nB), "B");
         }
     }
 }
