@@ -191,8 +191,8 @@ static std::string emptyFaces(uint32_t faces)
     return w.data();
 }
 
-// A grid of `quads` quads whose faces take `surfaces` planar-projected surfaces in turn.
-static std::string projectedGrid(uint32_t quads, uint32_t surfaces)
+// A layer of `faces` faces (from writeFaces) that take `surfaces` planar-projected surfaces in turn.
+static std::string projectedLayer(uint32_t surfaces, uint32_t faces, void (*writeFaces)(VXOWriter&, uint32_t))
 {
     VXOWriter w;
     w.form();
@@ -202,8 +202,8 @@ static std::string projectedGrid(uint32_t quads, uint32_t surfaces)
     w.end();
     w.chunk("CLIP").u4(1).sub("STIL").s0("texture.tga").end().end();
     writeLayer(w);
-    writeGrid(w, 250, quads / 250);
-    writeTagRange(w, quads, surfaces);
+    writeFaces(w, faces);
+    writeTagRange(w, faces, surfaces);
     for (uint32_t i = 0; i < surfaces; ++i)
         writeSurface(w, "P" + std::to_string(i), 0, 0);
     w.end();
@@ -455,25 +455,6 @@ static std::string projectedOverOneTag(uint32_t surfaces, uint32_t quads)
     return w.data();
 }
 
-// `surfaces` planar-projected surfaces taken in turn by `triangles` triangles of one layer.
-static std::string projectedTriangles(uint32_t surfaces, uint32_t triangles)
-{
-    VXOWriter w;
-    w.form();
-    w.chunk("TAGS");
-    for (uint32_t i = 0; i < surfaces; ++i)
-        w.s0("P" + std::to_string(i));
-    w.end();
-    w.chunk("CLIP").u4(1).sub("STIL").s0("texture.tga").end().end();
-    writeLayer(w);
-    writeTriangleGrid(w, 250, triangles / 500);
-    writeTagRange(w, triangles, surfaces);
-    for (uint32_t i = 0; i < surfaces; ++i)
-        writeSurface(w, "P" + std::to_string(i), 0, 0);
-    w.end();
-    return w.data();
-}
-
 // `layers` layers of one triangle each, whose triangles take `surfaces` planar-projected surfaces in turn.
 static std::string projectedLayers(uint32_t surfaces, uint32_t layers)
 {
@@ -522,7 +503,11 @@ int main(int argc, char** argv)
         {"layers-40k.vxo", [] { return manyLayers(40000); }},
         {"uv-entries-80k.vxo", [] { return uvEntriesAtOnePoint(80000); }},
         {"empty-faces-1m.vxo", [] { return emptyFaces(1000000); }},
-        {"projected-grid-50k.vxo", [] { return projectedGrid(50000, 20); }},
+        {"projected-grid-50k.vxo",
+         [] {
+             return projectedLayer(20, 50000,
+                                   [](VXOWriter& w, uint32_t quads) { writeGrid(w, 250, quads / 250); });
+         }},
         {"fan-64-angles-40k.vxo", [] { return fanOf64Angles(40000); }},
         {"fan-64-angles-150k.vxo", [] { return fanOf64Angles(150000); }},
         {"fan-sphere-pairs-40k.vxo", [] { return fanOverSphere(40000); }},
@@ -532,7 +517,12 @@ int main(int argc, char** argv)
         {"shared-points-2000.vxo", [] { return sharedPoints(2000); }},
         {"fan-at-threshold-100k.vxo", [] { return fanAtThreshold(100000); }},
         {"projected-300-grid-20k.vxo", [] { return projectedOverOneTag(300, 20000); }},
-        {"projected-25k-tris-200k.vxo", [] { return projectedTriangles(25000, 200000); }},
+        {"projected-25k-tris-200k.vxo",
+         [] {
+             return projectedLayer(25000, 200000, [](VXOWriter& w, uint32_t triangles) {
+                 writeTriangleGrid(w, 250, triangles / 500);
+             });
+         }},
         {"projected-16k-one-tri.vxo", [] { return projectedOverOneTag(16000, 0); }},
         {"layers-20k-projected-5k.vxo", [] { return projectedLayers(5000, 20000); }},
         {"layers-40k-projected-10k.vxo", [] { return projectedLayers(10000, 40000); }},
