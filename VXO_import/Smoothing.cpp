@@ -322,16 +322,19 @@ private:
         if (rows > open)
             x[open] = y[open] = z[open] = 0.0;
         // Neighbour by neighbour, each with all the open corners at once and without branches: near the
-        // bounds about half the neighbours join.
+        // bounds about half the neighbours join. Which join is worked out apart from the additions, so
+        // that each of the two loops keeps its values in registers.
         double sumX[kOwnLeafSize] = {}, sumY[kOwnLeafSize] = {}, sumZ[kOwnLeafSize] = {};
         for (uint32_t j = neighbours.begin; j < neighbours.end; ++j) {
             const double nx = m_neighbourCoordinates[0][j], ny = m_neighbourCoordinates[1][j];
             const double nz = m_neighbourCoordinates[2][j], t = m_neighbourCoordinates[3][j];
+            double w[kOwnLeafSize];
+            for (uint32_t i = 0; i < rows; ++i)
+                w[i] = joining<doubleSided>(nx, ny, nz, t, x[i], y[i], z[i]);
             for (uint32_t i = 0; i < rows; ++i) {
-                const double w = joining<doubleSided>(nx, ny, nz, t, x[i], y[i], z[i]);
-                sumX[i] += w * nx;
-                sumY[i] += w * ny;
-                sumZ[i] += w * nz;
+                sumX[i] += w[i] * nx;
+                sumY[i] += w[i] * ny;
+                sumZ[i] += w[i] * nz;
             }
         }
         for (uint32_t i = 0; i < open; ++i) {
