@@ -99,21 +99,27 @@ static std::string cone(uint32_t triangles)
     return w.data();
 }
 
-// A small grid whose faces carry one tag, then `surfaces` surfaces of that one name, each with a
-// planar-projected texture.
-static std::string projectedSurfaces(uint32_t surfaces)
+// One layer of faces (from writeFaces) that carry one tag, then `surfaces` surfaces of that one name,
+// each with a planar-projected texture.
+static std::string projectedOneName(uint32_t surfaces, void (*writeFaces)(VXOWriter&))
 {
     VXOWriter w;
     w.form();
-    w.chunk("TAGS").s0("Tex").end();
+    w.chunk("TAGS").s0("Tex").end();  // faces without a PTAG entry take the first tag
     w.chunk("CLIP").u4(1).sub("STIL").s0("texture.tga").end().end();
     writeLayer(w);
-    writeGrid(w, 2, 2);
-    writeTagRange(w, 4, 1);
+    writeFaces(w);
     for (uint32_t i = 0; i < surfaces; ++i)
         writeSurface(w, "Tex", 0, 0);
     w.end();
     return w.data();
+}
+
+// A small grid whose faces carry the tag.
+static void smallTaggedGrid(VXOWriter& w)
+{
+    writeGrid(w, 2, 2);
+    writeTagRange(w, 4, 1);
 }
 
 // `surfaces` surfaces with distinct names, and a grid of `faces` quads whose faces take them in turn.
@@ -434,27 +440,6 @@ static void writeTriangleGrid(VXOWriter& w, uint32_t columns, uint32_t rows)
     w.end();
 }
 
-// `surfaces` surfaces of one name, each with a planar-projected texture, over a grid of `quads` quads
-// (or, with `quads` 0, one triangle) in one layer.
-static std::string projectedOverOneTag(uint32_t surfaces, uint32_t quads)
-{
-    VXOWriter w;
-    w.form();
-    w.chunk("TAGS").s0("Tex").end();  // faces without a PTAG entry take the first tag
-    w.chunk("CLIP").u4(1).sub("STIL").s0("texture.tga").end().end();
-    writeLayer(w);
-    if (quads > 0) {
-        writeGrid(w, 200, quads / 200);
-    } else {
-        w.chunk("PNTS").f4(0).f4(0).f4(0).f4(1).f4(0).f4(0).f4(0).f4(0).f4(1).end();
-        w.chunk("POLS").id4("FACE").u2(3).vx(0).vx(1).vx(2).end();
-    }
-    for (uint32_t i = 0; i < surfaces; ++i)
-        writeSurface(w, "Tex", 0, 0);
-    w.end();
-    return w.data();
-}
-
 // `layers` layers of one triangle each, whose triangles take `surfaces` planar-projected surfaces in turn.
 static std::string projectedLayers(uint32_t surfaces, uint32_t layers)
 {
@@ -496,8 +481,8 @@ int main(int argc, char** argv)
         {"cone-40k.vxo", [] { return cone(40000); }},
         {"cone-200k.vxo", [] { return cone(200000); }},
         {"cone-1m.vxo", [] { return cone(1000000); }},
-        {"projected-4000.vxo", [] { return projectedSurfaces(4000); }},
-        {"projected-8000.vxo", [] { return projectedSurfaces(8000); }},
+        {"projected-4000.vxo", [] { return projectedOneName(4000, smallTaggedGrid); }},
+        {"projected-8000.vxo", [] { return projectedOneName(8000, smallTaggedGrid); }},
         {"surfaces-20k-faces-200k.vxo", [] { return manySurfaces(20000, 200000); }},
         {"surfaces-20k.vxo", [] { return manySurfaces(20000, 100); }},
         {"layers-40k.vxo", [] { return manyLayers(40000); }},
@@ -516,14 +501,21 @@ int main(int argc, char** argv)
         {"shared-points-200.vxo", [] { return sharedPoints(200); }},
         {"shared-points-2000.vxo", [] { return sharedPoints(2000); }},
         {"fan-at-threshold-100k.vxo", [] { return fanAtThreshold(100000); }},
-        {"projected-300-grid-20k.vxo", [] { return projectedOverOneTag(300, 20000); }},
+        {"projected-300-grid-20k.vxo",
+         [] { return projectedOneName(300, [](VXOWriter& w) { writeGrid(w, 200, 100); }); }},
         {"projected-25k-tris-200k.vxo",
          [] {
              return projectedLayer(25000, 200000, [](VXOWriter& w, uint32_t triangles) {
                  writeTriangleGrid(w, 250, triangles / 500);
              });
          }},
-        {"projected-16k-one-tri.vxo", [] { return projectedOverOneTag(16000, 0); }},
+        {"projected-16k-one-tri.vxo",
+         [] {
+             return projectedOneName(16000, [](VXOWriter& w) {
+                 w.chunk("PNTS").f4(0).f4(0).f4(0).f4(1).f4(0).f4(0).f4(0).f4(0).f4(1).end();
+                 w.chunk("POLS").id4("FACE").u2(3).vx(0).vx(1).vx(2).end();
+             });
+         }},
         {"layers-20k-projected-5k.vxo", [] { return projectedLayers(5000, 20000); }},
         {"layers-40k-projected-10k.vxo", [] { return projectedLayers(10000, 40000); }},
         {"usemtl-20k.obj", [] { return objManyMaterials(20000); }},
