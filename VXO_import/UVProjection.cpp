@@ -96,11 +96,6 @@ double polarAngle(double a, double b)
     return angle;
 }
 
-void appendNameSuffix(std::string& name)
-{
-    name += 'x';
-}
-
 UVMapName makeUniqueVMapName(const KXVXOReader& reader, const UVMapName& name)
 {
     // Kept maps are never dropped, so a name once taken stays taken: the search for a base name goes on

@@ -41,8 +41,6 @@ Matrix3 buildTextureMatrix(const Vector3& rotation, const Vector3& size, Matrix3
 // Angle of the vector (a, b), from -pi to pi, with the module's ten-decimal pi.
 double polarAngle(double a, double b);
 
-// Appends the "x" that makes a generated map name differ from one already taken.
-void appendNameSuffix(std::string& name);
 // name itself when no kept map carries it, else name with as many "x" appended as needed.
 UVMapName makeUniqueVMapName(const KXVXOReader& reader, const UVMapName& name);
 

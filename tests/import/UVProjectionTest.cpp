@@ -443,9 +443,6 @@ TEST_F(Projection, MapNamesAreMadeUnique)
     EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionCylindrical), "VX_planarx");
     EXPECT_EQ(projectUVs(surface, *reader, block(2), ProjectionCubic), "VX_planarxx");
     EXPECT_EQ(makeUniqueVMapName(*reader, "other"), "other");
-    std::string name = "a";
-    appendNameSuffix(name);
-    EXPECT_EQ(name, "ax");
 }
 
 TEST_F(Projection, AMapFromTheFileTakesTheBaseName)
