@@ -179,6 +179,68 @@ static int32_t distinctCornerRanks(const Face3D& face, std::vector<int32_t>& ran
     return distinct;
 }
 
+// A map a projection made gives coordinates only to the faces that look it up: those it covers whose
+// material's colour texture uses its name. Each face looks up one name, so one pass over the faces
+// sorts them out for all the mesh's projections (for 300 projected surfaces of one name over a large
+// grid): the faces of slot s are faces[starts[s]] up to faces[starts[s + 1]], in ascending order.
+namespace {
+
+struct ProjectedFaces {
+    std::vector<size_t> entrySlot;  // by entry; unused for the maps of the file
+    std::vector<size_t> starts;
+    std::vector<int32_t> faces;
+
+    // The faces of entry i's slot below cornerFaces, the faces the projection covered.
+    std::pair<const int32_t*, const int32_t*> of(size_t i, int32_t cornerFaces) const
+    {
+        const int32_t* first = faces.data() + starts[entrySlot[i]];
+        const int32_t* last = faces.data() + starts[entrySlot[i] + 1];
+        return {first, std::lower_bound(first, last, cornerFaces)};
+    }
+};
+
+}  // namespace
+
+// nameOfTag(tag) is the UV name index a face of that tag looks up, -1 when none.
+template <class NameOfTag>
+static ProjectedFaces projectedFacesOf(const Mesh3D* mesh, const std::vector<UVMapEntry*>& entries,
+                                       NameOfTag nameOfTag)
+{
+    ProjectedFaces projected;
+    std::unordered_map<int32_t, size_t> slotOfName;
+    projected.entrySlot.assign(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i]->projection >= 0)
+            projected.entrySlot[i] =
+                slotOfName.emplace(entries[i]->nameIndex, slotOfName.size()).first->second;
+    }
+    if (slotOfName.empty())
+        return projected;
+    const size_t faceCount = size_t(mesh->faceCount);
+    std::vector<int32_t> faceSlots;
+    reserveLarge(faceSlots, faceCount);
+    std::vector<size_t>& starts = projected.starts;
+    starts.assign(slotOfName.size() + 2, 0);
+    for (size_t f = 0; f < faceCount; ++f) {
+        const auto found = slotOfName.find(nameOfTag(mesh->faces[f].materialIndex));
+        int32_t slot = -1;
+        if (found != slotOfName.end()) {
+            slot = int32_t(found->second);
+            ++starts[found->second + 2];
+        }
+        faceSlots.push_back(slot);
+    }
+    for (size_t s = 1; s < starts.size(); ++s)
+        starts[s] += starts[s - 1];
+    reserveLarge(projected.faces, starts.back());
+    projected.faces.resize(starts.back());
+    for (size_t f = 0; f < faceCount; ++f) {
+        if (faceSlots[f] >= 0)
+            projected.faces[starts[size_t(faceSlots[f]) + 1]++] = int32_t(f);
+    }
+    return projected;
+}
+
 int32_t KXVXOReader::textureNameIndex(int32_t material, FinishLookups& lookups)
 {
     const Material3D* record = m_materials.at(material);
@@ -200,54 +262,17 @@ bool KXVXOReader::addLayerUVs(Mesh3D* mesh, PointUVTable& pointUVs, const std::v
     }
     const std::vector<bool> cornerMap = cornerMapsAmong(entries);
 
-    // A map a projection made gives coordinates only to the faces that look it up: those it covers
-    // whose material's colour texture uses its name. Each face looks up one name, so one pass over the
-    // faces sorts them out for all the mesh's projections (for 300 projected surfaces of one name over
-    // a large grid). The faces of slot s are slotFaces[slotStarts[s]] up to slotFaces[slotStarts[s + 1]].
-    std::unordered_map<int32_t, size_t> slotOfName;
-    std::vector<size_t> entrySlot(entries.size(), 0);
-    bool cubic = false;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i]->projection < 0)
-            continue;
-        entrySlot[i] = slotOfName.emplace(entries[i]->nameIndex, slotOfName.size()).first->second;
-        cubic = cubic || projections[size_t(entries[i]->projection)].kind == ProjectionCubic;
-    }
-    std::vector<size_t> slotStarts;
-    std::vector<int32_t> slotFaces;
-    if (!slotOfName.empty()) {
-        const size_t faceCount = size_t(mesh->faceCount);
-        std::vector<int32_t> faceSlots;
-        reserveLarge(faceSlots, faceCount);
-        slotStarts.assign(slotOfName.size() + 2, 0);
-        for (size_t f = 0; f < faceCount; ++f) {
-            const int32_t tag = mesh->faces[f].materialIndex;
-            int32_t slot = -1;
-            if (tag >= 0 && size_t(tag) < lookups.tagMaterials.size()) {
-                const auto found =
-                    slotOfName.find(textureNameIndex(lookups.tagMaterials[size_t(tag)], lookups));
-                if (found != slotOfName.end()) {
-                    slot = int32_t(found->second);
-                    ++slotStarts[found->second + 2];
-                }
-            }
-            faceSlots.push_back(slot);
-        }
-        for (size_t s = 1; s < slotStarts.size(); ++s)
-            slotStarts[s] += slotStarts[s - 1];
-        reserveLarge(slotFaces, slotStarts.back());
-        slotFaces.resize(slotStarts.back());
-        for (size_t f = 0; f < faceCount; ++f) {
-            if (faceSlots[f] >= 0)
-                slotFaces[slotStarts[size_t(faceSlots[f]) + 1]++] = int32_t(f);
-        }
-    }
+    const ProjectedFaces covered = projectedFacesOf(mesh, entries, [&](int32_t tag) {
+        return tag >= 0 && size_t(tag) < lookups.tagMaterials.size()
+                   ? textureNameIndex(lookups.tagMaterials[size_t(tag)], lookups)
+                   : -1;
+    });
     // The faces an entry of a projection gives coordinates to: of its slot, those it covered.
-    const auto projectedFaces = [&](size_t i) {
-        const int32_t* first = slotFaces.data() + slotStarts[entrySlot[i]];
-        const int32_t* last = slotFaces.data() + slotStarts[entrySlot[i] + 1];
-        return std::make_pair(first, std::lower_bound(first, last, entries[i]->cornerFaces));
-    };
+    const auto projectedFaces = [&](size_t i) { return covered.of(i, entries[i]->cornerFaces); };
+    bool cubic = false;
+    for (const UVMapEntry* entry : entries)
+        cubic = cubic ||
+                (entry->projection >= 0 && projections[size_t(entry->projection)].kind == ProjectionCubic);
     const std::vector<int8_t> cubicAxes = cubic ? cubicFaceAxes(mesh) : std::vector<int8_t>();
     // Calls visit(f, ranks, values) for each face the entry gives coordinates to, with the face's
     // corner coordinates in file order and the ranks of distinctCornerRanks; stops at the first false.
