@@ -3,6 +3,7 @@
 #include "scene/Scene3D.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <unordered_map>
 
@@ -79,6 +80,9 @@ struct KdTree {
     }
 };
 
+// What a neighbour node gives every corner below a corner node, as far as their boxes tell.
+enum class NodeJoining { Joins, JoinsReversed, StaysOut, Open };
+
 // Works out at once the smoothed sums of all the corners round a point shared by very many: a walk of
 // all its neighbours for each corner would cost the square of their number.
 //
@@ -88,8 +92,11 @@ struct KdTree {
 // where the boxes allow: the neighbour node's sum is added to (or, all reversed, subtracted from) every
 // corner below the corner node when all of its neighbours join for all of them, skipped when none
 // does; otherwise the larger node is split, and pairs of leaves are settled corner by corner. Which
-// neighbours join is decided exactly as in the walk (a margin keeps the bounds on the safe side of
-// rounding); only the order of the additions differs.
+// neighbours join is decided exactly as in the walk; only the order of the additions differs.
+//
+// Every normal and threshold handed in must be finite: a NaN leaves a box NaN, so that a node of
+// distinct normals is never split (a corner leaf would outgrow its arrays), and it would reach every
+// sum through the node sums where the walk keeps it to its own corner.
 class BusyPointSums {
 public:
     // neighbours: thresholds signed as in FaceSmoothing, none 0. owns: the corners' own normals.
@@ -128,7 +135,10 @@ public:
 private:
     static constexpr uint32_t kNone = UINT32_MAX;
     static constexpr uint32_t kNeighbourLeafSize = 32, kOwnLeafSize = 32;
-    // Far beyond the rounding of a dot product of unit vectors, far below any threshold that matters.
+    // The bounds add exact products of floats in the walk's order, so where doubles are rounded as
+    // doubles they bound the walk's dot product exactly. A target that keeps intermediates wider (x87)
+    // may round the walk and a bound at different steps: the margin leaves such a pair open, to be
+    // settled one by one as the walk settles it.
     static constexpr double kMargin = 1e-9;
 
     void buildNeighbours(const std::vector<FaceSmoothing>& neighbours)
@@ -217,25 +227,25 @@ private:
         return doubleSided ? joins - (d < -threshold ? 1.0 : 0.0) : joins;
     }
 
-    // What a neighbour node gives every corner of a box: 1 its sum, -1 its sum reversed, 0 nothing,
-    // 2 when the bounds leave it open. dotLow and dotHigh bound the dot products.
+    // What a neighbour node gives every corner of a box, with dotLow and dotHigh bounding their dot
+    // products and the thresholds the node's lowest and highest.
     template <bool doubleSided>
-    static int decided(double dotLow, double dotHigh, const float* thresholdLow, const float* thresholdHigh)
+    static NodeJoining decided(double dotLow, double dotHigh, float thresholdLow, float thresholdHigh)
     {
-        if (dotLow - *thresholdHigh > kMargin)
-            return 1;
-        if (doubleSided && dotHigh + *thresholdHigh < -kMargin)
-            return -1;
-        if (dotHigh - *thresholdLow < -kMargin && (!doubleSided || dotLow + *thresholdLow > kMargin))
-            return 0;
-        return 2;
+        if (dotLow - thresholdHigh > kMargin)
+            return NodeJoining::Joins;
+        if (doubleSided && dotHigh + thresholdHigh < -kMargin)
+            return NodeJoining::JoinsReversed;
+        if (dotHigh - thresholdLow < -kMargin && (!doubleSided || dotLow + thresholdLow > kMargin))
+            return NodeJoining::StaysOut;
+        return NodeJoining::Open;
     }
 
-    static void give(Normal& to, int joins, const Normal& sum)
+    static void give(Normal& to, NodeJoining joins, const Normal& sum)
     {
-        if (joins > 0)
+        if (joins == NodeJoining::Joins)
             to = plus(to, sum);
-        else if (joins < 0)
+        else if (joins == NodeJoining::JoinsReversed)
             to = minus(to, sum);
     }
 
@@ -254,8 +264,9 @@ private:
             dotLow += std::min(std::min(a, b), std::min(c, d));
             dotHigh += std::max(std::max(a, b), std::max(c, d));
         }
-        const int joins = decided<doubleSided>(dotLow, dotHigh, &neighbours.low[3], &neighbours.high[3]);
-        if (joins != 2) {
+        const NodeJoining joins =
+            decided<doubleSided>(dotLow, dotHigh, neighbours.low[3], neighbours.high[3]);
+        if (joins != NodeJoining::Open) {
             give(m_given[ownIndex], joins, m_nodeSums[neighbourIndex]);
             return;
         }
@@ -287,14 +298,18 @@ private:
         // which joins nothing, when their number is odd).
         double x[kOwnLeafSize], y[kOwnLeafSize], z[kOwnLeafSize];
         uint32_t opened[kOwnLeafSize];
+        assert(owns.end - owns.begin <= kOwnLeafSize);
         uint32_t open = 0;
         for (uint32_t q = owns.begin; q < owns.end; ++q) {
-            int joins;
+            NodeJoining joins;
             if (neighbours.alike) {
                 const uint32_t j = neighbours.begin;
-                joins = int(joining<doubleSided>(m_neighbourCoordinates[0][j], m_neighbourCoordinates[1][j],
-                                                 m_neighbourCoordinates[2][j], m_neighbourCoordinates[3][j],
-                                                 own[0][q], own[1][q], own[2][q]));
+                const double w = joining<doubleSided>(
+                    m_neighbourCoordinates[0][j], m_neighbourCoordinates[1][j], m_neighbourCoordinates[2][j],
+                    m_neighbourCoordinates[3][j], own[0][q], own[1][q], own[2][q]);
+                joins = w > 0.0   ? NodeJoining::Joins
+                        : w < 0.0 ? NodeJoining::JoinsReversed
+                                  : NodeJoining::StaysOut;
             } else {
                 double dotLow = 0.0, dotHigh = 0.0;
                 for (int k = 0; k < 3; ++k) {
@@ -303,17 +318,18 @@ private:
                     dotLow += std::min(a, b);
                     dotHigh += std::max(a, b);
                 }
-                joins = decided<doubleSided>(dotLow, dotHigh, &neighbours.low[3], &neighbours.high[3]);
+                joins = decided<doubleSided>(dotLow, dotHigh, neighbours.low[3], neighbours.high[3]);
             }
-            if (joins == 2) {
+            if (joins == NodeJoining::Open) {
                 x[open] = own[0][q];
                 y[open] = own[1][q];
                 z[open] = own[2][q];
                 opened[open++] = q;
-            } else if (joins != 0) {
-                sum[0][q] += joins * nodeSum.x;
-                sum[1][q] += joins * nodeSum.y;
-                sum[2][q] += joins * nodeSum.z;
+            } else if (joins != NodeJoining::StaysOut) {
+                const double sign = joins == NodeJoining::Joins ? 1.0 : -1.0;
+                sum[0][q] += sign * nodeSum.x;
+                sum[1][q] += sign * nodeSum.y;
+                sum[2][q] += sign * nodeSum.z;
             }
         }
         if (open == 0)
@@ -393,9 +409,11 @@ static Normal storedNormal(const SmoothingTables& tables, int32_t face)
     return {n[0], n[1], n[2]};
 }
 
+// Whether a corner of the face is smoothed at all: its surface's threshold is not 0 or less. One that
+// is not a number smooths, though the face itself joins no sum.
 static bool smoothedFace(const Mesh3D* mesh, int32_t face, const SmoothingTables& tables)
 {
-    return (*tables.materials)[size_t(mesh->faces[face].materialIndex)].threshold > 0.0f;
+    return !((*tables.materials)[size_t(mesh->faces[face].materialIndex)].threshold <= 0.0f);
 }
 
 // Adds the neighbour's normal to sum when it lies within its own surface's smoothing threshold of own,
@@ -437,6 +455,12 @@ static Normal normalisedOr(const Normal& sum, const Normal& fallback)
     return {sum.x * scale, sum.y * scale, sum.z * scale};
 }
 
+static bool finiteFace(const FaceSmoothing& face)
+{
+    return std::isfinite(face.normal[0]) && std::isfinite(face.normal[1]) && std::isfinite(face.normal[2]) &&
+           std::isfinite(face.threshold);
+}
+
 static BusyPoint busyPoint(const Mesh3D* mesh, int32_t point, const SmoothingTables& tables)
 {
     BusyPoint busy;
@@ -447,8 +471,15 @@ static BusyPoint busyPoint(const Mesh3D* mesh, int32_t point, const SmoothingTab
             ++busy.cornersLeft;
     }
     busy.neighbours.reserve(count);
-    forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& n) { busy.neighbours.push_back(n); });
-    if (count <= kTreeCorners)
+    bool finite = true;
+    forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& n) {
+        busy.neighbours.push_back(n);
+        finite = finite && finiteFace(n);
+    });
+    for (uint32_t k = 0; k < count && finite; ++k)
+        finite = finiteFace(tables.faces[size_t(run[k])]);
+    // The trees need finite normals and thresholds; a point with others is walked.
+    if (count <= kTreeCorners || !finite)
         return busy;
 
     // For the cone rows of the benchmark (one apex of 40,000 to 1,000,000 triangles) and its busy-point

@@ -15,13 +15,13 @@ struct Normal {
 
 // What the smoothing needs of a material's surface.
 struct Smoothing {
-    float threshold;  // cosine of the smoothing angle; 0 or less: flat
+    float threshold;  // cosine of the smoothing angle; 0 or less: flat (not a number is not flat)
     bool doubleSided;
 };
 
 // What the smoothing reads of a face when it is a neighbour: its normal in single precision, and the
 // cosine of its surface's smoothing angle, negated when the surface is double-sided; 0 when the face
-// joins no sum (fewer than three corners, or a flat surface).
+// joins no sum (fewer than three corners, or a surface whose threshold is not above 0).
 struct FaceSmoothing {
     float normal[3];
     float threshold;
@@ -48,5 +48,6 @@ struct SmoothingTables {
     std::unique_ptr<BusyPoints> busyPoints;
 };
 
-// The normal of the corner of face `face` at point `point`, in the file's frame.
+// The normal of the corner of face `face` at point `point`, in the file's frame. Any normals and
+// thresholds are taken: a point whose faces hold one that is not finite is walked face by face.
 Normal smoothVertexNormal(const Mesh3D* mesh, int32_t face, int32_t point, SmoothingTables& tables);
