@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iomanip>
 #include <limits>
 #include <map>
 
@@ -23,11 +24,19 @@ N normalised(N n)
     return {n.x * scale, n.y * scale, n.z * scale};
 }
 
+// x rounded to single precision through a float object that the optimiser must keep: GCC 12's
+// vectoriser at -O2 drops the rounding of double(float(x)) inside an expression.
+double roundedToFloat(double x)
+{
+    volatile float rounded = float(x);
+    return rounded;
+}
+
 // A face normal as the finishing step keeps it: unit length in single precision.
 N faceNormal(N n)
 {
     const N u = normalised(n);
-    return {double(float(u.x)), double(float(u.y)), double(float(u.z))};
+    return {roundedToFloat(u.x), roundedToFloat(u.y), roundedToFloat(u.z)};
 }
 
 N add(N a, N b, double scaleB = 1.0)
@@ -344,105 +353,6 @@ TEST(Finish, FacesRoundABusyPointSmoothWithTheirOwnHalf)
     }
 }
 
-// Fans round one point shared by every face, with the apex normals worked out here by the walk over
-// the point's faces in order. Up to 128 corners at a point the import walks them too and must give
-// the very same bits; beyond, it sums the same neighbours in another order, within 1e-12.
-TEST(Finish, ManyCornersAtOnePointSmoothAsTheWalkDoes)
-{
-    struct Case {
-        const char* name;
-        int faces;
-        float height;      // of the apex above the rim
-        bool zigzag;       // every other face wound the other way
-        double angles[2];  // smoothing of surfaces A and B in degrees; 0 is flat
-        uint16_t side;
-        bool exact;
-    };
-    const Case cases[] = {
-        {"128 corners are walked", 128, 1.0f, false, {60, 60}, 1, true},
-        {"129 corners", 129, 1.0f, false, {60, 60}, 1, false},
-        {"1,025 corners", 1025, 1.0f, false, {60, 60}, 1, false},
-        {"flat cone at 89 degrees", 4000, 0.3f, false, {89, 89}, 1, false},
-        {"double-sided zigzag", 3000, 0.5f, true, {70, 70}, 3, false},
-        {"two thresholds", 3000, 1.0f, false, {50, 85}, 1, false},
-        {"smoothed and flat faces", 3000, 0.7f, true, {75, 0}, 1, false},
-    };
-    const double pi = 3.14159265358979323846;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<Point> points{{0, 0, c.height}};
-        for (int i = 0; i < c.faces; ++i)
-            points.push_back(
-                {float(std::cos(2 * pi * i / c.faces)), float(std::sin(2 * pi * i / c.faces)), 0});
-        std::vector<std::vector<uint32_t>> polygons;
-        std::vector<std::pair<uint32_t, uint32_t>> surfaceTags;
-        for (int i = 0; i < c.faces; ++i) {
-            const uint32_t a = uint32_t(1 + i), b = uint32_t(1 + (i + 1) % c.faces);
-            polygons.push_back(c.zigzag && i % 2 ? std::vector<uint32_t>{0, b, a}
-                                                 : std::vector<uint32_t>{0, a, b});
-            surfaceTags.push_back({uint32_t(i), uint32_t(i % 2)});
-        }
-        QTemporaryDir dir;
-        Fixture f;
-        f.tags({"A", "B"});
-        f.layer().points(points);
-        f.polygons(polygons).surfaceTags(surfaceTags);
-        f.surface(smoothed("A", c.angles[0], c.side));
-        f.surface(smoothed("B", c.angles[1], c.side));
-        ScenePtr scene = importFixture(f, dir);
-        ASSERT_TRUE(scene);
-        const Mesh3D* mesh = meshAt(scene.get(), 0);
-        ASSERT_EQ(mesh->faceCount, c.faces);
-
-        // Face normals and thresholds as the import keeps them: single precision.
-        std::vector<N> normals;
-        std::vector<float> thresholds;
-        for (int i = 0; i < c.faces; ++i) {
-            const Point &p0 = points[polygons[size_t(i)][0]], &p1 = points[polygons[size_t(i)][1]],
-                        &pl = points[polygons[size_t(i)][2]];
-            const N a{double(p1.x) - p0.x, double(p1.y) - p0.y, double(p1.z) - p0.z};
-            const N b{double(pl.x) - p0.x, double(pl.y) - p0.y, double(pl.z) - p0.z};
-            normals.push_back(
-                faceNormal({a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}));
-            const double angle = c.angles[i % 2];
-            thresholds.push_back(angle > 0 ? float(std::cos(double(float(angle * pi / 180)))) : 0.0f);
-        }
-        for (int face = 0; face < c.faces; ++face) {
-            const N own = normals[size_t(face)];
-            N expected = own;
-            if (thresholds[size_t(face)] > 0) {
-                N sum{0, 0, 0};
-                for (int g = 0; g < c.faces; ++g) {
-                    const N& n = normals[size_t(g)];
-                    const float s = thresholds[size_t(g)];
-                    if (!(s > 0))
-                        continue;
-                    const double d = n.x * own.x + n.y * own.y + n.z * own.z;
-                    if (d > s)
-                        sum = add(sum, n);
-                    else if (c.side == 3 && d < -s)
-                        sum = add(sum, n, -1.0);
-                }
-                const double length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
-                if (length != 0.0) {
-                    const double scale = 1.0 / length;
-                    expected = {sum.x * scale, sum.y * scale, sum.z * scale};
-                }
-            }
-            const N actual = cornerNormal(mesh, face, cornerOf(mesh, face, 0));
-            if (c.exact) {
-                ASSERT_EQ(actual.x, expected.x) << "face " << face;
-                ASSERT_EQ(actual.y, expected.y) << "face " << face;
-                ASSERT_EQ(actual.z, expected.z) << "face " << face;
-            } else {
-                ASSERT_NEAR(actual.x, expected.x, 1e-12) << "face " << face;
-                ASSERT_NEAR(actual.y, expected.y, 1e-12) << "face " << face;
-                ASSERT_NEAR(actual.z, expected.z, 1e-12) << "face " << face;
-            }
-        }
-    }
-}
-
 // A mesh stated face by face with each face's surface, for comparing every corner's normal with a
 // walk of the rule over the faces round its point, written out here.
 struct SmoothingMesh {
@@ -502,7 +412,8 @@ std::vector<std::map<uint32_t, N>> walkedNormals(const SmoothingMesh& m)
         for (uint32_t p : m.polygons[f]) {
             const N own = normals[f];
             N result = own;
-            if (thresholds[f] > 0) {
+            // A threshold that is not a number is not 0 or less: the corner is smoothed.
+            if (!(thresholds[f] <= 0)) {
                 N sum{0, 0, 0};
                 for (size_t g : around[p]) {
                     const N& n = normals[g];
@@ -515,8 +426,10 @@ std::vector<std::map<uint32_t, N>> walkedNormals(const SmoothingMesh& m)
                         sum = add(sum, n, -1.0);
                 }
                 const double length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
-                if (length != 0.0)
-                    result = {sum.x / length, sum.y / length, sum.z / length};
+                if (length != 0.0) {
+                    const double scale = 1.0 / length;
+                    result = {sum.x * scale, sum.y * scale, sum.z * scale};
+                }
             }
             expected[f][p] = result;
         }
@@ -559,63 +472,139 @@ SmoothingMesh atTheThreshold(int copies, bool away)
     return m;
 }
 
-// Points shared by many corners, walked below 128 corners and worked out all at once beyond: every
-// corner gives what the walk over its point's faces gives, within 1e-12, whichever way its neighbours
-// face, whichever their sidedness, and right at their thresholds.
+// Imports the mesh and compares every corner's normal with the walk's: bit for bit when exact, else
+// within 1e-12. Names the first corner that differs.
+::testing::AssertionResult smoothsAsTheWalk(const SmoothingMesh& m, bool exact)
+{
+    QTemporaryDir dir;
+    ScenePtr scene = importMesh(m, dir);
+    if (!scene)
+        return ::testing::AssertionFailure() << "the import failed";
+    const Mesh3D* mesh = meshAt(scene.get(), 0);
+    if (mesh->faceCount != int(m.polygons.size()))
+        return ::testing::AssertionFailure() << mesh->faceCount << " faces";
+    const std::vector<std::map<uint32_t, N>> expected = walkedNormals(m);
+    const double tolerance = exact ? 0.0 : 1e-12;
+    for (int f = 0; f < mesh->faceCount; ++f) {
+        for (int j = 0; j < mesh->faces[f].cornerCount; ++j) {
+            const N e = expected[size_t(f)].at(uint32_t(mesh->faces[f].vertexIndices[j]));
+            const N a = cornerNormal(mesh, f, j);
+            if (!(std::fabs(a.x - e.x) <= tolerance && std::fabs(a.y - e.y) <= tolerance &&
+                  std::fabs(a.z - e.z) <= tolerance)) {
+                return ::testing::AssertionFailure()
+                       << std::setprecision(17) << "face " << f << " corner " << j << ": (" << a.x << ", "
+                       << a.y << ", " << a.z << "), the walk gives (" << e.x << ", " << e.y << ", " << e.z
+                       << ")";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Points shared by many corners: walked below 32 corners, walked from a block of their own up to 128
+// (the very same bits as the walk) and worked out all at once beyond (the same neighbours summed in
+// another order, within 1e-12). Every corner gives what the walk over its point's faces gives,
+// whichever way its neighbours face, whichever their sidedness and thresholds, and right at them.
 TEST(Finish, BusyPointsSmoothAsTheWalk)
 {
     const double pi = 3.14159265358979323846;
     const auto never = [](int) { return false; };
+    const auto odd = [](int i) { return i % 2 == 1; };
     const auto first = [](int) { return uint32_t(0); };
+    const auto alternate = [](int i) { return uint32_t(i % 2); };
     const SurfaceSpec doubleSided70 = smoothed("D", 70, 3), oneSided70 = smoothed("O", 70);
     struct Case {
-        const char* name;
+        std::string name;
         SmoothingMesh mesh;
+        bool exact;
     };
     std::vector<Case> cases;
+    // Full fans round an apex, faces of surfaces A and B in turn, every other one wound the other way
+    // where asked.
+    struct FanCase {
+        const char* name;
+        int faces;
+        float height;  // of the apex above the rim
+        bool zigzag;
+        double angles[2];  // smoothing of A and B in degrees; 0 is flat
+        uint16_t side;
+    };
+    const FanCase fans[] = {
+        {"128 corners", 128, 1.0f, false, {60, 60}, 1},
+        {"129 corners", 129, 1.0f, false, {60, 60}, 1},
+        {"1,025 corners", 1025, 1.0f, false, {60, 60}, 1},
+        {"flat cone at 89 degrees", 4000, 0.3f, false, {89, 89}, 1},
+        {"double-sided zigzag", 3000, 0.5f, true, {70, 70}, 3},
+        {"two thresholds", 3000, 1.0f, false, {50, 85}, 1},
+        {"smoothed and flat faces", 3000, 0.7f, true, {75, 0}, 1},
+    };
+    for (const FanCase& c : fans) {
+        SmoothingMesh m =
+            fan(c.faces, c.height, 2 * pi, c.zigzag ? std::function<bool(int)>(odd) : never, alternate);
+        m.surfaces = {smoothed("A", c.angles[0], c.side), smoothed("B", c.angles[1], c.side)};
+        cases.push_back({c.name, m, c.faces <= 128});
+    }
     {
         // Beyond the tree's leaves: the one-sided faces that face away join nothing, the double-sided
         // ones join reversed.
         SmoothingMesh m = fan(
-            1200, 1.0f, pi, [](int i) { return i % 3 == 0; }, [](int i) { return uint32_t(i % 2); });
+            1200, 1.0f, pi, [](int i) { return i % 3 == 0; }, alternate);
         m.surfaces = {doubleSided70, oneSided70};
-        cases.push_back({"half fan, every third face flipped, double- and one-sided", m});
+        cases.push_back({"half fan, every third face flipped, double- and one-sided", m, false});
+        // A node of both thresholds joins reversed only where its neighbours lie beyond the higher one.
+        m.surfaces = {doubleSided70, smoothed("E", 30, 3)};
+        cases.push_back({"half fan, every third face flipped, double-sided of two thresholds", m, false});
     }
     {
         // Faces across the apex face away by far more than the angle.
         SmoothingMesh m = fan(300, 3.0f, 2 * pi, never, first);
         m.surfaces = {doubleSided70};
-        cases.push_back({"tall double-sided fan", m});
+        cases.push_back({"tall double-sided fan", m, false});
         // The same with its first face 1,100 times: all alike, joining or joining reversed as one.
         for (int i = 0; i < 1100; ++i)
             m.add(m.polygons[0], 0);
-        cases.push_back({"tall double-sided fan with one face 1,100 times", m});
+        cases.push_back({"tall double-sided fan with one face 1,100 times", m, false});
     }
-    {
-        // A point of 40 corners, the faces up and down in turn: each takes the sum of its own side.
-        SmoothingMesh m = fan(
-            40, 0.0f, 2 * pi, [](int i) { return i % 2 == 1; }, first);
+    // Points of 40 and 300 corners, the faces up and down in turn: each takes the sum of its own side,
+    // though the two normals share two of their three coordinates.
+    for (int faces : {40, 300}) {
+        SmoothingMesh m = fan(faces, 0.0f, 2 * pi, odd, first);
         m.surfaces = {smoothed("S", 60)};
-        cases.push_back({"flat disc wound alternately", m});
+        cases.push_back({"flat disc of " + std::to_string(faces) + " wound alternately", m, faces <= 128});
     }
-    cases.push_back({"one-sided neighbour at the threshold 1,100 times", atTheThreshold(1100, false)});
-    cases.push_back({"double-sided neighbour at the threshold 1,100 times", atTheThreshold(1100, true)});
+    cases.push_back({"one-sided neighbour at the threshold 1,100 times", atTheThreshold(1100, false), false});
+    cases.push_back(
+        {"double-sided neighbour at the threshold 1,100 times", atTheThreshold(1100, true), false});
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        ScenePtr scene = importMesh(c.mesh, dir);
-        ASSERT_TRUE(scene);
-        const Mesh3D* mesh = meshAt(scene.get(), 0);
-        ASSERT_EQ(mesh->faceCount, int(c.mesh.polygons.size()));
-        const std::vector<std::map<uint32_t, N>> expected = walkedNormals(c.mesh);
-        for (int f = 0; f < mesh->faceCount; ++f) {
-            for (int j = 0; j < mesh->faces[f].cornerCount; ++j) {
-                const N e = expected[size_t(f)].at(uint32_t(mesh->faces[f].vertexIndices[j]));
-                const N actual = cornerNormal(mesh, f, j);
-                ASSERT_NEAR(actual.x, e.x, 1e-12) << "face " << f << " corner " << j;
-                ASSERT_NEAR(actual.y, e.y, 1e-12) << "face " << f << " corner " << j;
-                ASSERT_NEAR(actual.z, e.z, 1e-12) << "face " << f << " corner " << j;
+    for (const Case& c : cases)
+        EXPECT_TRUE(smoothsAsTheWalk(c.mesh, c.exact)) << c.name;
+}
+
+// A face whose smoothing angle gives a threshold that is not a number (an angle of NaN, or +infinity,
+// whose cosine is NaN) is smoothed: its corners take the sum of the neighbours that join by their own
+// thresholds, though the face joins none itself. An angle of -infinity is flat. Points of 3, 40, 300
+// and 1,100 corners, one- and double-sided.
+TEST(Finish, AnAngleThatIsNotANumberSmooths)
+{
+    const double pi = 3.14159265358979323846;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float angle;
+    } angles[] = {{"NaN", nan}, {"+infinity", inf}, {"-infinity", -inf}};
+    for (const auto& a : angles) {
+        for (int corners : {3, 40, 300, 1100}) {
+            for (uint16_t side : {1, 3}) {
+                // Face 0 of a half fan takes the angle, the others 60 degrees.
+                SmoothingMesh m = fan(
+                    corners, 1.0f, pi, [](int) { return false; },
+                    [](int i) { return uint32_t(i == 0 ? 0 : 1); });
+                SurfaceSpec s = smoothed("N", 0, side);
+                s.smoothing = a.angle;
+                m.surfaces = {s, smoothed("S", 60, side)};
+                EXPECT_TRUE(smoothsAsTheWalk(m, corners <= 128))
+                    << a.name << ", " << corners << " corners, " << (side == 3 ? "double" : "one")
+                    << "-sided";
             }
         }
     }

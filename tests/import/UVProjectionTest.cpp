@@ -9,6 +9,7 @@
 #include "scene/FreeScene.h"
 #include "scene/MeshArrays.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -594,6 +595,116 @@ TEST_F(Projection, CoveredMeshesFollowTheTagsOfTheirFaces)
     ASSERT_TRUE(reader->setPolygonSurface(1, 0));
     EXPECT_FALSE(projectUVs(surface, *reader, block(2), ProjectionPlanar).empty());
     EXPECT_EQ(covered(maps + 1), (std::vector<Mesh3D*>{first, second}));
+}
+
+// The same, step by step against the faces' tags as they stand: layers, polygons (which start with
+// tag 0, the surface's own) and retagging in any order between projections. Each projection must
+// cover exactly the meshes with a face of the surface at that moment, each once, in list order.
+TEST_F(Projection, CoveredMeshesFollowEveryRetagging)
+{
+    // Each script on a reader and scene of its own.
+    struct Script {
+        explicit Script(Projection& t) : test(t)
+        {
+            test.TearDown();
+            test.SetUp();
+            EXPECT_TRUE(test.reader->addTag("T"));  // tag 1
+        }
+
+        Projection& test;
+        std::vector<Mesh3D*> meshes;
+        std::vector<std::vector<int32_t>> tags;  // by mesh, each face's tag as the reader should hold it
+
+        void layer(int faces)
+        {
+            test.layer({{0, 0, 0}}, {});
+            meshes.push_back(test.reader->currentMesh);
+            tags.emplace_back();
+            addFaces(faces);
+        }
+        void addFaces(int faces)
+        {
+            for (int i = 0; i < faces; ++i)
+                ASSERT_TRUE(test.reader->addPolygon({0}));
+            tags.back().resize(tags.back().size() + size_t(faces), 0);
+        }
+        void retag(size_t mesh, int32_t face, int32_t tag)
+        {
+            Mesh3D* current = test.reader->currentMesh;
+            test.reader->currentMesh = meshes[mesh];
+            ASSERT_TRUE(test.reader->setPolygonSurface(face, tag));
+            test.reader->currentMesh = current;
+            tags[mesh][size_t(face)] = tag;
+        }
+        void project(const std::string& step)
+        {
+            std::vector<Mesh3D*> expected;
+            for (size_t m = 0; m < meshes.size(); ++m) {
+                if (std::count(tags[m].begin(), tags[m].end(), 0) > 0)
+                    expected.push_back(meshes[m]);
+            }
+            const size_t before = test.reader->uvMaps.size();
+            const bool named = !projectUVs(test.surface, *test.reader, block(2), ProjectionPlanar).empty();
+            std::vector<Mesh3D*> covered;
+            for (size_t i = before; i < test.reader->uvMaps.size(); ++i)
+                covered.push_back(test.reader->uvMaps[i].mesh);
+            EXPECT_EQ(covered, expected) << step;
+            EXPECT_EQ(named, !expected.empty()) << step;
+        }
+    };
+
+    {
+        SCOPED_TRACE("new faces moved off the surface");
+        Script s(*this);
+        s.layer(1);
+        s.project("first");
+        s.addFaces(2);
+        s.retag(0, 1, 1);
+        s.retag(0, 2, 1);
+        s.project("face 0 still carries it");
+        s.retag(0, 0, 1);
+        s.project("no face carries it");
+    }
+    {
+        SCOPED_TRACE("the first face moved off after new faces came");
+        Script s(*this);
+        s.layer(1);
+        s.project("first");
+        s.addFaces(1);
+        s.project("two faces");
+        s.retag(0, 0, 1);
+        s.retag(0, 1, 1);
+        s.project("none left");
+        s.layer(1);
+        s.retag(0, 0, 0);
+        s.project("both meshes again");
+    }
+    // Long runs in a fixed pseudo-random order over three layers.
+    uint32_t state = 12345;
+    const auto next = [&state](uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    for (int run = 0; run < 40; ++run) {
+        Script s(*this);
+        for (int step = 0; step < 60; ++step) {
+            const std::string where = "run " + std::to_string(run) + " step " + std::to_string(step);
+            const uint32_t what = next(10);
+            if (s.meshes.empty() || (what == 0 && s.meshes.size() < 3)) {
+                s.layer(int(next(3)));
+            } else if (what <= 2) {
+                s.addFaces(int(1 + next(3)));
+            } else if (what <= 7) {
+                const size_t mesh = next(uint32_t(s.meshes.size()));
+                if (!s.tags[mesh].empty())
+                    s.retag(mesh, int32_t(next(uint32_t(s.tags[mesh].size()))), int32_t(next(2)));
+            } else {
+                s.project(where);
+            }
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 // A zero size and an axis beyond Z get defined values; nothing is NaN or infinite.
