@@ -2,7 +2,7 @@
 # outside tests/ (the module, the installer, the host stand-in, the tools, the fuzzers, the
 # benchmarks and their libraries) may neither compile a source from tests/ nor link, directly or
 # through the libraries it links, a target defined there. Run at the end of the configuration;
-# a breach stops it.
+# a breach stops it. tests/testcodecheck runs it on a small project with each kind of breach.
 
 # Every target defined in dir and the directories below it.
 function(kx_targets_below dir out)
