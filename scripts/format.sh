@@ -6,7 +6,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 format=clang-format-14
 
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+if ! command -v "$format" >/dev/null; then
+  echo "format: $format not found (bash scripts/setup.sh installs it)" >&2
+  exit 1
+fi
+
+# Every source of the tree, however it arrived (a checkout, an unpacked archive): hidden folders,
+# the build trees and other checkouts inside this one are left out.
+mapfile -t files < <(find . -mindepth 1 \
+  \( -name '.*' -o -type d \( -path './build*' -o -exec test -e '{}/.git' ';' \) \) -prune \
+  -o -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\n' | LC_ALL=C sort)
+if ((${#files[@]} == 0)); then
+  echo "format: no C++ sources found under $root, nothing to check" >&2
+  exit 1
+fi
+
 if [[ ${1:-} != --check ]]; then
   "$format" -i "${files[@]}"
   exit 0

@@ -8,7 +8,8 @@ bash "$root/scripts/setup.sh"
 
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF
-cmake --build "$build"
+# The module, the host stand-in that loads it and the installer; the test command builds the rest.
+cmake --build "$build" --target vxo kxhost installer
 
 if (($# == 0)); then
   set -- "$root/examples/sample.vxo"

@@ -1,0 +1,6 @@
+int productHelper();
+
+int main()
+{
+    return productHelper();
+}

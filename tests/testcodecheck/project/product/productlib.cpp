@@ -1,0 +1,4 @@
+int productHelper()
+{
+    return 2;
+}
