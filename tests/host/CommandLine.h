@@ -13,12 +13,14 @@ struct ProgramRun {
     std::string output;  // standard output and error, or standard output alone
 };
 
-// With outputOnly, run.output holds standard output alone and standard error is dropped.
-inline ProgramRun kxhost(const std::string& arguments, bool outputOnly = false)
+// With outputOnly, run.output holds standard output alone and standard error is dropped. A
+// `launcher` (a command and its options) runs kxhost, e.g. as another user.
+inline ProgramRun kxhost(const std::string& arguments, bool outputOnly = false,
+                         const std::string& launcher = "")
 {
     ProgramRun run;
-    const std::string command = std::string(KXHOST_PATH) + " --module " + VXO_MODULE_PATH + " " + arguments +
-                                " </dev/null " + (outputOnly ? "2>/dev/null" : "2>&1");
+    const std::string command = launcher + " " + KXHOST_PATH + " --module " + VXO_MODULE_PATH + " " +
+                                arguments + " </dev/null " + (outputOnly ? "2>/dev/null" : "2>&1");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return run;

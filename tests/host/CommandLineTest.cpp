@@ -1,10 +1,13 @@
 // The command-line host, run as a user runs it (no terminal on its input).
 
 #include "tests/host/CommandLine.h"
+#include "tests/host/ImportFixtures.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+
+#include <sys/stat.h>
 
 TEST(CommandLineHost, AboutShowsTheAboutBox)
 {
@@ -36,6 +39,43 @@ TEST(CommandLineHost, AModuleThatCannotBeLoadedIsReported)
     ProgramRun run = kxhost("--module /nonexistent/vxo.k7x about");
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(contains(run.output, "cannot load the plug-in")) << run.output;
+}
+
+// A file the host cannot open for reading is refused with the system's reason before the plug-in
+// starts, so before any prompt. Root reads a file without permissions, so root tries that one as the
+// user nobody.
+TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
+{
+    const std::string base = testing::TempDir() + "kxhost_open_" + std::to_string(getpid());
+    const std::string unreadable = base + "_unreadable.vxo";
+    ASSERT_TRUE(redTriangle().save(unreadable));
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    const std::string folder = base + "_folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups" : "";
+    struct Case {
+        std::string path;
+        const char* reason;
+        std::string launcher;
+    };
+    const Case cases[] = {
+        {base + "_missing.vxo", "No such file or directory", ""},
+        {folder, "Is a directory", ""},
+        {unreadable, "Permission denied", asUser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ProgramRun run = kxhost(c.path, false, c.launcher);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "kxhost: cannot open " + c.path + ": " + c.reason + "\n");
+    }
+    // Readable, the same file imports for the same user.
+    ASSERT_EQ(chmod(unreadable.c_str(), 0644), 0);
+    ProgramRun run = kxhost("--size 8x8 " + unreadable, false, asUser);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "Scene: 1 meshes")) << run.output;
+    std::remove(unreadable.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST(CommandLineHost, JsonOutputIsTheJsonAlone)
