@@ -113,17 +113,18 @@ static int run(int argc, char** argv, const char* defaultModule)
         std::cerr << "kxhost: cannot load the plug-in: " << error << '\n';
         return 2;
     }
-    // With --json standard output carries the JSON alone; dialogs and messages go to standard error.
-    std::ostream& messages = json ? std::cerr : std::cout;
+    // Standard output carries the report alone: dialogs and their questions go to standard error,
+    // and with --json the JSON is the whole report, so the other lines go to standard error too.
+    std::ostream& report = json ? std::cerr : std::cout;
     bool interactive = isatty(STDIN_FILENO) != 0;
-    host.dialogs().setUser([interactive, &messages](ModalDialog& dialog) {
-        runDialogOnTerminal(dialog, std::cin, messages, interactive);
+    host.dialogs().setUser([interactive](ModalDialog& dialog) {
+        runDialogOnTerminal(dialog, std::cin, std::cerr, interactive);
     });
 
     if (about) {
         host.showAbout();
         for (const std::string& address : host.browsed)
-            messages << "Opened in the browser: " << address << '\n';
+            report << "Opened in the browser: " << address << '\n';
         return 0;
     }
 
@@ -145,11 +146,11 @@ static int run(int argc, char** argv, const char* defaultModule)
                   << resultMeaning(readResult) << ")\n";
         return 1;
     }
-    messages << "Document: " << record.imageWidth32 << " x " << record.imageHeight32 << " pixels\n";
+    report << "Document: " << record.imageWidth32 << " x " << record.imageHeight32 << " pixels\n";
     if (!host.rows.empty())
-        messages << "Rows handed over: " << host.rows.size() << '\n';
+        report << "Rows handed over: " << host.rows.size() << '\n';
     if (!host.receivedScene()) {
-        messages << "No 3D layer was handed over.\n";
+        report << "No 3D layer was handed over.\n";
         return 0;
     }
     if (json) {

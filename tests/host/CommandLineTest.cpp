@@ -104,3 +104,44 @@ TEST(CommandLineHost, ADocumentTooWideForItsRowStepFailsWithTheModulesResult)
     EXPECT_TRUE(contains(run.output, "result -108")) << run.output;
     EXPECT_FALSE(contains(run.output, "runtime error")) << run.output;
 }
+
+// Standard output holds the report alone, whoever answers the size prompt: the report of the size
+// taken, as a run that proposes that size without a prompt prints it.
+TEST(CommandLineHost, ThePromptStaysOffTheReport)
+{
+    struct Case {
+        const char* what;
+        bool onTerminal;
+        std::string typed;
+        std::string size;  // the one the plug-in proposes (1024 x 1024) unless typed
+    };
+    const Case cases[] = {
+        {"no one to answer: the values shown are taken", false, "", "1024x1024"},
+        {"sizes typed on a terminal", true, "40\n30\n", "40x30"},
+        {"empty lines keep the values shown", true, "\n\n", "1024x1024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run = kxhostApart(SAMPLE_PATH, c.onTerminal, c.typed);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        const ProgramRun proposed = kxhost("--size " + c.size + " " + SAMPLE_PATH, true);
+        ASSERT_EQ(proposed.status, 0);
+        EXPECT_TRUE(contains(proposed.output, "Scene: 2 meshes")) << proposed.output;
+        EXPECT_EQ(run.output, proposed.output);
+        EXPECT_TRUE(contains(run.errors, "[VXO Import]")) << run.errors;
+        if (c.onTerminal) {
+            EXPECT_TRUE(contains(run.errors, "Width [1024]: ")) << run.errors;
+        }
+    }
+}
+
+// The about box asks on standard error too; the addresses it opened are its report.
+TEST(CommandLineHost, TheAboutBoxAsksApartFromWhatItOpened)
+{
+    ProgramRun run = kxhostApart("about", true, "1008\n\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(contains(run.errors, "[1008] www.")) << run.errors;
+    EXPECT_TRUE(contains(run.errors, "Button number to press")) << run.errors;
+    EXPECT_EQ(run.output.rfind("Opened in the browser: http://www.", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+}
