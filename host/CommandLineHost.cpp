@@ -8,10 +8,14 @@
 
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static void usage(std::ostream& out, const char* defaultModule)
@@ -38,6 +42,23 @@ static bool parseSize(const char* text, int32_t& width, int32_t& height)
     width = w;
     height = h;
     return true;
+}
+
+// The host opens the file before it starts the plug-in, as the image editor does; `reason` gets the
+// system's words when the file cannot be opened for reading (a directory cannot be read as a file).
+static bool canOpenForReading(const std::string& path, std::string& reason)
+{
+    const int file = open(path.c_str(), O_RDONLY);
+    if (file < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    const bool directory = fstat(file, &status) == 0 && S_ISDIR(status.st_mode);
+    close(file);
+    if (directory)
+        reason = std::strerror(EISDIR);
+    return !directory;
 }
 
 static int run(int argc, char** argv, const char* defaultModule)
@@ -80,23 +101,30 @@ static int run(int argc, char** argv, const char* defaultModule)
         return 2;
     }
 
-    Host host;
+    const bool about = target == "about";
     std::string error;
+    if (!about && !canOpenForReading(target, error)) {
+        std::cerr << "kxhost: cannot open " << target << ": " << error << '\n';
+        return 1;
+    }
+
+    Host host;
     if (!host.loadModule(modulePath, error)) {
         std::cerr << "kxhost: cannot load the plug-in: " << error << '\n';
         return 2;
     }
-    // With --json standard output carries the JSON alone; dialogs and messages go to standard error.
-    std::ostream& messages = json ? std::cerr : std::cout;
+    // Standard output carries the report alone: dialogs and their questions go to standard error,
+    // and with --json the JSON is the whole report, so the other lines go to standard error too.
+    std::ostream& report = json ? std::cerr : std::cout;
     bool interactive = isatty(STDIN_FILENO) != 0;
-    host.dialogs().setUser([interactive, &messages](ModalDialog& dialog) {
-        runDialogOnTerminal(dialog, std::cin, messages, interactive);
+    host.dialogs().setUser([interactive](ModalDialog& dialog) {
+        runDialogOnTerminal(dialog, std::cin, std::cerr, interactive);
     });
 
-    if (target == "about") {
+    if (about) {
         host.showAbout();
         for (const std::string& address : host.browsed)
-            messages << "Opened in the browser: " << address << '\n';
+            report << "Opened in the browser: " << address << '\n';
         return 0;
     }
 
@@ -118,11 +146,11 @@ static int run(int argc, char** argv, const char* defaultModule)
                   << resultMeaning(readResult) << ")\n";
         return 1;
     }
-    messages << "Document: " << record.imageWidth32 << " x " << record.imageHeight32 << " pixels\n";
+    report << "Document: " << record.imageWidth32 << " x " << record.imageHeight32 << " pixels\n";
     if (!host.rows.empty())
-        messages << "Rows handed over: " << host.rows.size() << '\n';
+        report << "Rows handed over: " << host.rows.size() << '\n';
     if (!host.receivedScene()) {
-        messages << "No 3D layer was handed over.\n";
+        report << "No 3D layer was handed over.\n";
         return 0;
     }
     if (json) {

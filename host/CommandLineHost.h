@@ -8,7 +8,8 @@
 void startCommandLineHost();
 
 // Runs the command line after start-up and returns the exit status: 0 when the import (or the about
-// box) went through, 1 when the import failed or its 3D layer cannot be read (with the result and its
-// meaning), 2 for a wrong command line, a module that cannot be loaded, or the host itself running
-// out of memory. `defaultModule` is the module loaded without --module.
+// box) went through, 1 when the file cannot be opened (with the system's reason), the import failed or
+// its 3D layer cannot be read (with the result and its meaning), 2 for a wrong command line, a module
+// that cannot be loaded, or the host itself running out of memory. `defaultModule` is the module
+// loaded without --module.
 int runCommandLineHost(int argc, char** argv, const char* defaultModule);

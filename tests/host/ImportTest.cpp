@@ -262,7 +262,7 @@ TEST_F(Import, CommandLineHostPrintsWhatTheHostReceived)
 
 TEST_F(Import, CommandLineHostReportsAFailedImport)
 {
-    ProgramRun run = kxhost("--size 800x600 " + folder + "/missing.vxo");
+    ProgramRun run = kxhost("--size 800x600 " + write("other.vxo", otherForm()));
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_TRUE(contains(run.output, "result -30501 (the file cannot be turned into a scene descriptor)"))
         << run.output;
