@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests.
+# Sets up, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests,
+# then builds them as the run command ships the module (Release) and runs them again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -14,6 +15,12 @@ cmake --build "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# The same tests on the build that the run command ships: optimised, without the sanitizers.
+release="$root/build/release-tests"
+cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$release"
+ctest --test-dir "$release" --output-on-failure -j "$(nproc)"
 
 # A bounded libFuzzer run of each fuzzer (clang build in build/fuzz).
 for target in import obj scene_descriptor layer3d; do
