@@ -364,21 +364,25 @@ TEST_F(DescriptorStoreTest, ReplacingByAValueOfAnotherSizeKeepsTheOthers)
     ASSERT_EQ(ds->putInteger(d, fourCC("frst"), 11), 0);
     ASSERT_EQ(ds->putString(d, fourCC("mid "), "middle"), 0);
     ASSERT_EQ(ds->putFloat(d, fourCC("last"), -0.5), 0);
-    // Each kind replaces each other kind, in both orders.
+    // Each kind replaces each other kind, in both orders. A pair that fails ends there, and the next
+    // one runs.
+    const auto replace = [&](const Case& from, const Case& to) {
+        ASSERT_EQ(from.put(d), 0);
+        ASSERT_EQ(to.put(d), 0);
+        const auto keys = entriesOf(d);
+        ASSERT_EQ(keys.size(), 3u);
+        EXPECT_EQ(keys[0], std::make_pair(std::string("frst"), DescKind::Integer));
+        EXPECT_EQ(keys[1], std::make_pair(std::string("mid "), to.kind));
+        EXPECT_EQ(keys[2], std::make_pair(std::string("last"), DescKind::Float));
+        EXPECT_EQ(valueOf(d, "frst").integer, 11);
+        EXPECT_EQ(valueOf(d, "last").number, -0.5);
+        // What the replaced value held is freed.
+        EXPECT_EQ(nodes.liveDescriptors() + nodes.liveLists(), isNested(to.kind) ? 2u : 1u);
+    };
     for (const Case& from : cases) {
         for (const Case& to : cases) {
             SCOPED_TRACE(std::string(from.what) + " by " + to.what);
-            ASSERT_EQ(from.put(d), 0);
-            ASSERT_EQ(to.put(d), 0);
-            const auto keys = entriesOf(d);
-            ASSERT_EQ(keys.size(), 3u);
-            EXPECT_EQ(keys[0], std::make_pair(std::string("frst"), DescKind::Integer));
-            EXPECT_EQ(keys[1], std::make_pair(std::string("mid "), to.kind));
-            EXPECT_EQ(keys[2], std::make_pair(std::string("last"), DescKind::Float));
-            EXPECT_EQ(valueOf(d, "frst").integer, 11);
-            EXPECT_EQ(valueOf(d, "last").number, -0.5);
-            // What the replaced value held is freed.
-            EXPECT_EQ(nodes.liveDescriptors() + nodes.liveLists(), isNested(to.kind) ? 2u : 1u);
+            replace(from, to);
         }
     }
     ASSERT_EQ(cases[6].put(d), 0);

@@ -259,7 +259,10 @@ TEST_F(SceneDescriptorTest, SceneWithoutMeshesSucceedsWithEmptyListsAndNoFaces)
     for (DescriptorKey list :
          {fourCC("lite"), fourCC("caml"), fourCC("mshl"), fourCC("mtll"), fourCC("KeFL")}) {
         DescValue value;
-        ASSERT_TRUE(nodes.get(top, list, value)) << keyName(list);
+        if (!nodes.get(top, list, value)) {
+            ADD_FAILURE() << keyName(list) << " is missing";
+            continue;
+        }
         EXPECT_TRUE(entriesOf(value.node).empty()) << keyName(list);
     }
     EXPECT_EQ(valueOf(top, "plyc").integer, 0);
@@ -442,7 +445,7 @@ TEST_F(SceneDescriptorTest, InstanceTrackListsInTheirOrderWithTheirClasses)
     int32_t expectedFlag = 0;
     for (const Case& c : cases) {
         const uint32_t list = valueOf(kecs, c.key).node;
-        ASSERT_EQ(entriesOf(list).size(), 2u) << c.key;
+        EXPECT_EQ(entriesOf(list).size(), 2u) << c.key;
         for (size_t i = 0; i < 2; ++i) {
             const DescValue& track = elementOf(list, i);
             EXPECT_EQ(keyName(track.classKey), c.classKey) << c.key;
@@ -681,7 +684,10 @@ TEST_F(SceneDescriptorTest, ReleasingWriterFailingAtAnyStepLeavesAFreeableScene)
     for (const Step& step : steps) {
         freeScene(scene);
         scene = newScene();
-        ASSERT_NE(scene, nullptr);
+        if (!scene) {
+            ADD_FAILURE() << step.what << ": no scene";
+            continue;
+        }
         fillReleasableScene(*this);
         step.arrange();
         HostHandle handle = handleFromId(0xABCDu);

@@ -125,7 +125,9 @@ TEST(CommandLineHost, ThePromptStaysOffTheReport)
         ProgramRun run = kxhostApart(SAMPLE_PATH, c.onTerminal, c.typed);
         EXPECT_EQ(run.status, 0) << run.errors;
         const ProgramRun proposed = kxhost("--size " + c.size + " " + SAMPLE_PATH, true);
-        ASSERT_EQ(proposed.status, 0);
+        EXPECT_EQ(proposed.status, 0);
+        if (proposed.status != 0)
+            continue;
         EXPECT_TRUE(contains(proposed.output, "Scene: 2 meshes")) << proposed.output;
         EXPECT_EQ(run.output, proposed.output);
         EXPECT_TRUE(contains(run.errors, "[VXO Import]")) << run.errors;

@@ -39,17 +39,20 @@ protected:
     void SetUp() override
     {
         HandleStore::instance().setNewHandleFill(kLeftoverByte);
-        startHost();
+        ASSERT_TRUE(startHost());
     }
 
-    // A fresh host with the module loaded, in place of the current one; table cases that each need
-    // their own host call it through ASSERT_NO_FATAL_FAILURE.
-    void startHost()
+    // A fresh host with the module loaded, in place of the current one. False, with the failure
+    // reported, when the module does not load: a table case that needs its own host then goes on to
+    // the next case.
+    bool startHost()
     {
         host.reset();
         host = std::make_unique<Host>();
         std::string error;
-        ASSERT_TRUE(host->loadModule(VXO_MODULE_PATH, error)) << error;
+        const bool loaded = host->loadModule(VXO_MODULE_PATH, error);
+        EXPECT_TRUE(loaded) << error;
+        return loaded;
     }
 
     void TearDown() override

@@ -83,8 +83,8 @@ TEST_F(Import, FlatImagePathDeliversOneStripOfRowsFromTheHostBuffer)
         bool layers;
         bool coordinates32;
     };
-    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
-        SCOPED_TRACE(std::string(c.layers ? "3D host" : "flat host") + (c.coordinates32 ? ", 32-bit" : ""));
+    // A case that fails ends there, and the next one runs.
+    const auto readFlat = [this](const Case& c) {
         h().supports3DLayers = c.layers;
         h().record().flatImageOnly = 1;
         h().record().host32BitCoordinates = c.coordinates32 ? 1 : 0;
@@ -113,6 +113,10 @@ TEST_F(Import, FlatImagePathDeliversOneStripOfRowsFromTheHostBuffer)
         ASSERT_EQ(h().callbackDisposals.size(), 1u);
         EXPECT_EQ(HandleStore::instance().disposeCount(h().callbackDisposals[0]), 1);
         EXPECT_EQ(h().receivedScene() != 0, c.layers);
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.layers ? "3D host" : "flat host") + (c.coordinates32 ? ", 32-bit" : ""));
+        readFlat(c);
     }
 }
 
@@ -161,7 +165,9 @@ TEST_F(Import, NoRowsFromAnAddressTheModuleDoesNotHold)
         EXPECT_EQ(h().readFile(triangle), 0);
         EXPECT_TRUE(h().rows.empty());
         // Nobody took the descriptor: read continue gave it back at once.
-        ASSERT_EQ(h().callbackDisposals.size(), 1u);
+        EXPECT_EQ(h().callbackDisposals.size(), 1u);
+        if (h().callbackDisposals.size() != 1u)
+            continue;
         EXPECT_EQ(HandleStore::instance().disposeCount(h().callbackDisposals[0]), 1);
         EXPECT_EQ(h().liveBuffers(), 0u);
     }
@@ -195,7 +201,8 @@ TEST_F(Import, WithoutTheDescriptorSuitesNoSceneIsMade)
 {
     for (const char* name : {kHostDescriptorSuiteName, kHostListSuiteName}) {
         SCOPED_TRACE(name);
-        ASSERT_NO_FATAL_FAILURE(startHost());
+        if (!startHost())
+            continue;
         h().record().requestedWidth = 64;
         h().record().requestedHeight = 64;
         h().refuseSuite(name);

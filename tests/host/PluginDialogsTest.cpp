@@ -53,11 +53,13 @@ TEST_F(SizePrompt, TypedSizesAreTakenWithinTheLargestDocument)
         for (int32_t field : {kWidthField, kHeightField}) {
             h().dialogs().runs.clear();
             std::string typed = c.typed;
-            ASSERT_EQ(start([&](ModalDialog& dialog) {
-                          dialog.type(field, typed);
-                          dialog.press(1);
-                      }),
-                      0);
+            const int16_t result = start([&](ModalDialog& dialog) {
+                dialog.type(field, typed);
+                dialog.press(1);
+            });
+            EXPECT_EQ(result, 0);
+            if (result != 0)
+                continue;
             int32_t width = field == kWidthField ? c.taken : 1024;
             int32_t height = field == kHeightField ? c.taken : 1024;
             EXPECT_EQ(h().record().imageWidth32, width);
@@ -169,7 +171,7 @@ TEST_F(AboutBox, AddressButtonsOpenTheirCaptionAndLeaveTheBoxOpen)
         });
         h().showAbout();
         EXPECT_TRUE(stayedOpen);
-        ASSERT_FALSE(caption.empty());
+        EXPECT_FALSE(caption.empty());
         EXPECT_EQ(h().browsed, std::vector<std::string>{"http://" + caption});
         // The file-list suite is released with the others at the end of the about step.
         EXPECT_EQ(h().heldSuites.count(kFileListSuite), 0u);
@@ -199,7 +201,9 @@ TEST_F(AboutBox, TrackerActionTwoClosesTheBox)
         });
         h().showAbout();
         EXPECT_EQ(ended, c.closes);
-        ASSERT_EQ(h().dialogs().runs.size(), 1u);
+        EXPECT_EQ(h().dialogs().runs.size(), 1u);
+        if (h().dialogs().runs.size() != 1u)
+            continue;
         // Closed by the module with -1, else by the user's close box (2).
         EXPECT_EQ(h().dialogs().runs[0].result, c.closes ? -1 : 2);
         EXPECT_TRUE(h().browsed.empty());
@@ -218,7 +222,8 @@ TEST_F(AboutBox, WithoutADialogSuiteNothingIsShown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(startHost());
+        if (!startHost())
+            continue;
         c.arrange(h());
         h().resultOnEntry = 55;
         h().showAbout();

@@ -27,7 +27,8 @@ TEST_F(HostTest, StepsWithoutReadStartUseNoLeftoversOfTheGlobals)
     const std::string sample = SAMPLE_PATH;
     for (const std::vector<int16_t>& selectors : sequences) {
         SCOPED_TRACE(::testing::PrintToString(selectors));
-        ASSERT_NO_FATAL_FAILURE(startHost());
+        if (!startHost())
+            continue;
         h().setFile(std::u16string(sample.begin(), sample.end()));
         h().record().imageWidth = 4;
         h().record().imageHeight = 4;
@@ -56,7 +57,8 @@ TEST_F(HostTest, MissingHostCallbacksAreRefusedBeforeAnythingElse)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(startHost());
+        if (!startHost())
+            continue;
         c.remove(h());
         for (int16_t selector : {1, 2, 4, 20}) {
             EXPECT_EQ(h().call(selector), kCallbacksMissing);
@@ -155,7 +157,8 @@ TEST_F(HostTest, AHandleSuiteTheHostCannotGiveEndsTheCallWithAResult)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(startHost());
+        if (!startHost())
+            continue;
         c.arrange(h());
         EXPECT_EQ(h().call(1), kCallbacksMissing);
         EXPECT_EQ(h().globalsSlot(), 0);

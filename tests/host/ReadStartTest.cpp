@@ -66,10 +66,14 @@ TEST_F(HostTest, FlatImagePathWithoutUsableBufferCallbacks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(startHost());
+        if (!startHost())
+            continue;
         c.arrange(h());
         h().record().flatImageOnly = 1;
-        ASSERT_EQ(h().call(1), 0);
+        const int16_t prepared = h().call(1);
+        EXPECT_EQ(prepared, 0);
+        if (prepared != 0)
+            continue;
         EXPECT_EQ(h().call(2), c.result);
         // The format and the 3D-layer request are written all the same; no buffer is held.
         EXPECT_EQ(h().record().imageWidth32, 1024);
@@ -133,10 +137,14 @@ TEST_F(HostTest, AProposedSizeWhoseRowStepDoesNotFitIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        ASSERT_NO_FATAL_FAILURE(startHost());
+        if (!startHost())
+            continue;
         h().record().requestedWidth = c.width;
         h().record().requestedHeight = 10;
-        ASSERT_EQ(h().call(1), 0);
+        const int16_t prepared = h().call(1);
+        EXPECT_EQ(prepared, 0);
+        if (prepared != 0)
+            continue;
         EXPECT_EQ(h().call(2), c.result);
         EXPECT_EQ(h().record().rowStep, c.rowStep);
         EXPECT_EQ(h().record().imageWidth32, c.result == 0 ? c.width : 0);

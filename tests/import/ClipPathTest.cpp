@@ -116,9 +116,15 @@ TEST_F(ClipFolders, MaterialTexturePaths)
         s.blocks.push_back(block);
         f.surface(s);
         ScenePtr scene = importFixture(f, root, "a/b/object.vxo");
-        ASSERT_TRUE(scene) << c.clipName;
+        if (!scene) {
+            ADD_FAILURE() << c.clipName << ": no scene";
+            continue;
+        }
         const Material3D* m = material(scene.get(), "S");
-        ASSERT_TRUE(m);
+        if (!m) {
+            ADD_FAILURE() << c.clipName << ": no material S";
+            continue;
+        }
         EXPECT_EQ(std::string(m->maps[0].path), c.expectedPath) << c.clipName;
         EXPECT_EQ(std::string(m->maps[1].path), c.expectedPath) << c.clipName;
         EXPECT_EQ(m->maps[0].flag, c.expectedPath.empty() ? 16 : 0) << c.clipName;

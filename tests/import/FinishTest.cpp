@@ -157,9 +157,14 @@ TEST(Finish, SmoothingAcrossAnEdge)
     for (const Case& c : cases) {
         QTemporaryDir dir;
         ScenePtr scene = importTwoFaces(dir, c.b, c.a, c.bs);
-        ASSERT_TRUE(scene) << c.what;
+        if (!scene) {
+            ADD_FAILURE() << c.what << ": no scene";
+            continue;
+        }
         const Mesh3D* mesh = meshAt(scene.get(), 0);
-        ASSERT_EQ(mesh->normalCount, 6) << c.what;
+        EXPECT_EQ(mesh->normalCount, 6) << c.what;
+        if (mesh->normalCount != 6)
+            continue;
         for (int p : {0, 1}) {
             expectNormal(cornerNormal(mesh, 0, cornerOf(mesh, 0, p)), c.aAtShared,
                          std::string(c.what) + " A");
@@ -205,12 +210,18 @@ TEST(Finish, NeighbourExactlyAtTheThresholdStaysOut)
     for (bool away : {false, true}) {
         const N direction{0, 3, away ? -4.0 : 4.0};
         const float angle = angleWithCosine(float(std::fabs(faceNormal(direction).z)));
-        ASSERT_FALSE(std::isnan(angle));
+        if (std::isnan(angle)) {
+            ADD_FAILURE() << (away ? "away" : "towards") << ": no angle of that cosine";
+            continue;
+        }
         SurfaceSpec s = smoothed("S", 0, away ? 3 : 1);
         s.smoothing = angle;
         QTemporaryDir dir;
         ScenePtr scene = importTwoFaces(dir, direction, s, s);
-        ASSERT_TRUE(scene);
+        if (!scene) {
+            ADD_FAILURE() << (away ? "away" : "towards") << ": no scene";
+            continue;
+        }
         const Mesh3D* mesh = meshAt(scene.get(), 0);
         expectNormal(cornerNormal(mesh, 0, cornerOf(mesh, 0, 0)), nA, away ? "away" : "towards");
     }
@@ -246,9 +257,14 @@ TEST(Finish, DegenerateFacesGiveFiniteNormals)
         f.polygons({{0, 1, 2}, {0, 1, 3}, {3}, {0, 3}}).surfaceTags({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
         f.surface(smooth ? smoothed("S", 60) : SurfaceSpec{"S"});
         ScenePtr scene = importFixture(f, dir);
-        ASSERT_TRUE(scene);
+        if (!scene) {
+            ADD_FAILURE() << (smooth ? "smoothed" : "flat") << ": no scene";
+            continue;
+        }
         const Mesh3D* mesh = meshAt(scene.get(), 0);
-        ASSERT_EQ(mesh->normalCount, 9);
+        EXPECT_EQ(mesh->normalCount, 9) << (smooth ? "smoothed" : "flat");
+        if (mesh->normalCount != 9)
+            continue;
         for (int i = 0; i < mesh->normalCount; ++i) {
             EXPECT_TRUE(std::isfinite(mesh->normals[i].x) && std::isfinite(mesh->normals[i].y) &&
                         std::isfinite(mesh->normals[i].z))
@@ -278,9 +294,14 @@ TEST(Finish, NonFiniteCoordinatesGiveFiniteNormals)
             f.polygons({{0, 1, 2}, {0, 2, 3}}).surfaceTags({{0, 0}, {1, 0}});
             f.surface(smooth ? smoothed("S", 60) : SurfaceSpec{"S"});
             ScenePtr scene = importFixture(f, dir);
-            ASSERT_TRUE(scene);
+            if (!scene) {
+                ADD_FAILURE() << bad << (smooth ? " smoothed" : " flat") << ": no scene";
+                continue;
+            }
             const Mesh3D* mesh = meshAt(scene.get(), 0);
-            ASSERT_EQ(mesh->normalCount, 6);
+            EXPECT_EQ(mesh->normalCount, 6) << bad << (smooth ? " smoothed" : " flat");
+            if (mesh->normalCount != 6)
+                continue;
             for (int i = 0; i < mesh->normalCount; ++i) {
                 EXPECT_TRUE(std::isfinite(mesh->normals[i].x) && std::isfinite(mesh->normals[i].y) &&
                             std::isfinite(mesh->normals[i].z))
@@ -634,7 +655,10 @@ TEST(Finish, ManyNeighboursExactlyAtTheThresholdStayOut)
         SCOPED_TRACE(away ? "away" : "towards");
         QTemporaryDir dir;
         ScenePtr scene = importMesh(atTheThreshold(1100, away), dir);
-        ASSERT_TRUE(scene);
+        if (!scene) {
+            ADD_FAILURE() << "no scene";
+            continue;
+        }
         const Mesh3D* mesh = meshAt(scene.get(), 0);
         const N nB = faceNormal({0, 3, away ? -4.0 : 4.0});
         for (int p : {0, 1}) {
@@ -879,7 +903,8 @@ TEST(Finish, ProjectedCoordinatesGoToTheFacesThatLookThemUp)
          6,
          {0, 0, none}},
     };
-    for (const Case& c : cases) {
+    // A case that fails ends there, and the next one runs.
+    const auto check = [&](const Case& c) {
         QTemporaryDir dir;
         Fixture f;
         f.clip(1, "/abs/tex.png").layer().points(points).polygons(triangles);
@@ -905,7 +930,9 @@ TEST(Finish, ProjectedCoordinatesGoToTheFacesThatLookThemUp)
                 EXPECT_EQ(mesh->uvs[index].v, p.z + 0.5) << c.what << ", face " << face;
             }
         }
-    }
+    };
+    for (const Case& c : cases)
+        check(c);
 }
 
 // A map of the file read after a projection may take the generated name (a name is unique only among
@@ -1200,9 +1227,14 @@ TEST(Finish, RepeatedDiagnosticsAreCounted)
         }
         CheckCapture capture;
         ScenePtr scene = importFixture(f, dir);
-        ASSERT_TRUE(scene);
+        if (!scene) {
+            ADD_FAILURE() << "no scene";
+            continue;
+        }
         EXPECT_EQ(capture.conditions, c.expected);
-        ASSERT_EQ(meshCount(scene.get()), c.layers);
+        EXPECT_EQ(meshCount(scene.get()), c.layers);
+        if (meshCount(scene.get()) != c.layers)
+            continue;
         EXPECT_EQ(meshAt(scene.get(), c.layers - 1)->faces[c.facesPerLayer - 1].materialIndex, 0);
     }
 }

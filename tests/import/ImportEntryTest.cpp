@@ -83,7 +83,10 @@ TEST(ImportEntry, EveryFailedLoadGivesNoScene)
     for (const Case& c : cases) {
         QTemporaryDir dir;
         const QString path = dir.filePath("object.vxo");
-        ASSERT_TRUE(writeRaw(path, c.bytes)) << c.what;
+        if (!writeRaw(path, c.bytes)) {
+            ADD_FAILURE() << c.what << ": the file was not written";
+            continue;
+        }
         EXPECT_FALSE(importFile(path)) << c.what;
     }
 }
@@ -109,7 +112,10 @@ TEST(ImportEntry, PathsInAnyScriptAndOfAnyLength)
         QString::fromUtf8("café/é.vxo"),
     };
     for (const QString& name : names) {
-        ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path()));
+        if (!QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path())) {
+            ADD_FAILURE() << name.toStdString() << ": no folder";
+            continue;
+        }
         Fixture f = triangleFile();
         ScenePtr scene = importFixture(f, dir, name);
         EXPECT_TRUE(scene) << name.toStdString();

@@ -139,9 +139,15 @@ TEST_F(SurfaceReader, DiffuseAndEmissiveEachFromTheirOwnValue)
         s.colour.blue = 0.25f;
         s.diffuse.value = c.diffuse;
         s.luminosity.value = c.luminosity;
-        ASSERT_TRUE(reader->addSurface(s));
+        if (!reader->addSurface(s)) {
+            ADD_FAILURE() << c.name << ": the surface was not added";
+            continue;
+        }
         const Material3D* m = findByName(scene->materials, c.name);
-        ASSERT_TRUE(m);
+        if (!m) {
+            ADD_FAILURE() << c.name << ": no material";
+            continue;
+        }
         EXPECT_EQ(m->diffuseRed, c.dred) << c.name;
         EXPECT_EQ(m->diffuseGreen, c.dgrn) << c.name;
         EXPECT_EQ(m->diffuseBlue, c.dblu) << c.name;
@@ -172,9 +178,15 @@ TEST_F(SurfaceReader, SmoothingAngleAndSidedness)
         VXOSurface s = bare(c.name);
         s.smoothingAngle = c.angle;
         s.sidedness = c.side;
-        ASSERT_TRUE(reader->addSurface(s));
+        if (!reader->addSurface(s)) {
+            ADD_FAILURE() << c.name << ": the surface was not added";
+            continue;
+        }
         const Material3D* m = findByName(scene->materials, c.name);
-        ASSERT_TRUE(m);
+        if (!m) {
+            ADD_FAILURE() << c.name << ": no material";
+            continue;
+        }
         EXPECT_EQ(m->shading, c.shading) << c.name;
         EXPECT_EQ(m->twoSided, c.twoSided) << c.name;
         EXPECT_EQ(info(c.name).smoothing, c.smoothing) << c.name;
@@ -220,9 +232,8 @@ TEST_F(SurfaceReader, ColourTextureByProjection)
         {6, false, ""},
         {9, false, ""},
     };
-    int i = 0;
-    for (const Case& c : cases) {
-        const std::string name = "S" + std::to_string(i++);
+    // A case that fails ends there, and the next one runs.
+    const auto check = [this](const Case& c, const std::string& name) {
         VXOSurface s = bare(name.c_str());
         ASSERT_TRUE(reader->addTag(name));
         ASSERT_TRUE(reader->setPolygonSurface(0, reader->findTagIndex(name)));
@@ -234,6 +245,11 @@ TEST_F(SurfaceReader, ColourTextureByProjection)
         EXPECT_EQ(m->maps[0].flag, c.taken ? 0 : 16) << c.projection;
         EXPECT_EQ(m->maps[0].strength, 1.0) << c.projection;
         EXPECT_EQ(info(name.c_str()).uvMapName, c.uvMapName) << c.projection;
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.projection);
+        check(c, "S" + std::to_string(i++));
     }
 }
 
@@ -272,7 +288,10 @@ TEST_F(SurfaceReader, NoTextureWithoutBlockClipOrCarryingPolygon)
     EXPECT_TRUE(reader->uvMaps.empty());
     for (const char* name : {"Unused", "S"}) {
         const Material3D* m = findByName(scene->materials, name);
-        ASSERT_TRUE(m);
+        if (!m) {
+            ADD_FAILURE() << name << ": no material";
+            continue;
+        }
         EXPECT_EQ(m->maps[0].path[0], '\0') << name;
         EXPECT_TRUE(info(name).uvMapName.empty()) << name;
     }

@@ -213,7 +213,9 @@ TEST_F(Projection, PlanarAxesCentreSizeAndRotation)
             b.textureMap.rotation[i] = c.rotation[i];
         }
         const auto uvs = projectPoints({c.point}, b, ProjectionPlanar);
-        ASSERT_EQ(uvs.size(), 1u);
+        EXPECT_EQ(uvs.size(), 1u) << c.axis;
+        if (uvs.size() != 1u)
+            continue;
         EXPECT_FLOAT_EQ(uvs[0].first, c.u) << c.axis;
         EXPECT_FLOAT_EQ(uvs[0].second, c.v) << c.axis;
     }
@@ -270,7 +272,9 @@ TEST_F(Projection, KindsAlongEachAxisWithCentreSizeAndWraps)
         b.imageMap.wrapWidth = 1.5f;
         b.imageMap.wrapHeight = 3.0f;
         const auto uvs = projectPoints({c.point}, b, c.kind);
-        ASSERT_EQ(uvs.size(), 1u);
+        EXPECT_EQ(uvs.size(), 1u) << c.kind << " axis " << c.axis;
+        if (uvs.size() != 1u)
+            continue;
         EXPECT_EQ(uvs[0], std::make_pair(c.u, c.v)) << c.kind << " axis " << c.axis;
     }
 }
@@ -329,7 +333,9 @@ TEST_F(Projection, SeamFix)
         layer(c.corners, {{0, 1, 2}});
         for (ProjectionKind kind : {ProjectionCylindrical, ProjectionSpherical}) {
             const auto uvs = projectAll(block(1), kind);
-            ASSERT_EQ(uvs.size(), 3u);
+            EXPECT_EQ(uvs.size(), 3u) << kind;
+            if (uvs.size() != 3u)
+                continue;
             for (size_t i = 0; i < 3; ++i)
                 EXPECT_EQ(uvs[i].first, c.u[i]) << kind << " corner " << i;
         }
@@ -366,7 +372,9 @@ TEST_F(Projection, SeamFixThreshold)
             VXOTextureBlock b = block(1);
             b.imageMap.wrapWidth = c.wrap;
             const auto uvs = projectAll(b, kind);
-            ASSERT_EQ(uvs.size(), 3u);
+            EXPECT_EQ(uvs.size(), 3u) << c.wrap << " kind " << kind;
+            if (uvs.size() != 3u)
+                continue;
             for (size_t i = 0; i < 3; ++i)
                 EXPECT_EQ(uvs[i].first, c.u[i]) << c.wrap << " kind " << kind << " corner " << i;
         }
@@ -402,7 +410,9 @@ TEST_F(Projection, CubicAxisFromTheLastCornerAndTies)
             polygon.push_back(int32_t(i));
         layer(c.corners, {polygon});
         const auto uvs = projectAll(block(0), ProjectionCubic);
-        ASSERT_EQ(uvs.size(), c.corners.size()) << c.what;
+        EXPECT_EQ(uvs.size(), c.corners.size()) << c.what;
+        if (uvs.size() != c.corners.size())
+            continue;
         EXPECT_EQ(uvs.back(), std::make_pair(c.u, c.v)) << c.what;
     }
 }
@@ -716,7 +726,7 @@ TEST_F(Projection, ZeroSizeAndLargeAxisGiveFiniteCoordinates)
         VXOTextureBlock zero = block(2);
         zero.textureMap.size[0] = zero.textureMap.size[1] = zero.textureMap.size[2] = 0.0f;
         const auto uvs = projectAll(zero, kind);
-        ASSERT_EQ(uvs.size(), 4u);
+        EXPECT_EQ(uvs.size(), 4u) << kind;
         for (const auto& uv : uvs) {
             EXPECT_TRUE(std::isfinite(uv.first)) << kind;
             EXPECT_TRUE(std::isfinite(uv.second)) << kind;
@@ -799,14 +809,24 @@ TEST(ProjectionImport, NonFiniteInputsGiveFiniteCoordinates)
     };
     for (uint16_t projection : {0, 1, 2, 3}) {
         const ScenePtr sound = import(projection, InPoint, 1.0f);
-        ASSERT_TRUE(sound);
+        if (!sound) {
+            ADD_FAILURE() << "projection " << projection << ": no scene";
+            continue;
+        }
         const Mesh3D* soundMesh = meshAt(sound.get(), 0);
         for (Where where : {InPoint, InCentre, InSize, InRotation, InWrap}) {
             for (float bad : {nan, inf, -inf}) {
                 const ScenePtr scene = import(projection, where, bad);
-                ASSERT_TRUE(scene);
+                if (!scene) {
+                    ADD_FAILURE() << "projection " << projection << ", case " << where << ", value " << bad
+                                  << ": no scene";
+                    continue;
+                }
                 const Mesh3D* mesh = meshAt(scene.get(), 0);
-                ASSERT_EQ(mesh->uvCount, 6);
+                EXPECT_EQ(mesh->uvCount, 6)
+                    << "projection " << projection << ", case " << where << ", value " << bad;
+                if (mesh->uvCount != 6)
+                    continue;
                 for (int i = 0; i < mesh->uvCount; ++i) {
                     EXPECT_TRUE(std::isfinite(mesh->uvs[i].u) && std::isfinite(mesh->uvs[i].v))
                         << "projection " << projection << ", case " << where << ", value " << bad << ", uv "

@@ -327,7 +327,10 @@ TEST(VXOLoadChunks, ReaderFailureStopsAtOnce)
         EXPECT_FALSE(loadBytes(everyChunkKind(), reader));
         // Every call up to the failing one, then nothing: no later chunk and no finish.
         const auto failing = std::find(everyChunkKindLog.begin(), everyChunkKindLog.end(), c.line);
-        ASSERT_NE(failing, everyChunkKindLog.end());
+        if (failing == everyChunkKindLog.end()) {
+            ADD_FAILURE() << "\"" << c.line << "\" is not in the log of a whole load";
+            continue;
+        }
         EXPECT_EQ(reader.log, Log(everyChunkKindLog.begin(), failing + 1));
     }
 }
@@ -696,7 +699,10 @@ TEST(VXOLoadChunks, HugeChunkSizesEndTheWalk)
                 CheckCapture checks;
                 RecordingReader reader;
                 EXPECT_TRUE(loadBytes(w.data(), reader));
-                ASSERT_FALSE(reader.log.empty());
+                if (reader.log.empty()) {
+                    ADD_FAILURE() << "nothing was read";
+                    continue;
+                }
                 EXPECT_EQ(reader.log.front(), "tag first");
                 EXPECT_EQ(std::count(reader.log.begin(), reader.log.end(), "tag first"), 1);
                 EXPECT_EQ(reader.log.back(), "finish");

@@ -289,7 +289,7 @@ TEST_F(Layer3DReaderTest, AlignmentKeepsTheLowSixteenBits)
         putObject(putObject(putObject(top, "frameReader"), "key3DState"), "key3DCrossSection");
     for (const auto& c : cases) {
         putInt(section, "key3DCrossSectionAlignment", c.stored);
-        ASSERT_EQ(read(), 0);
+        EXPECT_EQ(read(), 0) << c.stored;
         EXPECT_EQ(record.currentState.crossSection.alignment, c.read) << c.stored;
     }
 }
@@ -308,7 +308,7 @@ TEST_F(Layer3DReaderTest, OrthographicIsTakenAsABooleanOrAnInteger)
             putBool(state, "key3DOrthographic", c.value != 0);
         else
             putInt(state, "key3DOrthographic", c.value);
-        ASSERT_EQ(read(), 0);
+        EXPECT_EQ(read(), 0) << c.asBoolean << " " << c.value;
         EXPECT_EQ(record.currentState.orthographic, c.expected) << c.asBoolean << " " << c.value;
     }
 }

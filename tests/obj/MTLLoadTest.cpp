@@ -69,7 +69,10 @@ TEST(LoadMTL, NumberKeywords)
         TextFolder folder;
         LoadedMTL loaded = loadLibrary(folder, std::string("newmtl m\n") + c.body + "\n");
         const Material3D* m = loaded.material("m");
-        ASSERT_NE(m, nullptr);
+        if (!m) {
+            ADD_FAILURE() << "no material m";
+            continue;
+        }
         EXPECT_EQ(m->*c.field, c.expected);
     }
 }
@@ -98,7 +101,10 @@ TEST(LoadMTL, MapKeywords)
         TextFolder folder;
         LoadedMTL loaded = loadLibrary(folder, std::string("newmtl m\n") + c.line + "\n");
         const Material3D* m = loaded.material("m");
-        ASSERT_NE(m, nullptr);
+        if (!m) {
+            ADD_FAILURE() << "no material m";
+            continue;
+        }
         for (int k = 0; k < kMapSlotCount; ++k) {
             SCOPED_TRACE(k);
             const MaterialMap3D& map = m->maps[k];

@@ -29,8 +29,8 @@ TEST(LoadOBJ, VerticesNormalsAndUVs)
         {"v nan 2 inf", {0, 0, 2}},
         {"v 1e999 2 3", {0, -3, 2}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+    // A case that fails ends there, and the next one runs.
+    const auto check = [&](const Case& c) {
         TextFolder folder;
         std::string text = c.line;
         text += "\n";
@@ -46,6 +46,10 @@ TEST(LoadOBJ, VerticesNormalsAndUVs)
             EXPECT_EQ(v.y, c.stored.y);
             EXPECT_EQ(v.z, c.stored.z);
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        check(c);
     }
 
     TextFolder folder;
@@ -122,8 +126,8 @@ TEST(LoadOBJ, FaceCorners)
         {"f", {}, {}, {}},
         {"f 2", {1}, {0}, {0}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+    // A case that fails ends there, and the next one runs.
+    const auto check = [&](const Case& c) {
         TextFolder folder;
         LoadedOBJ loaded = loadOBJText(folder, faceData() + c.line + "\n");
         ASSERT_EQ(loaded.result, 1);
@@ -139,6 +143,10 @@ TEST(LoadOBJ, FaceCorners)
         EXPECT_EQ(face.tag0, 0);
         EXPECT_EQ(face.tag1, 1);
         EXPECT_EQ(face.materialIndex, 0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        check(c);
     }
 }
 
@@ -294,8 +302,8 @@ TEST(LoadOBJ, LibrariesNamedAgain)
         {"strength voided by illum 1", "mtllib d.mtl\nmtllib d.mtl\nmtllib d.mtl\n", 0.5, -1, 0.0},
         {"voided, then rewritten", "mtllib d.mtl\nmtllib a.mtl\nmtllib d.mtl\n", 0.5, -1, 0.0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // A case that fails ends there, and the next one runs.
+    const auto check = [&](const Case& c) {
         TextFolder folder;
         folder.write("a.mtl", "newmtl m\nKd 0.5 0 0\nNs 100\n");
         folder.write("b.mtl", "newmtl n\nKd 0.75 0 0\nnewmtl m\nKd 0.25 0 0\n");
@@ -310,6 +318,10 @@ TEST(LoadOBJ, LibrariesNamedAgain)
         EXPECT_EQ(m->shininess2, c.mShininess2);
         EXPECT_EQ(n ? n->diffuseRed : -1.0, c.nRed);
         EXPECT_EQ(materialCount(loaded.scene.get()), n ? 3 : 2);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(c);
     }
 }
 
@@ -340,7 +352,9 @@ TEST(LoadOBJ, LibraryPath)
         TextFolder folder;
         folder.write(c.libraryFile, "newmtl lib\nKd 0.5 0.25 0\n");
         LoadedOBJ loaded = loadOBJText(folder, c.mtllib + "\nv 0 0 0\n", c.objectName);
-        ASSERT_EQ(loaded.result, 1);
+        EXPECT_EQ(loaded.result, 1);
+        if (loaded.result != 1)
+            continue;
         const Material3D* lib = findByName(loaded.scene->materials, "lib");
         EXPECT_EQ(lib != nullptr, c.read);
         if (lib) {
@@ -398,8 +412,8 @@ TEST(LoadOBJ, FileThatCannotBeRead)
         {"device that never ends", u"/dev/zero"},
 #endif
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // A case that fails ends there, and the next one runs.
+    const auto check = [&](const Case& c) {
         LoadedOBJ loaded = loadOBJPath(c.path);
         EXPECT_EQ(loaded.result, 0);
         ASSERT_NE(loaded.scene, nullptr);
@@ -408,6 +422,10 @@ TEST(LoadOBJ, FileThatCannotBeRead)
         ASSERT_EQ(meshCount(loaded.scene.get()), 1);
         EXPECT_EQ(loaded.scene->meshes->vertexCount, 0);
         EXPECT_EQ(loaded.scene->meshes->faceCount, 0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(c);
     }
 
     OBJLoadContext noScene{nullptr, missing.c_str()};

@@ -82,21 +82,25 @@ TEST(Win32Resources, FindLoadLockAndSize)
         {MAKEINTRESOURCEA(16000), "PIPL", 0, u"PIPL"},  {MAKEINTRESOURCEA(16000), "aete", 0, u"AETE"},
         {MAKEINTRESOURCEA(1), RT_VERSION, 16, nullptr}, {MAKEINTRESOURCEA(2), RT_MANIFEST, 24, nullptr},
     };
+    // A case that fails ends there, and the next one runs.
+    const auto check = [](HMODULE module, const Case& c) {
+        HRSRC found = FindResourceA(module, c.name, c.type);
+        ASSERT_TRUE(found);
+        HGLOBAL loaded = LoadResource(module, found);
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(LockResource(loaded));
+        EXPECT_GT(SizeofResource(module, found), 0u);
+#ifndef _WIN32  // Linux only: where our layer finds the bytes.
+        const res::Id type = c.typeText ? res::Id::ofText(c.typeText) : res::Id::ofNumber(c.typeNumber);
+        res::Bytes expected = parsedData(type, res::Id::ofNumber(LOWORD(c.name)));
+        EXPECT_EQ(LockResource(loaded), static_cast<const void*>(expected.data));
+        EXPECT_EQ(SizeofResource(module, found), DWORD(expected.size));
+#endif
+    };
     for (HMODULE module : {HMODULE(nullptr), programHandle()}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(LOWORD(c.name));
-            HRSRC found = FindResourceA(module, c.name, c.type);
-            ASSERT_TRUE(found);
-            HGLOBAL loaded = LoadResource(module, found);
-            ASSERT_TRUE(loaded);
-            ASSERT_TRUE(LockResource(loaded));
-            EXPECT_GT(SizeofResource(module, found), 0u);
-#ifndef _WIN32  // Linux only: where our layer finds the bytes.
-            const res::Id type = c.typeText ? res::Id::ofText(c.typeText) : res::Id::ofNumber(c.typeNumber);
-            res::Bytes expected = parsedData(type, res::Id::ofNumber(LOWORD(c.name)));
-            EXPECT_EQ(LockResource(loaded), static_cast<const void*>(expected.data));
-            EXPECT_EQ(SizeofResource(module, found), DWORD(expected.size));
-#endif
+            check(module, c);
         }
     }
 }

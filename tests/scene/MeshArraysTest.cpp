@@ -123,9 +123,15 @@ TEST_F(MeshArrays, HintOfZeroOrBelowCountsAsOne)
         freeBlock(mesh->uvs);
         mesh->uvs = nullptr;
         mesh->uvCount = 0;
-        ASSERT_TRUE(addUV(mesh, uvHint, 1, 2));
+        if (!addUV(mesh, uvHint, 1, 2)) {
+            ADD_FAILURE() << "the first coordinate was refused";
+            continue;
+        }
         EXPECT_EQ(1, uvHint);
-        ASSERT_TRUE(addUV(mesh, uvHint, 3, 4));
+        if (!addUV(mesh, uvHint, 3, 4)) {
+            ADD_FAILURE() << "the second coordinate was refused";
+            continue;
+        }
         EXPECT_EQ(2, uvHint);
         EXPECT_EQ(3.0, mesh->uvs[1].u);
     }
@@ -167,8 +173,10 @@ TEST_F(MeshArrays, ElementsAreStoredAsTheTableSays)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool vertex = c.what[0] == 'v';
-        ASSERT_TRUE(vertex ? addVertex(mesh, hint, c.a, c.b, c.c)
-                           : addNormal(mesh, normalHint, c.a, c.b, c.c));
+        if (!(vertex ? addVertex(mesh, hint, c.a, c.b, c.c) : addNormal(mesh, normalHint, c.a, c.b, c.c))) {
+            ADD_FAILURE() << "refused";
+            continue;
+        }
         const Vector3D& got =
             vertex ? mesh->vertices[mesh->vertexCount - 1] : mesh->normals[mesh->normalCount - 1];
         EXPECT_EQ(c.stored.x, got.x);

@@ -487,14 +487,18 @@ TEST_F(SceneReaderTest, BlocksCountWholeElements)
         {"vnvl", 24, &Mesh3D::vnvlCount, 1},   {"lnmt", 13, &Mesh3D::lineCount, 3},
         {"uvl ", 0, &Mesh3D::uvCount, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.bytes));
+    // A case that fails ends there, and the next one runs.
+    const auto check = [&](const Case& c) {
         std::vector<uint8_t> bytes(size_t(c.bytes), 0x3F);
         DescriptorRef mesh = object();
         putData(mesh, c.key, bytes.data(), c.bytes);
         ASSERT_TRUE(readTop(topWith("mshl", "msho", {mesh})));
         ASSERT_EQ(1, countOf(read->meshes));
         EXPECT_EQ(c.expected, read->meshes->*c.count);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.bytes));
+        check(c);
         freeScene(read);
         read = nullptr;
     }
@@ -732,8 +736,8 @@ TEST_F(SceneReaderTest, FaceIndicesAndTheirChecks)
         {"negative corner count", faceWords({1, -1}), true, {1, 2, 3, 4}, false, 0},
         {"huge corner count", faceWords({0x7FFFFFFF}), true, {1, 2, 3, 4}, false, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // A case that fails ends there, and the next one runs.
+    const auto check = [&](const Case& c) {
         DescriptorRef mesh = object();
         putWords(mesh, "facl", c.facl);
         if (c.withFaci)
@@ -745,7 +749,7 @@ TEST_F(SceneReaderTest, FaceIndicesAndTheirChecks)
         if (!ok) {
             EXPECT_EQ(sentinel, read) << "the out location is not written";
             read = nullptr;
-            continue;
+            return;
         }
         ASSERT_NE(read->meshes, nullptr);
         const Mesh3D& m = *read->meshes;
@@ -765,6 +769,10 @@ TEST_F(SceneReaderTest, FaceIndicesAndTheirChecks)
                 EXPECT_EQ(c.faci[at + 3], face.auxIndices[k]);
             }
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
         freeScene(read);
         read = nullptr;
     }
@@ -794,8 +802,8 @@ TEST_F(SceneReaderTest, TrackKeysFollowTheKeyObjects)
         {"huge count without keys", 0x7FFFFFFF, 0, 0},
         {"negative count", -4, 2, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // A case that fails ends there, and the next one runs.
+    const auto check = [&](const Case& c) {
         DescriptorRef track = object();
         putText(track, "FlNn", "walk");
         putInt(track, "flag", 6);
@@ -826,6 +834,10 @@ TEST_F(SceneReaderTest, TrackKeysFollowTheKeyObjects)
             EXPECT_EQ(10.0 * (i + 1), t->keys[i].frame);
             EXPECT_EQ(i % 2 == 1, t->keys[i].useQuaternion);
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
         freeScene(read);
         read = nullptr;
     }

@@ -245,7 +245,9 @@ TEST_F(DialogItemsTest, IntegerOutOfRangeIsCorrectedAndReported)
             EXPECT_TRUE(kxShownMessageBoxes().empty());
             continue;
         }
-        ASSERT_EQ(kxShownMessageBoxes().size(), 1u);
+        EXPECT_EQ(kxShownMessageBoxes().size(), 1u) << c.value;
+        if (kxShownMessageBoxes().size() != 1u)
+            continue;
         const KxMessageBox& box = kxShownMessageBoxes()[0];
         EXPECT_EQ(box.text, "An integer is required between 0 and 100.");
         EXPECT_EQ(box.owner, dialog);
@@ -293,7 +295,9 @@ TEST_F(DialogItemsTest, DecimalOutOfRangeKeepsTheDecimalsTheUserWrote)
             EXPECT_TRUE(kxShownMessageBoxes().empty());
             continue;
         }
-        ASSERT_EQ(kxShownMessageBoxes().size(), 1u) << c.typed;
+        EXPECT_EQ(kxShownMessageBoxes().size(), 1u) << c.typed;
+        if (kxShownMessageBoxes().size() != 1u)
+            continue;
         EXPECT_EQ(kxShownMessageBoxes()[0].text, c.message) << c.typed;
         EXPECT_EQ(kxShownMessageBoxes()[0].owner, dialog);
     }

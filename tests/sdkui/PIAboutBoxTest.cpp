@@ -168,7 +168,7 @@ TEST_F(AboutBoxTest, LongCaptionsBecomeWholeAddresses)
         });
         runAboutBox(16000, 0);
         runAboutDialog(nullptr);
-        ASSERT_EQ(host.browsed.size(), 4u);
+        EXPECT_EQ(host.browsed.size(), 4u) << c.captionLength;
         for (const std::string& address : host.browsed) {
             EXPECT_EQ(address.size(), c.addressLength);
             EXPECT_EQ(address.compare(0, 7, "http://"), 0);

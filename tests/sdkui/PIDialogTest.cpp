@@ -97,7 +97,9 @@ TEST_F(PIDialogTest, OkAndCancelEndOnlyWithoutNotificationCode)
         RecordingDialog dialog;
         kxSetModalHook([&](HWND window) { EXPECT_EQ(GenericProc(window, WM_COMMAND, c.command, 0), TRUE); });
         EXPECT_EQ(dialog.runModal(0, listDialog), c.result) << c.command;
-        ASSERT_GE(dialog.calls.size(), 2u);
+        EXPECT_GE(dialog.calls.size(), 2u) << c.command;
+        if (dialog.calls.size() < 2u)
+            continue;
         EXPECT_EQ(dialog.calls[1], "command " + std::to_string(LOWORD(c.command)));
     }
 }

@@ -63,7 +63,9 @@ TEST_F(AlertsTest, ShowAlertWithoutAPositiveNumberShowsAnEmptyMessage)
     for (int16_t number : {int16_t(0), int16_t(-5)}) {
         kxClearMessageBoxes();
         EXPECT_EQ(showAlert(number, &text), IDOK);
-        ASSERT_EQ(kxShownMessageBoxes().size(), 1u);
+        EXPECT_EQ(kxShownMessageBoxes().size(), 1u) << number;
+        if (kxShownMessageBoxes().size() != 1u)
+            continue;
         EXPECT_EQ(kxShownMessageBoxes()[0].text, "");
     }
 }

@@ -78,12 +78,19 @@ TEST_F(HandleEmulationTest, ZeroByteHandles)
     const int32_t sizes[] = {1, 4, 300};
     for (int32_t size : sizes) {
         HostHandle handle = emuNewHandle(size);
-        ASSERT_NE(handle, nullptr);
+        if (!handle) {
+            ADD_FAILURE() << size << ": no handle";
+            continue;
+        }
         std::memset(dataOf(handle), 0xAB, size_t(size));
         emuSetHandleSize(handle, 0);
         EXPECT_EQ(lastHandleError(), 0) << size;
         EXPECT_EQ(emuGetHandleSize(handle), 0) << size;
-        ASSERT_NE(dataOf(handle), nullptr);
+        if (!dataOf(handle)) {
+            ADD_FAILURE() << size << ": no data at size 0";
+            emuDisposeHandle(handle);
+            continue;
+        }
         emuSetHandleSize(handle, 2);
         EXPECT_EQ(lastHandleError(), 0) << size;
         EXPECT_EQ(dataOf(handle)[0], 0) << size;

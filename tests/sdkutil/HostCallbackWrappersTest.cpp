@@ -144,7 +144,8 @@ void initRecord(void* record)
 
 TEST(KeptRecord, CreatedOnceLockedEveryTime)
 {
-    for (bool emulated : {false, true}) {
+    // A case that fails ends there, and the next one runs.
+    const auto check = [](bool emulated) {
         FakeHandleHost host;
         const HostHandleProcs* procs = emulated ? nullptr : &host.procs;
         HostHandle slot = nullptr;
@@ -174,6 +175,10 @@ TEST(KeptRecord, CreatedOnceLockedEveryTime)
         EXPECT_EQ(initCalls, 1);
         unlockHostHandle(procs, slot);
         disposeHostHandle(procs, slot);
+    };
+    for (bool emulated : {false, true}) {
+        SCOPED_TRACE(emulated ? "emulated handles" : "the host's handles");
+        check(emulated);
     }
 }
 

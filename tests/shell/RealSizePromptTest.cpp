@@ -128,10 +128,8 @@ TEST(RealSizePrompt, TheModuleReadsBackWhatTheUserTyped)
     const Case cases[] = {{"640", "480", IDOK, 0, 640, 480},
                           {"0", "30001", IDOK, 0, 1024, 1024},  // out of range: the shown values stay
                           {"640", "480", IDCANCEL, -128, 0, 0}};
-    for (const Case& c : cases) {
-        HMODULE module = LoadLibraryA(VXO_MODULE_PATH);
-        ASSERT_NE(module, nullptr);
-        resourceModule = module;
+    // A case that fails ends there, and the next one runs.
+    const auto check = [](HMODULE module, const Case& c) {
         ASSERT_NE(FindResourceA(module, MAKEINTRESOURCEA(16000), "PIPL"), nullptr);
         ASSERT_NE(FindResourceA(module, MAKEINTRESOURCEA(102), MAKEINTRESOURCEA(5)), nullptr);  // RT_DIALOG
         auto entry =
@@ -158,6 +156,16 @@ TEST(RealSizePrompt, TheModuleReadsBackWhatTheUserTyped)
         EXPECT_EQ(host.record.imageWidth32, c.expectWidth) << c.width;
         EXPECT_EQ(host.record.imageHeight32, c.expectHeight) << c.height;
         entry(4, &host.record, &host.globalsSlot, &host.result);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + "x" + c.height + ", button " + std::to_string(c.button));
+        HMODULE module = LoadLibraryA(VXO_MODULE_PATH);
+        if (!module) {
+            ADD_FAILURE() << "the module did not load";
+            continue;
+        }
+        resourceModule = module;
+        check(module, c);
         EXPECT_TRUE(FreeLibrary(module));
     }
 }
