@@ -814,6 +814,10 @@ TEST(ProjectionImport, NonFiniteInputsGiveFiniteCoordinates)
             continue;
         }
         const Mesh3D* soundMesh = meshAt(sound.get(), 0);
+        if (soundMesh->uvCount != 6) {
+            ADD_FAILURE() << "projection " << projection << ": " << soundMesh->uvCount << " coordinates";
+            continue;
+        }
         for (Where where : {InPoint, InCentre, InSize, InRotation, InWrap}) {
             for (float bad : {nan, inf, -inf}) {
                 const ScenePtr scene = import(projection, where, bad);
