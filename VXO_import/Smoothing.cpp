@@ -466,18 +466,14 @@ static BusyPoint busyPoint(const Mesh3D* mesh, int32_t point, const SmoothingTab
     BusyPoint busy;
     const int32_t* run = tables.pointFaces.get() + tables.pointStarts[size_t(point)];
     const uint32_t count = tables.cornerCounts[size_t(point)];
+    bool finite = true;
     for (uint32_t k = 0; k < count; ++k) {
         if (smoothedFace(mesh, run[k], tables))
             ++busy.cornersLeft;
+        finite = finite && finiteFace(tables.faces[size_t(run[k])]);
     }
     busy.neighbours.reserve(count);
-    bool finite = true;
-    forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& n) {
-        busy.neighbours.push_back(n);
-        finite = finite && finiteFace(n);
-    });
-    for (uint32_t k = 0; k < count && finite; ++k)
-        finite = finiteFace(tables.faces[size_t(run[k])]);
+    forEachSmoothedNeighbour(point, tables, [&](const FaceSmoothing& n) { busy.neighbours.push_back(n); });
     // The trees need finite normals and thresholds; a point with others is walked.
     if (count <= kTreeCorners || !finite)
         return busy;
