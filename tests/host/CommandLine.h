@@ -36,13 +36,19 @@ inline ProgramRun runCommand(const std::string& command)
     return run;
 }
 
+// kxhost with the module under test and the arguments, before any redirection.
+inline std::string kxhostCommand(const std::string& arguments)
+{
+    return std::string(KXHOST_PATH) + " --module " + VXO_MODULE_PATH + " " + arguments;
+}
+
 // With outputOnly, run.output holds standard output alone and standard error is dropped. A
 // `launcher` (a command and its options) runs kxhost, e.g. as another user.
 inline ProgramRun kxhost(const std::string& arguments, bool outputOnly = false,
                          const std::string& launcher = "")
 {
-    return runCommand(launcher + " " + KXHOST_PATH + " --module " + VXO_MODULE_PATH + " " + arguments +
-                      " </dev/null " + (outputOnly ? "2>/dev/null" : "2>&1"));
+    return runCommand(launcher + " " + kxhostCommand(arguments) + " </dev/null " +
+                      (outputOnly ? "2>/dev/null" : "2>&1"));
 }
 
 // Keeps standard output (run.output) and standard error (run.errors) apart. With `onTerminal`
@@ -69,8 +75,7 @@ inline ProgramRun kxhostApart(const std::string& arguments, bool onTerminal, con
         EXPECT_EQ(write(terminal, keys.data(), keys.size()), ssize_t(keys.size()));
     }
     const std::string errorsPath = testing::TempDir() + "kxhost_errors_" + std::to_string(getpid());
-    ProgramRun run = runCommand(std::string(KXHOST_PATH) + " --module " + VXO_MODULE_PATH + " " + arguments +
-                                " <" + input + " 2>" + errorsPath);
+    ProgramRun run = runCommand(kxhostCommand(arguments) + " <" + input + " 2>" + errorsPath);
     std::ifstream errors(errorsPath, std::ios::binary);
     run.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
     std::remove(errorsPath.c_str());
