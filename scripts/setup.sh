@@ -1,22 +1,44 @@
 #!/usr/bin/env bash
-# Installs what the build needs on a fresh Debian machine (run as root).
-# Add a package to PACKAGES when a new part of the build needs one.
+# Installs what the build needs on a fresh Debian machine (run as root):
+#   bash scripts/setup.sh [PART...]
+# where PART is what the command at hand builds or runs; without one, every part is set up.
+#   build     the module, kxhost, the installer, the tools and the benchmark
+#   tests     the test suites and the style check
+#   fuzz      libFuzzer runs of the fuzzers
+#   windows   the 64-bit Windows build run under wine, and the 32-bit Windows compile check
+# Add a package to its part when a new part of the build needs one.
 set -euo pipefail
 
-PACKAGES=(
-  g++ cmake ninja-build        # native build
-  qt6-base-dev                 # QtCore for the readers and the installer
-  libgtest-dev                 # test suites
-  binutils-mingw-w64-i686      # windres: the module's resource script
-  g++-mingw-w64-i686           # 32-bit Windows compile check
-  clang-format-14              # the house style, checked by the test command
-  clang-14 libclang-rt-14-dev  # libFuzzer runs of the fuzzers
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64  # 64-bit Windows build of the Qt-free code
-  wine64 xvfb xauth            # its tests run under wine, dialogs on an X server in memory
+declare -A PARTS=(
+  # Native build, QtCore for the readers and the installer, windres for the module's resource script.
+  [build]="g++ cmake ninja-build qt6-base-dev binutils-mingw-w64-i686"
+  [tests]="libgtest-dev clang-format-14"
+  [fuzz]="clang-14 libclang-rt-14-dev"
+  # The cross compilers; the tests run under wine, dialogs on an X server in memory.
+  [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 xvfb xauth"
 )
 
+usage() {
+  echo "usage: bash scripts/setup.sh [build|tests|fuzz|windows]..." >&2
+  exit 2
+}
+
+parts=("$@")
+if ((${#parts[@]} == 0)); then
+  parts=(build tests fuzz windows)
+fi
+packages=()
+for part in "${parts[@]}"; do
+  if [[ -z $part || -z ${PARTS[$part]+set} ]]; then
+    echo "setup: unknown part '$part'" >&2
+    usage
+  fi
+  read -r -a listed <<<"${PARTS[$part]}"
+  packages+=("${listed[@]}")
+done
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
@@ -25,6 +47,7 @@ if ((${#missing[@]})); then
     echo "setup: missing packages: ${missing[*]} (run as root to install them)" >&2
     exit 1
   fi
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Its own lines go to standard error: a command that sets up before it prints keeps its output clean.
+  apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
