@@ -9,10 +9,12 @@
 #include <QThread>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -33,15 +35,20 @@ static void usage(std::ostream& out, const char* defaultModule)
            "  --json         print the whole scene descriptor as JSON\n";
 }
 
-static bool parseSize(const char* text, int32_t& width, int32_t& height)
+// A side of the document: a whole number of pixels from 1 to what the host's 32-bit fields hold,
+// written in digits alone.
+static bool parseSide(const std::string& text, int32_t& side)
 {
-    int w = 0, h = 0;
-    char end = 0;
-    if (std::sscanf(text, "%dx%d%c", &w, &h, &end) != 2 || w <= 0 || h <= 0)
-        return false;
-    width = w;
-    height = h;
-    return true;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result read = std::from_chars(text.data(), end, side);
+    return read.ec == std::errc() && read.ptr == end && side > 0;
+}
+
+static bool parseSize(const std::string& text, int32_t& width, int32_t& height)
+{
+    const size_t times = text.find('x');
+    return times != std::string::npos && parseSide(text.substr(0, times), width) &&
+           parseSide(text.substr(times + 1), height);
 }
 
 // The host opens the file before it starts the plug-in, as the image editor does; `reason` gets the
@@ -66,16 +73,27 @@ static int run(int argc, char** argv, const char* defaultModule)
     std::string modulePath = defaultModule;
     std::string target;
     int32_t width = 0, height = 0;
-    bool flat = false, no3D = false, json = false;
+    bool sized = false, flat = false, no3D = false, json = false;
+    // A wrong command line names what was wrong, then shows the usage.
+    auto refuse = [defaultModule](const std::string& what) {
+        std::cerr << "kxhost: " << what << '\n';
+        usage(std::cerr, defaultModule);
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--module" && i + 1 < argc) {
+        const std::string arg = argv[i];
+        const bool takesValue = arg == "--module" || arg == "--size";
+        if (takesValue && (i + 1 == argc || argv[i + 1][0] == '\0'))
+            return refuse(arg + " needs a value (" + (arg == "--size" ? "WIDTHxHEIGHT" : "PATH") + ")");
+        if (arg == "--module") {
             modulePath = argv[++i];
-        } else if (arg == "--size" && i + 1 < argc) {
-            if (!parseSize(argv[++i], width, height)) {
-                std::cerr << "kxhost: --size takes WIDTHxHEIGHT, e.g. 800x600\n";
-                return 2;
-            }
+        } else if (arg == "--size") {
+            const std::string size = argv[++i];
+            if (!parseSize(size, width, height))
+                return refuse("--size takes WIDTHxHEIGHT, each a whole number from 1 to " +
+                              std::to_string(std::numeric_limits<int32_t>::max()) + ", e.g. 800x600, not " +
+                              size);
+            sized = true;
         } else if (arg == "--flat") {
             flat = true;
         } else if (arg == "--no-3d") {
@@ -86,20 +104,20 @@ static int run(int argc, char** argv, const char* defaultModule)
             usage(std::cout, defaultModule);
             return 0;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            std::cerr << "kxhost: unknown option " << arg << '\n';
-            usage(std::cerr, defaultModule);
-            return 2;
+            return refuse("unknown option " + arg);
+        } else if (arg.empty()) {
+            return refuse("an empty argument where a file name belongs");
         } else if (target.empty()) {
             target = arg;
         } else {
-            usage(std::cerr, defaultModule);
-            return 2;
+            return refuse("one file at a time: " + target + " and " + arg + " were both named");
         }
     }
-    if (target.empty()) {
-        usage(std::cerr, defaultModule);
-        return 2;
-    }
+    if (target.empty())
+        return refuse("no file named");
+    // The flat path hands over one strip of the plug-in's own size, whatever the host proposes.
+    if (flat && sized)
+        return refuse("--size is not used with --flat: a flat image has the plug-in's own size");
 
     const bool about = target == "about";
     std::string error;

@@ -158,10 +158,20 @@ int16_t Host::readFile(const std::u16string& path)
     return result != 0 ? result : finish;
 }
 
+// A path in the file system's encoding as the file record holds it.
+static std::u16string fromLocalPath(const std::string& localPath)
+{
+    return QFile::decodeName(QByteArray::fromStdString(localPath)).toStdU16String();
+}
+
+void Host::setFile(const std::string& localPath)
+{
+    setFile(fromLocalPath(localPath));
+}
+
 int16_t Host::readFile(const std::string& localPath)
 {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(localPath));
-    return readFile(path.toStdU16String());
+    return readFile(fromLocalPath(localPath));
 }
 
 // The host reads the layer's descriptor before read finish gives the handle back.

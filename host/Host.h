@@ -80,6 +80,7 @@ public:
     int16_t readFile(const std::string& localPath);
     // The file that the file record names from now on, for steps called one by one.
     void setFile(const std::u16string& path);
+    void setFile(const std::string& localPath);
     // Selector 0.
     void showAbout() { call(0); }
 

@@ -45,8 +45,11 @@ bool PluginModule::open(const std::string& path, std::string& error)
     properties_ = res::PropertyList{};
     // Every import is bound at once, as the image editor's loader does: a module that needs what
     // the process cannot give fails here rather than in the middle of a step.
+    // The host loads the file it is given: a bare name is a file in the current folder, never one
+    // the dynamic loader would search its own folders for.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     errno = 0;
-    image_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    image_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!image_) {
         // The loader's own words do not always say that memory ran out; the error number does.
         const bool outOfMemory = errno == ENOMEM;

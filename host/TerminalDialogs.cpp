@@ -2,7 +2,7 @@
 
 #include "platform/ResourceParser.h"
 
-#include <exception>
+#include <charconv>
 #include <string>
 
 // Tracker action with which the host reports that the user closes a dialog.
@@ -75,11 +75,16 @@ static void offerButtons(ModalDialog& dialog, std::istream& in, std::ostream& ou
         out << "Button number to press, empty line to close: " << std::flush;
         if (!std::getline(in, line) || line.empty())
             break;
-        try {
-            dialog.press(std::stoi(line));
-        } catch (const std::exception&) {
-            out << "No such button.\n";
-        }
+        // Only a number the box lists as a button presses it.
+        int32_t id = 0;
+        const char* end = line.data() + line.size();
+        const std::from_chars_result read = std::from_chars(line.data(), end, id);
+        const DialogControl* button =
+            read.ec == std::errc() && read.ptr == end ? dialog.control(id) : nullptr;
+        if (button && button->isButton())
+            dialog.press(id);
+        else
+            out << "No such button: " << line << '\n';
     }
     dialog.track(kCloseAction);
 }

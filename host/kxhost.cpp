@@ -3,12 +3,33 @@
 
 #include "host/CommandLineHost.h"
 
-#ifndef KX_DEFAULT_MODULE
-#define KX_DEFAULT_MODULE "vxo.k7x"
-#endif
+#include <QDir>
+#include <QFile>
+
+#include <climits>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The module loaded without --module: the one in kxhost's own folder when there is one, else the
+// one the build tree puts at KX_MODULE_FROM_HOST, relative to that folder. Found from where kxhost
+// is, so a build moved or copied elsewhere still loads its own module.
+static std::string defaultModule()
+{
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+    std::string folder = length > 0 && size_t(length) < sizeof self ? std::string(self, size_t(length)) : "";
+    folder.erase(folder.rfind('/') + 1);
+    struct stat status {};
+    const std::string beside = folder + KX_MODULE_NAME;
+    if (stat(beside.c_str(), &status) == 0)
+        return beside;
+    return QFile::encodeName(QDir::cleanPath(QFile::decodeName((folder + KX_MODULE_FROM_HOST).c_str())))
+        .toStdString();
+}
 
 int main(int argc, char** argv)
 {
     startCommandLineHost();
-    return runCommandLineHost(argc, argv, KX_DEFAULT_MODULE);
+    return runCommandLineHost(argc, argv, defaultModule().c_str());
 }

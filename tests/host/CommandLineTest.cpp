@@ -4,6 +4,8 @@
 #include "tests/host/ImportFixtures.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -11,7 +13,7 @@
 
 TEST(CommandLineHost, AboutShowsTheAboutBox)
 {
-    ProgramRun run = kxhost("about");
+    ProgramRun run = kxhost({"about"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "[Veltrix Object Importer]")) << run.output;
     EXPECT_TRUE(contains(run.output, "Veltrix Object Loader")) << run.output;
@@ -22,28 +24,156 @@ TEST(CommandLineHost, AboutShowsTheAboutBox)
     EXPECT_TRUE(contains(run.output, "Copyright \xC2\xA9")) << run.output;
 }
 
+// Each wrong command line is refused before any file is opened, naming what was wrong.
 TEST(CommandLineHost, WrongUseIsRefusedWithItsUsage)
 {
-    const char* const wrong[] = {"", "--size 0x5 a.vxo", "--size 800 a.vxo", "--frobnicate a.vxo",
-                                 "a.vxo b.vxo"};
-    for (const char* arguments : wrong) {
-        SCOPED_TRACE(arguments);
-        ProgramRun run = kxhost(arguments);
-        EXPECT_EQ(run.status, 2) << run.output;
-        EXPECT_TRUE(contains(run.output, "kxhost")) << run.output;
+    struct Case {
+        Arguments arguments;
+        std::string says;
+    };
+    const std::string sizeRule = "--size takes WIDTHxHEIGHT, each a whole number from 1 to 2147483647";
+    const Case cases[] = {
+        {{}, "no file named"},
+        {{""}, "an empty argument where a file name belongs"},
+        {{"--size", "0x5", "a.vxo"}, sizeRule + ", e.g. 800x600, not 0x5"},
+        {{"--size", "800", "a.vxo"}, "not 800\n"},
+        {{"--size", "4294967396x100", "a.vxo"}, "not 4294967396x100\n"},
+        {{"--size", "100x2147483648", "a.vxo"}, "not 100x2147483648\n"},
+        {{"--size", "-5x5", "a.vxo"}, "not -5x5\n"},
+        {{"--size", "+5x5", "a.vxo"}, "not +5x5\n"},
+        {{"--size", " 5x5", "a.vxo"}, "not  5x5\n"},
+        {{"--size", "5x5x", "a.vxo"}, "not 5x5x\n"},
+        {{"--size", "5x", "a.vxo"}, "not 5x\n"},
+        {{"--size", "0x10x10", "a.vxo"}, "not 0x10x10\n"},
+        {{"a.vxo", "--size"}, "--size needs a value (WIDTHxHEIGHT)"},
+        {{"--size", "", "a.vxo"}, "--size needs a value (WIDTHxHEIGHT)"},
+        {{"a.vxo", "--module"}, "--module needs a value (PATH)"},
+        {{"--frobnicate", "a.vxo"}, "unknown option --frobnicate"},
+        {{"a.vxo", "b.vxo"}, "one file at a time: a.vxo and b.vxo were both named"},
+        {{"--flat", "--size", "100x100", SAMPLE_PATH}, "--size is not used with --flat"},
+        {{"--size", "100x100", "--flat", SAMPLE_PATH}, "--size is not used with --flat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        ProgramRun run = kxhost(c.arguments, true);
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_TRUE(run.output.empty()) << run.output;
+        EXPECT_EQ(run.errors.rfind("kxhost: ", 0), 0u) << run.errors;
+        EXPECT_TRUE(contains(run.errors, c.says)) << run.errors;
+        EXPECT_TRUE(contains(run.errors, "usage: kxhost")) << run.errors;
+        EXPECT_FALSE(contains(run.errors, "cannot open")) << run.errors;
     }
+}
+
+// The largest sizes the host's fields hold are taken: the module, not kxhost, finds the document
+// too wide.
+TEST(CommandLineHost, SizesUpToTheLargestAreTaken)
+{
+    for (const char* size : {"1x1", "2147483647x1", "1x2147483647"}) {
+        SCOPED_TRACE(size);
+        ProgramRun run = kxhost({"--size", size, SAMPLE_PATH});
+        EXPECT_NE(run.status, 2) << run.output;
+        EXPECT_FALSE(contains(run.output, "usage")) << run.output;
+    }
+    ProgramRun run = kxhost({"--size", "1x1", SAMPLE_PATH});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "Document: 1 x 1 pixels")) << run.output;
 }
 
 TEST(CommandLineHost, AModuleThatCannotBeLoadedIsReported)
 {
-    ProgramRun run = kxhost("--module /nonexistent/vxo.k7x about");
+    ProgramRun run = kxhost({"--module", "/nonexistent/vxo.k7x", "about"});
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(contains(run.output, "cannot load the plug-in")) << run.output;
 }
 
+namespace {
+
+// A folder of kxhost and its module copied elsewhere, removed at the end of the test.
+class CopiedBuild {
+public:
+    explicit CopiedBuild(const std::string& name)
+        : folder_(testing::TempDir() + name + " " + std::to_string(getpid()))
+    {
+        QDir().mkpath(localPath(folder_));
+    }
+    ~CopiedBuild() { QDir(localPath(folder_)).removeRecursively(); }
+
+    const std::string& folder() const { return folder_; }
+
+    // Copies `file` to `to` (relative to the folder), with its permissions; returns the new path.
+    std::string copy(const std::string& file, const std::string& to) const
+    {
+        const QString target = localPath(folder_ + "/" + to);
+        QDir().mkpath(QFileInfo(target).path());
+        EXPECT_TRUE(QFile::copy(localPath(file), target)) << file << " to " << to;
+        return QFile::encodeName(target).toStdString();
+    }
+
+private:
+    std::string folder_;
+};
+
+// `path` relative to the build tree, as a moved tree keeps it.
+std::string inBuildTree(const char* path)
+{
+    return QDir(localPath(BUILD_DIR)).relativeFilePath(localPath(path)).toStdString();
+}
+
+}  // namespace
+
+// kxhost finds its module from where it is, so a build copied or moved to a folder whose name holds
+// a space and letters beyond ASCII runs as it did; a bare module name is a file in the current folder.
+TEST(CommandLineHost, RunsFromAnyFolderWithItsOwnModule)
+{
+    CopiedBuild copies("kxhost copied \xC3\xA9t\xC3\xA9");
+    const std::string beside = copies.copy(KXHOST_PATH, "beside/kxhost");
+    const std::string besideModule = copies.copy(VXO_MODULE_PATH, "beside/vxo.k7x");
+    const std::string moved = copies.copy(KXHOST_PATH, "moved tree/" + inBuildTree(KXHOST_PATH));
+    const std::string movedModule =
+        copies.copy(VXO_MODULE_PATH, "moved tree/" + inBuildTree(VXO_MODULE_PATH));
+    const std::string sample = copies.copy(SAMPLE_PATH, "objects \xCE\xA9/sample.vxo");
+    struct Case {
+        const char* what;
+        std::string program;
+        Arguments arguments;
+        std::string module;  // the module the usage names as the default
+        std::string workingDir;
+    };
+    const Case cases[] = {
+        {"the module beside kxhost", beside, {}, besideModule, ""},
+        {"the module where the build tree puts it", moved, {}, movedModule, ""},
+        {"a bare module name, in the current folder",
+         moved,
+         {"--module", "vxo.k7x"},
+         movedModule,
+         copies.folder() + "/beside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.merged = true;
+        options.workingDir = localPath(c.workingDir);
+        const ProgramRun usage = runProgram(c.program, {"--help"}, options);
+        EXPECT_TRUE(contains(usage.output, "(default " + c.module + ")")) << usage.output;
+        Arguments arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--size", "8x8", sample});
+        const ProgramRun run = runProgram(c.program, arguments, options);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(contains(run.output, "Scene: 2 meshes")) << run.output;
+    }
+    // Without a file of that name in the current folder, a bare name is not looked for elsewhere.
+    RunOptions options;
+    options.merged = true;
+    options.workingDir = localPath(copies.folder());
+    const ProgramRun run = runProgram(beside, {"--module", "vxo.k7x", "about"}, options);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_TRUE(contains(run.output, "cannot load the plug-in: ./vxo.k7x")) << run.output;
+}
+
 // A file the host cannot open for reading is refused with the system's reason before the plug-in
 // starts, so before any prompt. Root reads a file without permissions, so root tries that one as the
-// user nobody.
+// user nobody, with a copy of kxhost and its module that nobody can reach wherever the build is.
 TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
 {
     const std::string base = testing::TempDir() + "kxhost_open_" + std::to_string(getpid());
@@ -52,26 +182,39 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
     ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
     const std::string folder = base + "_folder";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups" : "";
+    CopiedBuild copies("kxhost for nobody");
+    ASSERT_EQ(chmod(copies.folder().c_str(), 0755), 0);
+    const std::string copy = copies.copy(KXHOST_PATH, "kxhost");
+    copies.copy(VXO_MODULE_PATH, "vxo.k7x");
+    // As the user the file is closed to: nobody for root, else the user running the tests.
+    auto asUser = [&](const Arguments& arguments) {
+        if (geteuid() != 0)
+            return kxhost(arguments);
+        Arguments launched{"--reuid=nobody", "--regid=nogroup", "--clear-groups", copy};
+        launched.insert(launched.end(), arguments.begin(), arguments.end());
+        RunOptions options;
+        options.merged = true;
+        return runProgram("setpriv", launched, options);
+    };
     struct Case {
         std::string path;
         const char* reason;
-        std::string launcher;
+        bool closedToUser;
     };
     const Case cases[] = {
-        {base + "_missing.vxo", "No such file or directory", ""},
-        {folder, "Is a directory", ""},
-        {unreadable, "Permission denied", asUser},
+        {base + "_missing.vxo", "No such file or directory", false},
+        {folder, "Is a directory", false},
+        {unreadable, "Permission denied", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        ProgramRun run = kxhost(c.path, false, c.launcher);
+        ProgramRun run = c.closedToUser ? asUser({c.path}) : kxhost({c.path});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, "kxhost: cannot open " + c.path + ": " + c.reason + "\n");
     }
     // Readable, the same file imports for the same user.
     ASSERT_EQ(chmod(unreadable.c_str(), 0644), 0);
-    ProgramRun run = kxhost("--size 8x8 " + unreadable, false, asUser);
+    ProgramRun run = asUser({"--size", "8x8", unreadable});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "Scene: 1 meshes")) << run.output;
     std::remove(unreadable.c_str());
@@ -82,9 +225,12 @@ TEST(CommandLineHost, JsonOutputIsTheJsonAlone)
 {
     // Without --size the size prompt runs; with --flat rows are handed over too. Neither may
     // leave a line on standard output.
-    for (const std::string options : {"--json", "--json --flat", "--size 64x32 --json"}) {
-        SCOPED_TRACE(options);
-        ProgramRun run = kxhost(options + " " + SAMPLE_PATH, true);
+    for (const Arguments& options :
+         {Arguments{"--json"}, {"--json", "--flat"}, {"--size", "64x32", "--json"}}) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        Arguments arguments = options;
+        arguments.push_back(SAMPLE_PATH);
+        ProgramRun run = kxhost(arguments, true);
         EXPECT_EQ(run.status, 0);
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.output), &error);
@@ -93,13 +239,13 @@ TEST(CommandLineHost, JsonOutputIsTheJsonAlone)
         EXPECT_TRUE(document.isObject()) << run.output;
     }
     // The prompt's texts still reach the user.
-    ProgramRun run = kxhost(std::string("--json ") + SAMPLE_PATH);
+    ProgramRun run = kxhost({"--json", SAMPLE_PATH});
     EXPECT_TRUE(contains(run.output, "[VXO Import]")) << run.output;
 }
 
 TEST(CommandLineHost, ADocumentTooWideForItsRowStepFailsWithTheModulesResult)
 {
-    ProgramRun run = kxhost(std::string("--size 600000000x10 ") + SAMPLE_PATH);
+    ProgramRun run = kxhost({"--size", "600000000x10", SAMPLE_PATH});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_TRUE(contains(run.output, "result -108")) << run.output;
     EXPECT_FALSE(contains(run.output, "runtime error")) << run.output;
@@ -122,9 +268,10 @@ TEST(CommandLineHost, ThePromptStaysOffTheReport)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProgramRun run = kxhostApart(SAMPLE_PATH, c.onTerminal, c.typed);
+        ProgramRun run =
+            c.onTerminal ? kxhostOnTerminal({SAMPLE_PATH}, c.typed) : kxhost({SAMPLE_PATH}, true);
         EXPECT_EQ(run.status, 0) << run.errors;
-        const ProgramRun proposed = kxhost("--size " + c.size + " " + SAMPLE_PATH, true);
+        const ProgramRun proposed = kxhost({"--size", c.size, SAMPLE_PATH}, true);
         EXPECT_EQ(proposed.status, 0);
         if (proposed.status != 0)
             continue;
@@ -140,10 +287,23 @@ TEST(CommandLineHost, ThePromptStaysOffTheReport)
 // The about box asks on standard error too; the addresses it opened are its report.
 TEST(CommandLineHost, TheAboutBoxAsksApartFromWhatItOpened)
 {
-    ProgramRun run = kxhostApart("about", true, "1008\n\n");
+    ProgramRun run = kxhostOnTerminal({"about"}, "1008\n\n");
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(contains(run.errors, "[1008] www.")) << run.errors;
     EXPECT_TRUE(contains(run.errors, "Button number to press")) << run.errors;
+    EXPECT_EQ(run.output.rfind("Opened in the browser: http://www.", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+}
+
+// Only the numbers of its address buttons press anything; other answers are refused by name and the
+// box goes on asking.
+TEST(CommandLineHost, TheAboutBoxRefusesWhatIsNoButtonOfIt)
+{
+    ProgramRun run = kxhostOnTerminal({"about"}, "7\n1008x\nabc\n-1\n99999999999\n1008\n\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    for (const char* answer : {"7", "1008x", "abc", "-1", "99999999999"})
+        EXPECT_TRUE(contains(run.errors, std::string("No such button: ") + answer + "\n")) << answer << "\n"
+                                                                                           << run.errors;
     EXPECT_EQ(run.output.rfind("Opened in the browser: http://www.", 0), 0u) << run.output;
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
 }

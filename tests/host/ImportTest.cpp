@@ -17,7 +17,8 @@ struct Import : FolderTest {
     void SetUp() override
     {
         FolderTest::SetUp();
-        makeFolder("kxhost_import_");
+        // Named as a user's folder may be: with a space and letters beyond ASCII ("été").
+        makeFolder("kxhost import \xC3\xA9t\xC3\xA9 ");
         triangle = write("triangle.vxo", redTriangle());
         h().record().requestedWidth = 800;
         h().record().requestedHeight = 600;
@@ -241,7 +242,7 @@ TEST_F(Import, ImportsInARowLeaveNothingBehind)
 
 TEST_F(Import, CommandLineHostPrintsWhatTheHostReceived)
 {
-    ProgramRun run = kxhost("--size 800x600 " + triangle);
+    ProgramRun run = kxhost({"--size", "800x600", triangle});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "Document: 800 x 600 pixels")) << run.output;
     EXPECT_TRUE(contains(run.output, "Scene: 1 meshes")) << run.output;
@@ -249,27 +250,27 @@ TEST_F(Import, CommandLineHostPrintsWhatTheHostReceived)
     EXPECT_TRUE(contains(run.output, "Material \"Red\": diffuse 0.5 0.25 0.125")) << run.output;
 
     // Without a size and without a terminal the prompt's defaults are taken.
-    run = kxhost(triangle);
+    run = kxhost({triangle});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "Document: 1024 x 1024 pixels")) << run.output;
 
-    run = kxhost("--json " + triangle);
+    run = kxhost({"--json", triangle});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "\"mshl\"")) << run.output;
     EXPECT_TRUE(contains(run.output, "\"plyc\": 1")) << run.output;
 
-    run = kxhost("--flat " + triangle);
+    run = kxhost({"--flat", triangle});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "Rows handed over: 1024")) << run.output;
 
-    run = kxhost("--no-3d --size 10x10 " + triangle);
+    run = kxhost({"--no-3d", "--size", "10x10", triangle});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "No 3D layer was handed over.")) << run.output;
 }
 
 TEST_F(Import, CommandLineHostReportsAFailedImport)
 {
-    ProgramRun run = kxhost("--size 800x600 " + write("other.vxo", otherForm()));
+    ProgramRun run = kxhost({"--size", "800x600", write("other.vxo", otherForm())});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_TRUE(contains(run.output, "result -30501 (the file cannot be turned into a scene descriptor)"))
         << run.output;
@@ -298,7 +299,7 @@ TEST_F(Import, TheSampleFilePassesThroughWhole)
 
 TEST(CommandLineHost, ImportsTheSampleFileAndPrintsItsMeshesAndMaterials)
 {
-    ProgramRun run = kxhost(SAMPLE_PATH);
+    ProgramRun run = kxhost({SAMPLE_PATH});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "Scene: 2 meshes, ")) << run.output;
     EXPECT_TRUE(contains(run.output, "\nMesh 1: ")) << run.output;

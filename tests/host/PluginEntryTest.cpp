@@ -29,7 +29,7 @@ TEST_F(HostTest, StepsWithoutReadStartUseNoLeftoversOfTheGlobals)
         SCOPED_TRACE(::testing::PrintToString(selectors));
         if (!startHost())
             continue;
-        h().setFile(std::u16string(sample.begin(), sample.end()));
+        h().setFile(sample);
         h().record().imageWidth = 4;
         h().record().imageHeight = 4;
         h().record().rowStep = 16;

@@ -369,7 +369,7 @@ TEST_F(HostTest, TerminalUserShowsTheAboutBoxAndPressesItsButtons)
     EXPECT_EQ(h().browsed[0], "http://" + h().dialogs().runs[0].textsShown.at(1008));
     EXPECT_NE(out.str().find("[Veltrix Object Importer]"), std::string::npos);
     EXPECT_NE(out.str().find("Veltrix Object Loader"), std::string::npos);
-    EXPECT_NE(out.str().find("No such button."), std::string::npos);
+    EXPECT_NE(out.str().find("No such button: x\n"), std::string::npos);
 
     std::istringstream none;
     std::ostringstream shown;
