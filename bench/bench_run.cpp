@@ -3,9 +3,13 @@
 // and the ratios to the floor, then the speed and memory targets as measured in this run.
 //
 // Usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER
-//                  [--runs N] [--timeout SECONDS] [input...]
+//                  [--runs N] [--timeout SECONDS] [--check] [input...]
 //
-// An input argument is a file name or a shell pattern such as 'fan-*'.
+// An input argument is a file name or a shell pattern such as 'fan-*'. With --check it only checks the
+// arguments. An unknown option, a missing or bad value and an input argument that names no input are
+// refused with exit status 2 before anything runs.
+
+#include "bench/BenchTargets.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <iterator>
 #include <map>
 #include <poll.h>
 #include <string>
@@ -80,14 +85,6 @@ struct Run {
     long stderrBytes = 0;
 };
 
-struct Summary {
-    bool ran = false;
-    double best = 0, median = 0;
-    long peakKB = 0;
-    int status = 0;
-    long stderrBytes = 0;
-};
-
 double now()
 {
     timespec t;
@@ -150,8 +147,8 @@ Summary measure(const std::vector<std::string>& command, long addressLimitMB, in
         summary.peakKB = std::max(summary.peakKB, run.peakKB);
         summary.status = run.status;
         summary.stderrBytes = run.stderrBytes;
-        if (run.status == -1)
-            break;  // one run past the limit is enough
+        if (run.status != 0)
+            break;  // one run that did not finish is enough
     }
     std::sort(times.begin(), times.end());
     summary.best = times.front();
@@ -165,7 +162,7 @@ std::string timeText(const Summary& s)
         return "-";
     char text[64];
     if (s.status == -1)
-        std::snprintf(text, sizeof text, ">%.0fs", s.best);
+        std::snprintf(text, sizeof text, ">%.1fs", s.best);  // time limits may be fractions of a second
     else
         std::snprintf(text, sizeof text, "%.3f/%.3f", s.best, s.median);
     return text;
@@ -180,35 +177,37 @@ std::string ratioText(const Summary& s, const Summary& floor)
     return text;
 }
 
-std::string statusText(const Summary& s)
+void check(const std::string& what, double value, double limit, const std::vector<TargetRun>& from)
 {
-    if (!s.ran)
-        return "";
-    if (s.status == -1)
-        return "timeout";
-    if (s.status == -2)
-        return "signal";
-    return s.status == 0 ? "ok" : "exit " + std::to_string(s.status);
+    std::printf("%s\n", targetLine(what, value, limit, from).c_str());
 }
 
-void check(const char* what, double value, double limit)
+const char kUsage[] = "usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER "
+                      "[--runs N] [--timeout SECONDS] [--check] [input...]";
+
+int refuse(const std::string& message)
 {
-    std::printf("  %-58s %7.2f (target <= %.0f) %s\n", what, value, limit,
-                value <= limit ? "met" : "NOT MET");
+    std::fprintf(stderr, "bench_run: %s\n%s\n", message.c_str(), kUsage);
+    return 2;
 }
 
-// A target of a row whose run may have failed: a run stopped by the time limit gives a lower bound and a
-// failed one no value (under an address-space limit, most likely for want of memory).
-void checkRun(const char* what, const Summary& s, long addressLimitMB, double value, double limit)
+// A number of runs: digits only, from 1 to 999999999.
+bool readRuns(const std::string& text, int& runs)
 {
-    if (s.status == 0)
-        check(what, value, limit);
-    else if (s.status == -1)
-        std::printf("  %-58s >%6.2f (target <= %.0f) NOT MET: timeout\n", what, value, limit);
-    else
-        std::printf("  %-58s %7s (target <= %.0f) NOT MET: %s%s\n", what, "-", limit, statusText(s).c_str(),
-                    addressLimitMB ? (" under the " + std::to_string(addressLimitMB) + " MB limit").c_str()
-                                   : "");
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    runs = std::atoi(text.c_str());
+    return runs > 0;
+}
+
+// A time limit in seconds, written with digits and a decimal point: above 0 and up to a day.
+bool readTimeout(const std::string& text, double& timeout)
+{
+    if (text.find_first_not_of("0123456789.") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    timeout = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == 0 && timeout > 0 && timeout <= 86400;
 }
 
 }  // namespace
@@ -218,34 +217,49 @@ int main(int argc, char** argv)
     std::string floorProgram, kxhost, modulePart, inputs;
     int runs = 5;
     double timeout = 120;
+    bool checkOnly = false;
     std::vector<std::string> only;
+    const std::map<std::string, std::string*> paths = {{"--floor", &floorProgram},
+                                                       {"--kxhost", &kxhost},
+                                                       {"--module-part", &modulePart},
+                                                       {"--inputs", &inputs}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--floor" && hasValue)
-            floorProgram = argv[++i];
-        else if (arg == "--kxhost" && hasValue)
-            kxhost = argv[++i];
-        else if (arg == "--module-part" && hasValue)
-            modulePart = argv[++i];
-        else if (arg == "--inputs" && hasValue)
-            inputs = argv[++i];
-        else if (arg == "--runs" && hasValue)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--timeout" && hasValue)
-            timeout = std::atof(argv[++i]);
-        else
+        if (arg == "--check") {
+            checkOnly = true;
+            continue;
+        }
+        if (arg.empty() || arg[0] != '-') {
             only.push_back(arg);
+            continue;
+        }
+        const auto path = paths.find(arg);
+        if (path == paths.end() && arg != "--runs" && arg != "--timeout")
+            return refuse("unknown option '" + arg + "'");
+        if (i + 1 == argc)
+            return refuse(arg + " needs a value");
+        const std::string value = argv[++i];
+        if (path != paths.end())
+            *path->second = value;
+        else if (arg == "--runs" && !readRuns(value, runs))
+            return refuse("--runs takes a whole number from 1 to 999999999, not '" + value + "'");
+        else if (arg == "--timeout" && !readTimeout(value, timeout))
+            return refuse("--timeout takes a number of seconds above 0 and up to 86400, not '" + value + "'");
     }
-    if (floorProgram.empty() || kxhost.empty() || modulePart.empty() || inputs.empty()) {
-        std::fprintf(stderr, "usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER "
-                             "[--runs N] [--timeout SECONDS] [input...]\n");
-        return 2;
+    for (const auto& [option, value] : paths) {
+        if (value->empty())
+            return refuse(option + " is missing");
     }
+    for (const std::string& pattern : only) {
+        const auto named = [&](const Case& c) { return fnmatch(pattern.c_str(), c.file.c_str(), 0) == 0; };
+        if (std::none_of(std::begin(kCases), std::end(kCases), named))
+            return refuse("no input matches '" + pattern + "'");
+    }
+    if (checkOnly)
+        return 0;
 
-    std::printf(
-        "%d runs each, wall time best/median in seconds; peak resident memory in MB; limit %.0f s\n\n", runs,
-        timeout);
+    std::printf("%d runs each, wall time best/median in seconds; peak resident memory in MB; limit %g s\n\n",
+                runs, timeout);
     std::printf("%-28s %8s | %-13s | %-15s %6s %7s %6s | %-13s %6s %7s | %s\n", "input", "size MB", "floor",
                 "kxhost", "xfloor", "peak", "xsize", "module part", "xfloor", "peak", "stderr bytes, result");
     std::map<std::string, Summary> host, module;
@@ -293,31 +307,41 @@ int main(int argc, char** argv)
     std::printf("\nTargets, from the best times of this run:\n");
     const auto has = [&](const std::string& file) { return host.count(file) && host[file].ran; };
     if (has("sphere-1m.vxo")) {
+        const Summary& viaHost = host["sphere-1m.vxo"];
+        const Summary& alone = module["sphere-1m.vxo"];
         const Summary& floor = floors["sphere-1m.vxo"];
-        check("sphere-1m: kxhost / floor", host["sphere-1m.vxo"].best / floor.best, 4);
-        check("sphere-1m: module part / floor", module["sphere-1m.vxo"].best / floor.best, 3);
+        const TargetRun hostRun{"kxhost", &viaHost}, floorRun{"floor", &floor};
+        check("sphere-1m: kxhost / floor", viaHost.best / floor.best, 4, {hostRun, floorRun});
+        check("sphere-1m: module part / floor", alone.best / floor.best, 3,
+              {{"module part", &alone}, floorRun});
         check("sphere-1m: kxhost peak memory / file size",
-              double(host["sphere-1m.vxo"].peakKB) * 1024 / sizes["sphere-1m.vxo"], 14);
-        if (has("sphere-100k.vxo"))
-            check("sphere-1m / sphere-100k through kxhost",
-                  host["sphere-1m.vxo"].best / host["sphere-100k.vxo"].best, 12);
-        if (has("cone-1m.vxo"))
-            check("cone-1m / sphere-1m through kxhost", host["cone-1m.vxo"].best / host["sphere-1m.vxo"].best,
-                  3);
+              double(viaHost.peakKB) * 1024 / sizes["sphere-1m.vxo"], 14, {hostRun});
+        if (has("sphere-100k.vxo")) {
+            const Summary& smaller = host["sphere-100k.vxo"];
+            check("sphere-1m / sphere-100k through kxhost", viaHost.best / smaller.best, 12,
+                  {hostRun, {"sphere-100k through kxhost", &smaller}});
+        }
+        if (has("cone-1m.vxo")) {
+            const Summary& cone = host["cone-1m.vxo"];
+            check("cone-1m / sphere-1m through kxhost", cone.best / viaHost.best, 3,
+                  {{"kxhost", &cone}, {"sphere-1m through kxhost", &viaHost}});
+        }
     }
     if (has("sphere-200k.vxo")) {
         const Summary& sphere = host["sphere-200k.vxo"];
+        const TargetRun reference{"sphere-200k through kxhost", &sphere};
         for (const Case& c : kCases) {
             if (c.file.rfind("sphere-", 0) == 0 || c.file == "cone-1m.vxo" || !module.count(c.file))
                 continue;
-            const Summary& s = host[c.file].ran ? host[c.file] : module[c.file];
-            checkRun((c.file + " / sphere-200k").c_str(), s, c.addressLimitMB, s.best / sphere.best,
-                     c.sphereTimes);
+            // OBJ files do not go through kxhost: their targets are the module part's.
+            const bool viaHost = host[c.file].ran;
+            const Summary& s = viaHost ? host[c.file] : module[c.file];
+            const TargetRun run{viaHost ? "kxhost" : "module part", &s, c.addressLimitMB};
+            check(c.file + " / sphere-200k", s.best / sphere.best, c.sphereTimes, {run, reference});
             if (c.sizedPeak) {
                 const double allowedMB =
                     std::max(20 * sizes[c.file], 1.5 * double(sphere.peakKB) * 1024) / (1 << 20);
-                checkRun((c.file + ": peak MB").c_str(), s, c.addressLimitMB, double(s.peakKB) / 1024,
-                         allowedMB);
+                check(c.file + ": peak MB", double(s.peakKB) / 1024, allowedMB, {run, reference});
             }
         }
     }

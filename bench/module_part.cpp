@@ -12,6 +12,8 @@
 #include "scene/Scene3D.h"
 #include "scene/SceneDescriptor.h"
 
+#include <QFile>
+
 #include <cstdio>
 #include <string>
 
@@ -32,7 +34,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string name = argv[1];
-    const std::u16string path(name.begin(), name.end());  // the benchmark's paths are ASCII
+    const std::u16string path = QFile::decodeName(argv[1]).toStdU16String();
     const bool obj = name.size() > 4 && name.compare(name.size() - 4, 4, ".obj") == 0;
     Scene3D* scene = obj ? importOBJ(path) : importVXOFile(path.c_str());
     if (!scene)

@@ -2,6 +2,17 @@
 # Formats the C++ sources with the house style (.clang-format): bash scripts/format.sh
 # With --check, changes nothing and fails with the list of files that need formatting.
 set -euo pipefail
+
+# No argument formats, --check checks; anything else is refused before a file is touched.
+check=false
+for arg in "$@"; do
+  if [[ $arg != --check || $check == true ]]; then
+    echo "format: unexpected argument '$arg'; usage: bash scripts/format.sh [--check]" >&2
+    exit 2
+  fi
+  check=true
+done
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 format=clang-format-14
@@ -21,7 +32,7 @@ if ((${#files[@]} == 0)); then
   exit 1
 fi
 
-if [[ ${1:-} != --check ]]; then
+if [[ $check == false ]]; then
   "$format" -i "${files[@]}"
   exit 0
 fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs one fuzzer with libFuzzer for a bounded time: bash scripts/fuzz.sh TARGET [seconds] (default 60).
+# Runs one fuzzer with libFuzzer for a bounded time: bash scripts/fuzz.sh TARGET [seconds] (default 60,
+# a whole number from 1 on). Sets up what it needs (bash scripts/setup.sh build fuzz).
 # TARGET is import, obj, scene_descriptor or layer3d. Builds build/fuzz with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer; starts from the target's seed corpus, its kept inputs and what earlier runs
 # found, with the target's dictionary.
@@ -8,17 +9,41 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=(import obj scene_descriptor layer3d)
-target=${1:-}
-seconds=${2:-60}
-if [[ ! " ${targets[*]} " == *" $target "* ]]; then
-  echo "usage: bash scripts/fuzz.sh {${targets[*]// /|}} [seconds]" >&2
-  exit 2
-fi
 
-if ! command -v clang++-14 >/dev/null; then
-  echo "fuzz: clang++-14 not found, libFuzzer run skipped" >&2
-  exit 0
+usage() {
+  echo "usage: bash scripts/fuzz.sh {$(IFS='|' && echo "${targets[*]}")} [seconds]" >&2
+  exit 2
+}
+
+# The arguments are checked before anything is set up or built.
+if (($# == 0)); then
+  usage
 fi
+if (($# > 2)); then
+  echo "fuzz: unexpected argument '$3'" >&2
+  usage
+fi
+target=$1
+known=false
+for t in "${targets[@]}"; do
+  if [[ $target == "$t" ]]; then
+    known=true
+  fi
+done
+if [[ $known == false ]]; then
+  echo "fuzz: unknown target '$target'" >&2
+  usage
+fi
+# libFuzzer reads 0, and text that is no number, as no time limit at all.
+seconds=${2-60}
+if [[ ! $seconds =~ ^[0-9]{1,9}$ ]] || ((10#$seconds == 0)); then
+  echo "fuzz: seconds must be a whole number from 1 to 999999999, not '$seconds'" >&2
+  usage
+fi
+seconds=$((10#$seconds))
+
+# clang with libFuzzer, CMake and Qt; the fuzz build has no tests, so no GoogleTest.
+bash "$root/scripts/setup.sh" build fuzz
 
 build="$root/build/fuzz"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g"

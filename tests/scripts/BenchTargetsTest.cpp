@@ -1,0 +1,83 @@
+// The benchmark runner's target lines: only runs that finished meet a target, and a line whose runs
+// did not all finish says which did not and how.
+
+#include "bench/BenchTargets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+Summary ended(int status)
+{
+    Summary s;
+    s.ran = true;
+    s.status = status;
+    return s;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+TEST(BenchTargetsTest, OnlyFinishedRunsMeetATarget)
+{
+    const Summary finished = ended(0), timedOut = ended(-1), failed = ended(1), killed = ended(-2);
+    struct Case {
+        const char* what;
+        double value, limit;
+        std::vector<TargetRun> from;
+        std::string end;  // the value as shown, the limit and the verdict
+    };
+    const Case cases[] = {
+        {"within the limit",
+         1.86,
+         4,
+         {{"kxhost", &finished}, {"floor", &finished}},
+         "   1.86 (target <= 4) met"},
+        {"at the limit", 4, 4, {{"kxhost", &finished}, {"floor", &finished}}, "   4.00 (target <= 4) met"},
+        {"over the limit", 4.5, 4, {{"kxhost", &finished}}, "   4.50 (target <= 4) NOT MET"},
+        // A value within the limit, measured from runs that did not finish.
+        {"measured run timed out",
+         1.86,
+         4,
+         {{"kxhost", &timedOut}, {"floor", &finished}},
+         ">  1.86 (target <= 4) NOT MET (kxhost timed out)"},
+        {"measured run failed",
+         0.5,
+         2,
+         {{"kxhost", &failed, 3072}, {"sphere-200k through kxhost", &finished}},
+         "      - (target <= 2) NOT MET (kxhost: exit 1 under the 3072 MB limit)"},
+        {"measured run killed",
+         0.5,
+         3,
+         {{"module part", &killed}},
+         "      - (target <= 3) NOT MET (module part: signal)"},
+        {"reference timed out",
+         0.1,
+         4,
+         {{"kxhost", &finished}, {"floor", &timedOut}},
+         "      - (target <= 4) NOT MET (floor timed out)"},
+        {"reference failed",
+         0.1,
+         12,
+         {{"kxhost", &finished}, {"sphere-100k through kxhost", &failed}},
+         "      - (target <= 12) NOT MET (sphere-100k through kxhost: exit 1)"},
+        {"both unfinished",
+         0.1,
+         4,
+         {{"kxhost", &timedOut, 250}, {"floor", &failed}},
+         "      - (target <= 4) NOT MET (kxhost timed out, floor: exit 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = targetLine(std::string("sphere-1m: ") + c.what, c.value, c.limit, c.from);
+        EXPECT_EQ(line.rfind(std::string("  sphere-1m: ") + c.what + " ", 0), 0u) << line;
+        EXPECT_TRUE(endsWith(line, c.end)) << line;
+    }
+}
