@@ -10,7 +10,7 @@
 TEST(GenericProcExport, ModuleExportsTheDialogProcedure)
 {
 #ifdef _WIN32
-    HMODULE module = LoadLibraryA(VXO_MODULE_PATH);
+    HMODULE module = LoadLibraryW(L"" VXO_MODULE_PATH);
     ASSERT_NE(module, nullptr);
     auto proc = reinterpret_cast<DLGPROC>(reinterpret_cast<void*>(GetProcAddress(module, "_GenericProc@16")));
 #else

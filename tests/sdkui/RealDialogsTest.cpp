@@ -24,7 +24,7 @@ std::string itemText(HWND dialog, int item)
 struct RealDialogs : ::testing::Test {
     void SetUp() override
     {
-        module = LoadLibraryA(VXO_MODULE_PATH);
+        module = LoadLibraryW(L"" VXO_MODULE_PATH);
         ASSERT_NE(module, nullptr);
         moduleInstance = module;
     }

@@ -17,7 +17,7 @@ namespace {
 using Module = HMODULE;
 Module loadModule()
 {
-    return LoadLibraryA(VXO_MODULE_PATH);
+    return LoadLibraryW(L"" VXO_MODULE_PATH);
 }
 void* symbolOf(Module module, const char* name)
 {

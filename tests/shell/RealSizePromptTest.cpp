@@ -159,7 +159,7 @@ TEST(RealSizePrompt, TheModuleReadsBackWhatTheUserTyped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.width) + "x" + c.height + ", button " + std::to_string(c.button));
-        HMODULE module = LoadLibraryA(VXO_MODULE_PATH);
+        HMODULE module = LoadLibraryW(L"" VXO_MODULE_PATH);
         if (!module) {
             ADD_FAILURE() << "the module did not load";
             continue;
