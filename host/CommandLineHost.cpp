@@ -118,8 +118,11 @@ static int run(int argc, char** argv, const char* defaultModule)
     // The flat path hands over one strip of the plug-in's own size, whatever the host proposes.
     if (flat && sized)
         return refuse("--size is not used with --flat: a flat image has the plug-in's own size");
-
     const bool about = target == "about";
+    // The about box imports nothing, so the import's options have nothing to change.
+    if (about && (sized || flat || no3D || json))
+        return refuse("about takes no option but --module");
+
     std::string error;
     if (!about && !canOpenForReading(target, error)) {
         std::cerr << "kxhost: cannot open " << target << ": " << error << '\n';

@@ -52,6 +52,10 @@ TEST(CommandLineHost, WrongUseIsRefusedWithItsUsage)
         {{"a.vxo", "b.vxo"}, "one file at a time: a.vxo and b.vxo were both named"},
         {{"--flat", "--size", "100x100", SAMPLE_PATH}, "--size is not used with --flat"},
         {{"--size", "100x100", "--flat", SAMPLE_PATH}, "--size is not used with --flat"},
+        {{"--size", "100x100", "about"}, "about takes no option but --module"},
+        {{"about", "--flat"}, "about takes no option but --module"},
+        {{"--no-3d", "about"}, "about takes no option but --module"},
+        {{"--json", "about"}, "about takes no option but --module"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
