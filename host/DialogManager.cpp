@@ -101,15 +101,16 @@ void ModalDialog::type(int32_t id, const std::string& text)
         field->text = text;
 }
 
-void ModalDialog::press(int32_t id)
+bool ModalDialog::press(int32_t id)
 {
     DialogControl* button = mutableControl(id);
     if (ended_ || !button || !button->isButton())
-        return;
+        return false;
     if (button->notify)
         button->notify(itemHandle(*button), reinterpret_cast<HostNotifier>(this));
     else
         defaultNotify(*button);
+    return true;
 }
 
 void ModalDialog::track(int32_t action)

@@ -51,7 +51,9 @@ public:
 
     // The user's actions. Each does nothing once the dialog has ended.
     void type(int32_t id, const std::string& text);  // replaces a field's contents
-    void press(int32_t id);                      // the control's notify procedure, else the standard handling
+    // The control's notify procedure, else the standard handling; false, doing nothing, when `id` is
+    // no button of the dialog or the dialog has ended.
+    bool press(int32_t id);
     void track(int32_t action);                  // a tracker event on the dialog itself
     void trackItem(int32_t id, int32_t action);  // a tracker event on one control
 

@@ -79,11 +79,7 @@ static void offerButtons(ModalDialog& dialog, std::istream& in, std::ostream& ou
         int32_t id = 0;
         const char* end = line.data() + line.size();
         const std::from_chars_result read = std::from_chars(line.data(), end, id);
-        const DialogControl* button =
-            read.ec == std::errc() && read.ptr == end ? dialog.control(id) : nullptr;
-        if (button && button->isButton())
-            dialog.press(id);
-        else
+        if (read.ec != std::errc() || read.ptr != end || !dialog.press(id))
             out << "No such button: " << line << '\n';
     }
     dialog.track(kCloseAction);
