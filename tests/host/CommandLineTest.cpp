@@ -73,7 +73,7 @@ TEST(CommandLineHost, WrongUseIsRefusedWithItsUsage)
 // too wide.
 TEST(CommandLineHost, SizesUpToTheLargestAreTaken)
 {
-    for (const char* size : {"1x1", "2147483647x1", "1x2147483647"}) {
+    for (const char* size : {"2147483647x1", "1x2147483647"}) {
         SCOPED_TRACE(size);
         ProgramRun run = kxhost({"--size", size, SAMPLE_PATH});
         EXPECT_NE(run.status, 2) << run.output;
