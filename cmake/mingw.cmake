@@ -6,6 +6,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_C_COMPILER ${KX_MINGW_PREFIX}-gcc${KX_MINGW_VARIANT})
 set(CMAKE_CXX_COMPILER ${KX_MINGW_PREFIX}-g++${KX_MINGW_VARIANT})
 set(CMAKE_RC_COMPILER ${KX_MINGW_PREFIX}-windres)
+# windres preprocesses with the target's own preprocessor, never a native one it might fall back to.
+set(CMAKE_RC_FLAGS_INIT "--preprocessor=${KX_MINGW_PREFIX}-cpp${KX_MINGW_VARIANT} --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${KX_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -5,7 +5,28 @@
 # platform/win32.h find the resources from the image's handle. Files next to the script (a
 # manifest, included files) are found through its folder.
 
-find_program(KX_WINDRES NAMES i686-w64-mingw32-windres windres)
+# The resource script includes <windows.h>, so windres must preprocess it with the MinGW
+# preprocessor and its Windows headers, never with the native compiler it would fall back to.
+# Checked once, so that a machine without them stops here rather than half way through the build.
+if(NOT WIN32)
+  find_program(KX_WINDRES NAMES i686-w64-mingw32-windres)
+  find_program(KX_RC_PREPROCESSOR NAMES i686-w64-mingw32-cpp i686-w64-mingw32-cpp-win32 i686-w64-mingw32-cpp-posix)
+  set(setup "run bash scripts/setup.sh build")
+  if(NOT KX_WINDRES)
+    message(FATAL_ERROR "i686-w64-mingw32-windres is missing: ${setup}")
+  endif()
+  if(NOT KX_RC_PREPROCESSOR)
+    message(FATAL_ERROR "i686-w64-mingw32-cpp is missing: ${setup}")
+  endif()
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/kx_windows_h.rc)
+  file(WRITE ${probe} "#include <windows.h>\n")
+  execute_process(COMMAND ${KX_RC_PREPROCESSOR} -xc -DRC_INVOKED ${probe}
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    get_filename_component(name ${KX_RC_PREPROCESSOR} NAME)
+    message(FATAL_ERROR "${name} finds no windows.h: ${setup}")
+  endif()
+endif()
 
 function(kx_embed_resources target rcfile)
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedResourceBytes.cmake)
@@ -14,16 +35,15 @@ function(kx_embed_resources target rcfile)
     target_sources(${target} PRIVATE ${rc})
     return()
   endif()
-  if(NOT KX_WINDRES)
-    message(FATAL_ERROR "kx_embed_resources: i686-w64-mingw32-windres not found (package binutils-mingw-w64-i686)")
-  endif()
   get_filename_component(rcdir ${rc} DIRECTORY)
   get_filename_component(rcname ${rc} NAME_WE)
   file(GLOB rcdeps CONFIGURE_DEPENDS ${rcdir}/*)
   set(res ${CMAKE_CURRENT_BINARY_DIR}/${target}_${rcname}.res)
   set(cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_${rcname}_res.cpp)
   add_custom_command(OUTPUT ${res}
-    COMMAND ${KX_WINDRES} --input-format=rc --output-format=res -I ${rcdir} -i ${rc} -o ${res}
+    COMMAND ${KX_WINDRES} --preprocessor=${KX_RC_PREPROCESSOR} --preprocessor-arg=-xc
+            --preprocessor-arg=-DRC_INVOKED --input-format=rc --output-format=res
+            -I ${rcdir} -i ${rc} -o ${res}
     WORKING_DIRECTORY ${rcdir}
     DEPENDS ${rcdeps}
     COMMENT "Compiling resources ${rcname}.rc"

@@ -10,8 +10,10 @@
 set -euo pipefail
 
 declare -A PARTS=(
-  # Native build, QtCore for the readers and the installer, windres for the module's resource script.
-  [build]="g++ cmake ninja-build qt6-base-dev binutils-mingw-w64-i686"
+  # Native build, QtCore for the readers and the installer, and for the module's resource script
+  # windres with the MinGW preprocessor and windows.h (the C cross compiler is the smallest package
+  # that holds them; it brings windres and the headers).
+  [build]="g++ cmake ninja-build qt6-base-dev gcc-mingw-w64-i686-win32"
   [tests]="libgtest-dev clang-format-14"
   [fuzz]="clang-14 libclang-rt-14-dev"
   # The cross compilers; the tests run under wine, dialogs on an X server in memory.
