@@ -13,6 +13,44 @@ std::string statusText(const Summary& s)
     return s.status == 0 ? "ok" : "exit " + std::to_string(s.status);
 }
 
+std::string timeText(const Summary& s, double limitSeconds)
+{
+    if (!s.ran)
+        return "-";
+    char text[64];
+    if (s.status == -1)
+        std::snprintf(text, sizeof text, ">%g s", limitSeconds);  // limits may be fractions of a second
+    else
+        std::snprintf(text, sizeof text, "%.3f/%.3f", s.best, s.median);
+    return text;
+}
+
+namespace {
+
+bool finished(const Summary& s)
+{
+    return s.ran && s.status == 0;
+}
+
+std::string ratioText(double ratio)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1fx", ratio);
+    return text;
+}
+
+}  // namespace
+
+std::string floorRatioText(const Summary& s, const Summary& floor)
+{
+    return finished(s) && finished(floor) && floor.best > 0 ? ratioText(s.best / floor.best) : "-";
+}
+
+std::string sizeRatioText(const Summary& s, double fileBytes)
+{
+    return finished(s) && fileBytes > 0 ? ratioText(double(s.peakKB) * 1024 / fileBytes) : "-";
+}
+
 std::string targetLine(const std::string& what, double value, double limit,
                        const std::vector<TargetRun>& from)
 {

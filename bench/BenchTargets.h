@@ -1,5 +1,5 @@
 #pragma once
-// The benchmark's runs as measured, and its targets judged from them.
+// The benchmark's runs as measured, the table's cells that show them, and its targets judged from them.
 
 #include <string>
 #include <vector>
@@ -17,6 +17,16 @@ struct Summary {
 
 // "ok", "timeout", "signal" or "exit N"; empty for a program that was not run.
 std::string statusText(const Summary& s);
+
+// The wall time cell: "best/median" in seconds, ">LIMIT s" when a run was stopped at the time limit
+// `limitSeconds`, "-" for a program that was not run.
+std::string timeText(const Summary& s, double limitSeconds);
+
+// The best time of `s` as a multiple of the floor's best ("2.5x"), and its peak resident memory as a
+// multiple of the file size. A run that was stopped or failed says nothing of the import's cost, so
+// either ratio is "-" unless every run it is worked out from finished.
+std::string floorRatioText(const Summary& s, const Summary& floor);
+std::string sizeRatioText(const Summary& s, double fileBytes);
 
 // A run a target is measured from, by the name its line gives it ("kxhost", "floor"), with the
 // address-space limit it ran under (0: none).

@@ -2,9 +2,11 @@
 // times each, one after the other, and prints the best and median wall time, the peak resident memory
 // and the ratios to the floor, then the speed and memory targets as measured in this run.
 //
-// Usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER
-//                  [--runs N] [--timeout SECONDS] [--check] [input...]
+// Usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER [--check]
+//                  [-- [--runs N] [--timeout SECONDS] [input...]]
 //
+// scripts/bench.sh names the programs and the inputs' folder; what follows "--" is its user's command
+// line, so the runner takes there only the user's options and refuses the rest in the script's name.
 // An input argument is a file name or a shell pattern such as 'fan-*'. With --check it only checks the
 // arguments. An unknown option, a missing or bad value and an input argument that names no input are
 // refused with exit status 2 before anything runs.
@@ -156,38 +158,22 @@ Summary measure(const std::vector<std::string>& command, long addressLimitMB, in
     return summary;
 }
 
-std::string timeText(const Summary& s)
-{
-    if (!s.ran)
-        return "-";
-    char text[64];
-    if (s.status == -1)
-        std::snprintf(text, sizeof text, ">%.1fs", s.best);  // time limits may be fractions of a second
-    else
-        std::snprintf(text, sizeof text, "%.3f/%.3f", s.best, s.median);
-    return text;
-}
-
-std::string ratioText(const Summary& s, const Summary& floor)
-{
-    if (!s.ran || !floor.ran || floor.best <= 0)
-        return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1fx", s.best / floor.best);
-    return text;
-}
-
-void check(const std::string& what, double value, double limit, const std::vector<TargetRun>& from)
-{
-    std::printf("%s\n", targetLine(what, value, limit, from).c_str());
-}
-
-const char kUsage[] = "usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER "
-                      "[--runs N] [--timeout SECONDS] [--check] [input...]";
+const char kUsage[] =
+    "usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER [--check] "
+    "[-- [--runs N] [--timeout SECONDS] [input...]]";
 
 int refuse(const std::string& message)
 {
     std::fprintf(stderr, "bench_run: %s\n%s\n", message.c_str(), kUsage);
+    return 2;
+}
+
+// The user's arguments are bench.sh's: they are refused as the script's, with its synopsis.
+int refuseUserArgument(const std::string& message)
+{
+    std::fprintf(stderr,
+                 "bench: %s\nusage: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]\n",
+                 message.c_str());
     return 2;
 }
 
@@ -223,37 +209,46 @@ int main(int argc, char** argv)
                                                        {"--kxhost", &kxhost},
                                                        {"--module-part", &modulePart},
                                                        {"--inputs", &inputs}};
-    for (int i = 1; i < argc; ++i) {
+    int i = 1;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         const std::string arg = argv[i];
         if (arg == "--check") {
             checkOnly = true;
             continue;
         }
-        if (arg.empty() || arg[0] != '-') {
-            only.push_back(arg);
-            continue;
-        }
         const auto path = paths.find(arg);
-        if (path == paths.end() && arg != "--runs" && arg != "--timeout")
-            return refuse("unknown option '" + arg + "'");
+        if (path == paths.end())
+            return refuse("unexpected argument '" + arg + "'");
         if (i + 1 == argc)
             return refuse(arg + " needs a value");
-        const std::string value = argv[++i];
-        if (path != paths.end())
-            *path->second = value;
-        else if (arg == "--runs" && !readRuns(value, runs))
-            return refuse("--runs takes a whole number from 1 to 999999999, not '" + value + "'");
-        else if (arg == "--timeout" && !readTimeout(value, timeout))
-            return refuse("--timeout takes a number of seconds above 0 and up to 86400, not '" + value + "'");
+        *path->second = argv[++i];
     }
     for (const auto& [option, value] : paths) {
         if (value->empty())
             return refuse(option + " is missing");
     }
+    // The user's arguments, after "--".
+    for (++i; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.empty() || arg[0] != '-') {
+            only.push_back(arg);
+            continue;
+        }
+        if (arg != "--runs" && arg != "--timeout")
+            return refuseUserArgument("unknown option '" + arg + "'");
+        if (i + 1 == argc)
+            return refuseUserArgument(arg + " needs a value");
+        const std::string value = argv[++i];
+        if (arg == "--runs" && !readRuns(value, runs))
+            return refuseUserArgument("--runs takes a whole number from 1 to 999999999, not '" + value + "'");
+        if (arg == "--timeout" && !readTimeout(value, timeout))
+            return refuseUserArgument("--timeout takes a number of seconds above 0 and up to 86400, not '" +
+                                      value + "'");
+    }
     for (const std::string& pattern : only) {
         const auto named = [&](const Case& c) { return fnmatch(pattern.c_str(), c.file.c_str(), 0) == 0; };
         if (std::none_of(std::begin(kCases), std::end(kCases), named))
-            return refuse("no input matches '" + pattern + "'");
+            return refuseUserArgument("no input matches '" + pattern + "'");
     }
     if (checkOnly)
         return 0;
@@ -289,22 +284,27 @@ int main(int argc, char** argv)
         host[c.file] = viaHost;
         module[c.file] = alone;
         sizes[c.file] = double(info.st_size);
-        char hostPeak[32] = "-", hostSize[32] = "-";
-        if (viaHost.ran) {
+        char hostPeak[32] = "-";
+        if (viaHost.ran)
             std::snprintf(hostPeak, sizeof hostPeak, "%.0f", double(viaHost.peakKB) / 1024);
-            std::snprintf(hostSize, sizeof hostSize, "%.1fx",
-                          double(viaHost.peakKB) * 1024 / double(info.st_size));
-        }
-        std::printf("%-28s %8.2f | %-13s | %-15s %6s %7s %6s | %-13s %6s %7.0f | %ld, %s; %ld, %s%s\n",
-                    c.file.c_str(), sizeMB, timeText(floor).c_str(), timeText(viaHost).c_str(),
-                    ratioText(viaHost, floor).c_str(), hostPeak, hostSize, timeText(alone).c_str(),
-                    ratioText(alone, floor).c_str(), double(alone.peakKB) / 1024, viaHost.stderrBytes,
-                    statusText(viaHost).c_str(), alone.stderrBytes, statusText(alone).c_str(),
+        // kxhost offers only VXO files: an OBJ file goes through the module part alone.
+        const std::string hostResult =
+            vxo ? std::to_string(viaHost.stderrBytes) + ", " + statusText(viaHost) : "not run (OBJ)";
+        std::printf("%-28s %8.2f | %-13s | %-15s %6s %7s %6s | %-13s %6s %7.0f | %s; %ld, %s%s\n",
+                    c.file.c_str(), sizeMB, timeText(floor, timeout).c_str(),
+                    timeText(viaHost, timeout).c_str(), floorRatioText(viaHost, floor).c_str(), hostPeak,
+                    sizeRatioText(viaHost, double(info.st_size)).c_str(), timeText(alone, timeout).c_str(),
+                    floorRatioText(alone, floor).c_str(), double(alone.peakKB) / 1024, hostResult.c_str(),
+                    alone.stderrBytes, statusText(alone).c_str(),
                     c.addressLimitMB ? ("; under " + std::to_string(c.addressLimitMB) + " MB").c_str() : "");
         std::fflush(stdout);
     }
 
-    std::printf("\nTargets, from the best times of this run:\n");
+    std::vector<std::string> targets;
+    const auto check = [&](const std::string& what, double value, double limit,
+                           const std::vector<TargetRun>& from) {
+        targets.push_back(targetLine(what, value, limit, from));
+    };
     const auto has = [&](const std::string& file) { return host.count(file) && host[file].ran; };
     if (has("sphere-1m.vxo")) {
         const Summary& viaHost = host["sphere-1m.vxo"];
@@ -344,6 +344,13 @@ int main(int argc, char** argv)
                 check(c.file + ": peak MB", double(s.peakKB) / 1024, allowedMB, {run, reference});
             }
         }
+    }
+    if (targets.empty()) {
+        std::printf("\nNo speed or memory target is measured on these inputs.\n");
+    } else {
+        std::printf("\nTargets, from the best times of this run:\n");
+        for (const std::string& line : targets)
+            std::printf("%s\n", line.c_str());
     }
     return 0;
 }

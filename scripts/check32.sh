@@ -2,6 +2,13 @@
 # The 32-bit Windows compile check of the Qt-free code (scene/, plugin/, platform/) and of the
 # module's resource script, with the MinGW-w64 cross compiler. Compiles only; links nothing.
 set -euo pipefail
+
+# It takes no argument: any is refused before anything is built.
+if (($#)); then
+  echo "check32: unexpected argument '$1'" >&2
+  echo "usage: bash scripts/check32.sh (takes no argument)" >&2
+  exit 2
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 build="$root/build/check32"

@@ -2,6 +2,13 @@
 # Sets up, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests,
 # then builds them as the run command ships the module (Release) and runs them again.
 set -euo pipefail
+
+# It takes no argument: any is refused before anything is set up or built.
+if (($#)); then
+  echo "test: unexpected argument '$1'" >&2
+  echo "usage: bash scripts/test.sh (takes no argument)" >&2
+  exit 2
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 

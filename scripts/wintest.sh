@@ -3,6 +3,13 @@
 # runs the tests under wine, headless: wine's own prefix inside the build folder, its debug output
 # off, and an X server in memory for the dialogs.
 set -euo pipefail
+
+# It takes no argument: any is refused before anything is built.
+if (($#)); then
+  echo "wintest: unexpected argument '$1'" >&2
+  echo "usage: bash scripts/wintest.sh (takes no argument)" >&2
+  exit 2
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 build="$root/build/win64"

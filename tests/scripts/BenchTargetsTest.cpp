@@ -81,3 +81,45 @@ TEST(BenchTargetsTest, OnlyFinishedRunsMeetATarget)
         EXPECT_TRUE(endsWith(line, c.end)) << line;
     }
 }
+
+TEST(BenchTargetsTest, TableShowsTheLimitAndNoRatioForRunsThatDidNotFinish)
+{
+    // A run of 1.25 s best and 1.5 s median, peaking at 3 MB, over a floor of 0.5 s on a 2 MB file;
+    // a stopped run's best is how long it took to be stopped.
+    const auto measured = [](int status, double best) {
+        Summary s = ended(status);
+        s.best = best;
+        s.median = 1.5;
+        s.peakKB = 3072;
+        return s;
+    };
+    const Summary floor = measured(0, 0.5), stoppedFloor = measured(-1, 0.5), failedFloor = measured(1, 0.5),
+                  notRun;
+    const double fileBytes = 2 << 20;
+    struct Case {
+        const char* what;
+        Summary run;
+        double limit;
+        const Summary* floor;
+        std::string time, floorRatio, sizeRatio;
+    };
+    const Case cases[] = {
+        {"finished", measured(0, 1.25), 120, &floor, "1.250/1.500", "2.5x", "1.5x"},
+        {"stopped at 120 s", measured(-1, 120.04), 120, &floor, ">120 s", "-", "-"},
+        {"stopped at 0.25 s", measured(-1, 0.2513), 0.25, &floor, ">0.25 s", "-", "-"},
+        {"stopped at 86400 s", measured(-1, 86400.2), 86400, &floor, ">86400 s", "-", "-"},
+        {"failed", measured(1, 0.01), 120, &floor, "0.010/1.500", "-", "-"},
+        {"killed", measured(-2, 0.01), 120, &floor, "0.010/1.500", "-", "-"},
+        {"not run", notRun, 120, &floor, "-", "-", "-"},
+        // Finished, over a floor that did not.
+        {"floor stopped", measured(0, 1.25), 0.5, &stoppedFloor, "1.250/1.500", "-", "1.5x"},
+        {"floor failed", measured(0, 1.25), 120, &failedFloor, "1.250/1.500", "-", "1.5x"},
+        {"no floor", measured(0, 1.25), 120, &notRun, "1.250/1.500", "-", "1.5x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(timeText(c.run, c.limit), c.time);
+        EXPECT_EQ(floorRatioText(c.run, *c.floor), c.floorRatio);
+        EXPECT_EQ(sizeRatioText(c.run, fileBytes), c.sizeRatio);
+    }
+}

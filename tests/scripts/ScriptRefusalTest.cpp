@@ -1,10 +1,14 @@
-// format.sh and fuzz.sh refuse an argument they cannot use: they name it and exit with 2 before they
-// touch a file, set anything up or build. Each runs as a copy in a tree of its own (a script's root is
-// the folder above its own), so that a refusal gone missing shows at once: format.sh formats the
-// tree's source, fuzz.sh goes on to a set-up script that the tree lacks.
+// The scripts refuse an argument they cannot use: they name it and exit with 2 before they touch a
+// file, set anything up or build. Each runs as a copy in a tree of its own (a script's root is the
+// folder above its own), so that a refusal gone missing shows at once and harms nothing: format.sh
+// formats the tree's source, fuzz.sh and test.sh go on to a set-up script that the tree lacks,
+// wintest.sh and check32.sh to a build of sources it lacks, and bench.sh to stand-ins for the set-up,
+// CMake and the input writer.
 
 #include "tests/scripts/ScriptsTestSupport.h"
 
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 namespace {
@@ -17,6 +21,13 @@ QString copyScript(const QTemporaryDir& tree, const QString& name)
         !QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/scripts/" + name, copy))
         return {};
     return copy;
+}
+
+// Writes a program that the scripts run in place of the real one.
+bool writeStandIn(const QString& path, const QByteArray& script)
+{
+    return QDir().mkpath(QFileInfo(path).path()) && writeFile(path, script) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // The arguments as a shell would show them, for the trace of a case.
@@ -118,4 +129,94 @@ TEST(ScriptRefusalTest, FuzzTakesATargetAndAWholeNumberOfSeconds)
         EXPECT_TRUE(contains(run.errors, "/scripts/setup.sh: No such file or directory")) << run.errors;
         EXPECT_FALSE(contains(run.errors, "fuzz:")) << run.errors;
     }
+}
+
+TEST(ScriptRefusalTest, TestWintestAndCheck32TakeNoArgument)
+{
+    for (const char* name : {"test", "wintest", "check32"}) {
+        QTemporaryDir tree(temporaryFolder());
+        ASSERT_TRUE(tree.isValid());
+        const QString script = copyScript(tree, QString(name) + ".sh");
+        ASSERT_FALSE(script.isEmpty());
+        const std::string usage = std::string("usage: bash scripts/") + name + ".sh (takes no argument)\n";
+
+        const QStringList refused[] = {{"--help"}, {"--check"}, {"-"}, {""}, {"two words"}, {"x", "y"}};
+        for (const QStringList& arguments : refused) {
+            SCOPED_TRACE(name + (".sh" + shown(arguments)));
+            const ProgramRun run = runProgram("bash", QStringList{script} + arguments);
+            EXPECT_EQ(run.status, 2) << run.errors;
+            EXPECT_EQ(run.errors, std::string(name) + ": unexpected argument '" + arguments[0].toStdString() +
+                                      "'\n" + usage);
+            EXPECT_EQ(run.output, "");
+            // Nothing built: the tree holds the script alone.
+            EXPECT_EQ(QDir(tree.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                      QStringList{"scripts"});
+        }
+
+        // Without an argument it goes on, to a set-up script or sources that this tree lacks.
+        SCOPED_TRACE(name + std::string(".sh"));
+        const ProgramRun run = runProgram("bash", {script});
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.status, 2);
+        EXPECT_FALSE(contains(run.errors, "unexpected argument")) << run.errors;
+    }
+}
+
+TEST(ScriptRefusalTest, BenchTakesOnlyItsOwnOptions)
+{
+    // bench.sh's tree: a set-up that does nothing, the runner as built, and an input writer that writes
+    // nothing; a CMake that does nothing comes first on the path.
+    QTemporaryDir tree(temporaryFolder());
+    ASSERT_TRUE(tree.isValid());
+    const QString script = copyScript(tree, "bench.sh");
+    ASSERT_FALSE(script.isEmpty());
+    ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("build/release/bench/make_bench_inputs"), "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(QFile::copy(localPath(BENCH_RUN_PATH), tree.filePath("build/release/bench/bench_run")));
+    const QString inputs = tree.filePath("build/release/bench/inputs");
+    const QString path =
+        "PATH=" + tree.filePath("tools") + ":" + QProcessEnvironment::systemEnvironment().value("PATH");
+    const auto bench = [&](const QStringList& arguments) {
+        return runProgram("env", QStringList{path, "bash", script} + arguments);
+    };
+
+    const std::string usage = "usage: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]\n";
+    struct Case {
+        QStringList arguments;
+        std::string message;
+    };
+    const Case refused[] = {
+        // The runner's own options: its programs and inputs are the script's to name.
+        {{"--kxhost", "/bin/false"}, "bench: unknown option '--kxhost'"},
+        {{"--floor", "x"}, "bench: unknown option '--floor'"},
+        {{"--module-part", "x"}, "bench: unknown option '--module-part'"},
+        {{"--inputs", "x"}, "bench: unknown option '--inputs'"},
+        {{"--check"}, "bench: unknown option '--check'"},
+        {{"sphere-1m.vxo", "--check"}, "bench: unknown option '--check'"},
+        // Its own, with its synopsis rather than the runner's.
+        {{"--runs", "0"}, "bench: --runs takes a whole number from 1 to 999999999, not '0'"},
+        {{"--bogus"}, "bench: unknown option '--bogus'"},
+        {{"nosuch.vxo"}, "bench: no input matches 'nosuch.vxo'"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE("bench.sh" + shown(c.arguments));
+        const ProgramRun run = bench(c.arguments);
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_TRUE(contains(run.errors, c.message + "\n" + usage)) << run.errors;
+        EXPECT_FALSE(contains(run.errors, "bench_run")) << run.errors;
+        EXPECT_EQ(run.output, "");
+        // Refused before the inputs are written (and should they have been, the next case starts afresh).
+        EXPECT_FALSE(QFileInfo::exists(inputs));
+        QDir(inputs).removeRecursively();
+    }
+
+    // What it takes reaches the runner, after the inputs (none here, all missing).
+    const ProgramRun run = bench({"--runs", "1", "--timeout", "0.5", "sphere-100k*"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(QFileInfo::exists(inputs + "/complete"));
+    EXPECT_TRUE(contains(run.output, "1 runs each, ")) << run.output;
+    EXPECT_TRUE(contains(run.output, "; limit 0.5 s\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "\nsphere-100k.vxo ")) << run.output;
+    EXPECT_FALSE(contains(run.output, "sphere-200k.vxo")) << run.output;
 }
