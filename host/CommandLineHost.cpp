@@ -16,6 +16,7 @@
 #include <iostream>
 #include <limits>
 #include <new>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,20 +53,37 @@ static bool parseSize(const std::string& text, int32_t& width, int32_t& height)
 }
 
 // The host opens the file before it starts the plug-in, as the image editor does; `reason` gets the
-// system's words when the file cannot be opened for reading (a directory cannot be read as a file).
+// system's words when the file cannot be opened for reading. Only a regular file is read: a directory
+// cannot be read as a file, a FIFO would keep the plug-in waiting for a writer and a device such as
+// /dev/zero never ends. Opened without blocking, so that the check itself does not wait for a writer.
 static bool canOpenForReading(const std::string& path, std::string& reason)
 {
-    const int file = open(path.c_str(), O_RDONLY);
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (file < 0) {
         reason = std::strerror(errno);
         return false;
     }
     struct stat status {};
-    const bool directory = fstat(file, &status) == 0 && S_ISDIR(status.st_mode);
+    const bool known = fstat(file, &status) == 0;
+    const int error = errno;
     close(file);
-    if (directory)
+    if (!known)
+        reason = std::strerror(error);
+    else if (S_ISDIR(status.st_mode))
         reason = std::strerror(EISDIR);
-    return !directory;
+    else if (!S_ISREG(status.st_mode))
+        reason = "not a regular file";
+    return known && S_ISREG(status.st_mode);
+}
+
+// Writes the report to standard output and returns the exit status: 0, or 1 with the system's reason
+// when it cannot be written in full (a full disk), since a report lost is a failed run.
+static int writeReport(const std::string& report)
+{
+    if (std::fwrite(report.data(), 1, report.size(), stdout) == report.size() && std::fflush(stdout) == 0)
+        return 0;
+    std::cerr << "kxhost: cannot write the report: " << std::strerror(errno) << '\n';
+    return 1;
 }
 
 static int run(int argc, char** argv, const char* defaultModule)
@@ -118,6 +136,10 @@ static int run(int argc, char** argv, const char* defaultModule)
     // The flat path hands over one strip of the plug-in's own size, whatever the host proposes.
     if (flat && sized)
         return refuse("--size is not used with --flat: a flat image has the plug-in's own size");
+    // --json prints the scene descriptor, which only a host with 3D layers receives.
+    if (json && no3D)
+        return refuse(
+            "--json is not used with --no-3d: a host without 3D layers receives no scene descriptor");
     const bool about = target == "about";
     // The about box imports nothing, so the import's options have nothing to change.
     if (about && (sized || flat || no3D || json))
@@ -136,7 +158,11 @@ static int run(int argc, char** argv, const char* defaultModule)
     }
     // Standard output carries the report alone: dialogs and their questions go to standard error,
     // and with --json the JSON is the whole report, so the other lines go to standard error too.
-    std::ostream& report = json ? std::cerr : std::cout;
+    // The report is written as a whole at the end, where a failure to write it is seen; memory that
+    // runs out while it is put together ends the run as anywhere else.
+    std::ostringstream out;
+    out.exceptions(std::ios::badbit);
+    std::ostream& report = json ? static_cast<std::ostream&>(std::cerr) : out;
     bool interactive = isatty(STDIN_FILENO) != 0;
     host.dialogs().setUser([interactive](ModalDialog& dialog) {
         runDialogOnTerminal(dialog, std::cin, std::cerr, interactive);
@@ -146,7 +172,7 @@ static int run(int argc, char** argv, const char* defaultModule)
         host.showAbout();
         for (const std::string& address : host.browsed)
             report << "Opened in the browser: " << address << '\n';
-        return 0;
+        return writeReport(out.str());
     }
 
     HostFormatRecord& record = host.record();
@@ -172,7 +198,7 @@ static int run(int argc, char** argv, const char* defaultModule)
         report << "Rows handed over: " << host.rows.size() << '\n';
     if (!host.receivedScene()) {
         report << "No 3D layer was handed over.\n";
-        return 0;
+        return writeReport(out.str());
     }
     if (json) {
         std::string text;
@@ -180,13 +206,13 @@ static int run(int argc, char** argv, const char* defaultModule)
             std::cerr << "kxhost: the scene descriptor cannot be shown\n";
             return 1;
         }
-        std::cout << text << '\n';
-        return 0;
+        text += '\n';
+        return writeReport(text);
     }
     SceneSummary summary;
     summarizeScene(host.receivedScene(), summary);
-    printSceneSummary(summary, std::cout);
-    return 0;
+    printSceneSummary(summary, out);
+    return writeReport(out.str());
 }
 
 void startCommandLineHost()

@@ -40,12 +40,14 @@ inline ProgramRun kxhost(const Arguments& arguments, bool apart = false)
 }
 
 // kxhost on a terminal on which `typed` has been typed ahead, followed by end of input so that a
-// run asking for more does not wait for ever. Standard output and error are kept apart.
-inline ProgramRun kxhostOnTerminal(const Arguments& arguments, const std::string& typed)
+// run asking for more does not wait for ever. Standard output and error are kept apart, with the
+// other `options` as given.
+inline ProgramRun kxhostOnTerminal(const Arguments& arguments, const std::string& typed,
+                                   RunOptions options = {})
 {
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
     int user = -1;
-    RunOptions options;
+    options.merged = false;
     if (terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0) {
         const char* name = ptsname(terminal);
         options.input = name;

@@ -52,6 +52,8 @@ TEST(CommandLineHost, WrongUseIsRefusedWithItsUsage)
         {{"a.vxo", "b.vxo"}, "one file at a time: a.vxo and b.vxo were both named"},
         {{"--flat", "--size", "100x100", SAMPLE_PATH}, "--size is not used with --flat"},
         {{"--size", "100x100", "--flat", SAMPLE_PATH}, "--size is not used with --flat"},
+        {{"--json", "--no-3d", SAMPLE_PATH}, "--json is not used with --no-3d: a host without 3D layers"},
+        {{"--no-3d", SAMPLE_PATH, "--json"}, "--json is not used with --no-3d"},
         {{"--size", "100x100", "about"}, "about takes no option but --module"},
         {{"about", "--flat"}, "about takes no option but --module"},
         {{"--no-3d", "about"}, "about takes no option but --module"},
@@ -176,8 +178,10 @@ TEST(CommandLineHost, RunsFromAnyFolderWithItsOwnModule)
 }
 
 // A file the host cannot open for reading is refused with the system's reason before the plug-in
-// starts, so before any prompt. Root reads a file without permissions, so root tries that one as the
-// user nobody, with a copy of kxhost and its module that nobody can reach wherever the build is.
+// starts, so before any prompt, and so is anything but a regular file: a FIFO would keep kxhost waiting
+// for a writer, /dev/zero would be read without end. Root reads a file without permissions, so root
+// tries that one as the user nobody, with a copy of kxhost and its module that nobody can reach
+// wherever the build is.
 TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
 {
     const std::string base = testing::TempDir() + "kxhost_open_" + std::to_string(getpid());
@@ -186,18 +190,23 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
     ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
     const std::string folder = base + "_folder";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string fifo = base + "_fifo.vxo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     CopiedBuild copies("kxhost for nobody");
     ASSERT_EQ(chmod(copies.folder().c_str(), 0755), 0);
     const std::string copy = copies.copy(KXHOST_PATH, "kxhost");
     copies.copy(VXO_MODULE_PATH, "vxo.k7x");
+    // A run that waits or reads without end fails the test instead of hanging it or filling the
+    // machine's memory.
+    RunOptions options;
+    options.merged = true;
+    options.memoryLimitMB = 4096;
     // As the user the file is closed to: nobody for root, else the user running the tests.
     auto asUser = [&](const Arguments& arguments) {
         if (geteuid() != 0)
-            return kxhost(arguments);
+            return runProgram(KXHOST_PATH, withModule(arguments), options);
         Arguments launched{"--reuid=nobody", "--regid=nogroup", "--clear-groups", copy};
         launched.insert(launched.end(), arguments.begin(), arguments.end());
-        RunOptions options;
-        options.merged = true;
         return runProgram("setpriv", launched, options);
     };
     struct Case {
@@ -209,10 +218,14 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
         {base + "_missing.vxo", "No such file or directory", false},
         {folder, "Is a directory", false},
         {unreadable, "Permission denied", true},
+        {fifo, "not a regular file", false},
+        {"/dev/zero", "not a regular file", false},
+        {"/dev/null", "not a regular file", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        ProgramRun run = c.closedToUser ? asUser({c.path}) : kxhost({c.path});
+        ProgramRun run =
+            c.closedToUser ? asUser({c.path}) : runProgram(KXHOST_PATH, withModule({c.path}), options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, "kxhost: cannot open " + c.path + ": " + c.reason + "\n");
     }
@@ -222,7 +235,40 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "Scene: 1 meshes")) << run.output;
     std::remove(unreadable.c_str());
+    std::remove(fifo.c_str());
     rmdir(folder.c_str());
+}
+
+// A report that cannot be written is a failed run with the system's reason, whichever report it is:
+// the scene's summary, the JSON, the document of a host without 3D layers, or the addresses the about
+// box opened.
+TEST(CommandLineHost, AReportThatCannotBeWrittenFails)
+{
+    struct Case {
+        const char* what;
+        Arguments arguments;
+        std::string typed;  // on a terminal, when not empty
+    };
+    const Case cases[] = {
+        {"the summary", {"--size", "8x8", SAMPLE_PATH}, ""},
+        // More than standard output's buffer holds, so writing fails part of the way through.
+        {"the JSON", {"--json", "--size", "8x8", SAMPLE_PATH}, ""},
+        {"no 3D layer", {"--no-3d", "--size", "8x8", SAMPLE_PATH}, ""},
+        {"the about box", {"about"}, "1008\n\n"},
+    };
+    const std::string says = "kxhost: cannot write the report: No space left on device\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.outputFile = "/dev/full";
+        ProgramRun run = c.typed.empty() ? runProgram(KXHOST_PATH, withModule(c.arguments), options)
+                                         : kxhostOnTerminal(c.arguments, c.typed, options);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        // The last line, after whatever the report's other lines and the dialogs left on standard error.
+        EXPECT_EQ(run.errors.size() >= says.size() ? run.errors.substr(run.errors.size() - says.size()) : "",
+                  says)
+            << run.errors;
+    }
 }
 
 TEST(CommandLineHost, JsonOutputIsTheJsonAlone)
