@@ -177,8 +177,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
     ASSERT_TRUE(writeFile(inputs.filePath("sphere-1m.vxo"), "this is no VXO file, only text\n"));
     ASSERT_TRUE(writeFile(inputs.filePath("usemtl-20k.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
     const QString endless = inputs.filePath("endless");
-    ASSERT_TRUE(writeFile(endless, "#!/bin/sh\nexec sleep 600\n"));
-    ASSERT_TRUE(QFile::setPermissions(endless, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(writeStandIn(endless, "#!/bin/sh\nexec sleep 600\n"));
 
     const std::string noTargets = "No speed or memory target is measured on these inputs.";
     struct Case {

@@ -23,13 +23,6 @@ QString copyScript(const QTemporaryDir& tree, const QString& name)
     return copy;
 }
 
-// Writes a program that the scripts run in place of the real one.
-bool writeStandIn(const QString& path, const QByteArray& script)
-{
-    return QDir().mkpath(QFileInfo(path).path()) && writeFile(path, script) &&
-           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 // The arguments as a shell would show them, for the trace of a case.
 std::string shown(const QStringList& arguments)
 {

@@ -5,6 +5,7 @@
 #include "tests/support/RunProgram.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <string>
 
@@ -18,6 +19,13 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Writes a program that runs in place of a real one, with the folders it lies in.
+inline bool writeStandIn(const QString& path, const QByteArray& script)
+{
+    return QDir().mkpath(QFileInfo(path).path()) && writeFile(path, script) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 inline QByteArray readFile(const QString& path)
