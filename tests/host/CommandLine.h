@@ -12,13 +12,18 @@
 
 using Arguments = std::vector<std::string>;
 
-// Runs `program` with `arguments`, both in the file system's encoding.
-inline ProgramRun runProgram(const std::string& program, const Arguments& arguments,
-                             const RunOptions& options = {})
+// Runs `program` with `arguments`, both in the file system's encoding. Arguments that are no text
+// there, such as a name in Latin-1, reach the program byte for byte all the same.
+inline ProgramRun runProgram(const std::string& program, const Arguments& arguments, RunOptions options = {})
 {
     QStringList list;
-    for (const std::string& argument : arguments)
+    bool text = true;
+    for (const std::string& argument : arguments) {
         list << localPath(argument);
+        text = text && QFile::encodeName(list.back()).toStdString() == argument;
+    }
+    if (!text)
+        options.byteArguments = arguments;
     return runProgram(localPath(program), list, options);
 }
 
