@@ -5,13 +5,13 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sys/socket.h>
@@ -103,25 +103,32 @@ TEST(CommandLineHost, AModuleThatCannotBeLoadedIsReported)
 
 namespace {
 
-// A folder of kxhost and its module copied elsewhere, removed at the end of the test.
+// A folder of kxhost and its module copied elsewhere, removed at the end of the test. Its name is
+// taken as bytes, whether or not they are text.
 class CopiedBuild {
 public:
     explicit CopiedBuild(const std::string& name)
         : folder_(testing::TempDir() + name + " " + std::to_string(getpid()))
     {
-        QDir().mkpath(localPath(folder_));
+        std::filesystem::create_directories(folder_);
     }
-    ~CopiedBuild() { QDir(localPath(folder_)).removeRecursively(); }
+    ~CopiedBuild()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+    }
 
     const std::string& folder() const { return folder_; }
 
     // Copies `file` to `to` (relative to the folder), with its permissions; returns the new path.
     std::string copy(const std::string& file, const std::string& to) const
     {
-        const QString target = localPath(folder_ + "/" + to);
-        QDir().mkpath(QFileInfo(target).path());
-        EXPECT_TRUE(QFile::copy(localPath(file), target)) << file << " to " << to;
-        return QFile::encodeName(target).toStdString();
+        const std::filesystem::path target = folder_ + "/" + to;
+        std::error_code error;
+        std::filesystem::create_directories(target.parent_path(), error);
+        EXPECT_TRUE(std::filesystem::copy_file(file, target, error))
+            << file << " to " << to << ": " << error.message();
+        return target.string();
     }
 
 private:
@@ -137,7 +144,8 @@ std::string inBuildTree(const char* path)
 }  // namespace
 
 // kxhost finds its module from where it is, so a build copied or moved to a folder whose name holds
-// a space and letters beyond ASCII runs as it did; a bare module name is a file in the current folder.
+// a space and letters beyond ASCII, in UTF-8 or not, runs as it did; a bare module name is a file in the
+// current folder.
 TEST(CommandLineHost, RunsFromAnyFolderWithItsOwnModule)
 {
     CopiedBuild copies("kxhost copied \xC3\xA9t\xC3\xA9");
@@ -146,6 +154,11 @@ TEST(CommandLineHost, RunsFromAnyFolderWithItsOwnModule)
     const std::string moved = copies.copy(KXHOST_PATH, "moved tree/" + inBuildTree(KXHOST_PATH));
     const std::string movedModule =
         copies.copy(VXO_MODULE_PATH, "moved tree/" + inBuildTree(VXO_MODULE_PATH));
+    CopiedBuild latin1("kxhost copied \xE9t\xE9");
+    ASSERT_FALSE(isText(latin1.folder()));
+    const std::string movedLatin1 = latin1.copy(KXHOST_PATH, "moved tree/" + inBuildTree(KXHOST_PATH));
+    const std::string movedLatin1Module =
+        latin1.copy(VXO_MODULE_PATH, "moved tree/" + inBuildTree(VXO_MODULE_PATH));
     const std::string sample = copies.copy(SAMPLE_PATH, "objects \xCE\xA9/sample.vxo");
     struct Case {
         const char* what;
@@ -157,6 +170,11 @@ TEST(CommandLineHost, RunsFromAnyFolderWithItsOwnModule)
     const Case cases[] = {
         {"the module beside kxhost", beside, {}, besideModule, ""},
         {"the module where the build tree puts it", moved, {}, movedModule, ""},
+        {"the module where the build tree puts it, in a folder named in Latin-1",
+         movedLatin1,
+         {},
+         movedLatin1Module,
+         ""},
         {"a bare module name, in the current folder",
          moved,
          {"--module", "vxo.k7x"},
@@ -292,7 +310,7 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
         << std::strerror(errno);
     // A copy of the sample that would import, but for its name in Latin-1.
     const std::string latin1 = base + "_\xE9t\xE9.vxo";
-    ASSERT_TRUE(QFile::decodeName(QByteArray::fromStdString(latin1)).contains(QChar::ReplacementCharacter));
+    ASSERT_FALSE(isText(latin1));
     {
         std::ifstream from(SAMPLE_PATH, std::ios::binary);
         std::ofstream to(latin1, std::ios::binary);

@@ -32,9 +32,9 @@ struct RunOptions {
     // A program still running after this many seconds is stopped and fails the test: a run that could
     // wait for ever sets a few seconds, so that it fails at once.
     int deadlineSeconds = 120;
-    // When not empty, the arguments byte for byte, in place of those given as text: a name that is not
-    // valid in the file system's encoding (Latin-1 bytes where UTF-8 is read) is no text.
-    std::vector<std::string> byteArguments;
+    // When not empty, the program's path and its arguments byte for byte, in place of those given as
+    // text: a name that is not valid in the file system's encoding (Latin-1 where UTF-8 is read) is no text.
+    std::vector<std::string> byteCommand;
 };
 
 // A path in the file system's encoding, as compiled into a test or given by the system.
@@ -73,24 +73,21 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
     if (!options.outputFile.isEmpty())
         process.setStandardOutputFile(options.outputFile);
     const rlim_t memoryLimit = options.memoryLimitMB > 0 ? limitMemory(process, options.memoryLimitMB) : 0;
-    // QProcess passes its arguments as text, so for arguments byte for byte the child it starts, its
-    // standard channels set up, runs the program itself. All is made ready here: between fork and exec
-    // the child only calls what is safe there.
-    const QByteArray file = QFile::encodeName(program);
-    std::vector<std::string> exact = options.byteArguments;
-    exact.insert(exact.begin(), file.toStdString());
+    // QProcess passes text alone, so for a command byte for byte the child it starts, its standard
+    // channels set up, runs the program itself. All is made ready here: between fork and exec the
+    // child only calls what is safe there.
+    std::vector<std::string> command = options.byteCommand;
     std::vector<char*> argv;
-    for (std::string& argument : exact)
-        argv.push_back(argument.data());
+    for (std::string& word : command)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
-    const bool byBytes = !options.byteArguments.empty();
-    if (memoryLimit > 0 || byBytes)
+    if (memoryLimit > 0 || !command.empty())
         process.setChildProcessModifier([&] {
             const rlimit limit{memoryLimit, memoryLimit};
             if (memoryLimit > 0)
                 setrlimit(RLIMIT_AS, &limit);
-            if (byBytes) {
-                execv(file.constData(), argv.data());
+            if (argv[0]) {
+                execv(argv[0], argv.data());
                 _exit(127);
             }
         });
