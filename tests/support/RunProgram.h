@@ -43,23 +43,25 @@ inline QString localPath(const std::string& path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// Stops what `process` runs once it takes more than `megabytes` of memory, so that a program reading
-// without end fails its test instead of the machine. A build with AddressSanitizer reserves far more
-// address space than that for itself, so there the sanitizer watches the memory in use instead.
-// Returns the limit the child sets itself, when it is one.
+// Limits what `process` runs to `megabytes` of memory, so that a program reading without end fails its
+// test instead of the machine; returns the limit of address space the child is to set itself. A build
+// with AddressSanitizer reserves far more address space than that for itself, so there the sanitizer
+// watches the memory in use instead, and the child sets no limit.
+#ifdef __SANITIZE_ADDRESS__
 inline rlim_t limitMemory(QProcess& process, int megabytes)
 {
-#ifdef __SANITIZE_ADDRESS__
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") +
                                            ":hard_rss_limit_mb=" + QString::number(megabytes));
     process.setProcessEnvironment(environment);
     return 0;
-#else
-    (void)process;
-    return rlim_t(megabytes) << 20;
-#endif
 }
+#else
+inline rlim_t limitMemory(QProcess&, int megabytes)
+{
+    return rlim_t(megabytes) << 20;
+}
+#endif
 
 // Runs `program` with `arguments` and waits for it to end.
 inline ProgramRun runProgram(const QString& program, const QStringList& arguments,
