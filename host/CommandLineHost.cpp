@@ -6,6 +6,8 @@
 #include "host/TerminalDialogs.h"
 #include "host/descriptor/DescriptorJson.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QThread>
 
 #include <cerrno>
@@ -52,38 +54,69 @@ static bool parseSize(const std::string& text, int32_t& width, int32_t& height)
            parseSide(text.substr(times + 1), height);
 }
 
+// Only a regular file is read: a directory cannot be read as a file, a FIFO would keep the plug-in
+// waiting for a writer and a device such as /dev/zero never ends.
+static bool isRegularFile(const struct stat& status, std::string& reason)
+{
+    if (S_ISREG(status.st_mode))
+        return true;
+    reason = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    return false;
+}
+
 // The host opens the file before it starts the plug-in, as the image editor does; `reason` gets the
-// system's words when the file cannot be opened for reading. Only a regular file is read: a directory
-// cannot be read as a file, a FIFO would keep the plug-in waiting for a writer and a device such as
-// /dev/zero never ends. Opened without blocking, so that the check itself does not wait for a writer.
+// system's words when the file cannot be opened for reading. Its type is looked at first, so that
+// nothing but a regular file is ever opened: opening a FIFO would wake a writer waiting on it. The file
+// is opened without blocking all the same, and looked at again once open, in case the name was given
+// to something else in between.
 static bool canOpenForReading(const std::string& path, std::string& reason)
 {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (!isRegularFile(status, reason))
+        return false;
     const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (file < 0) {
         reason = std::strerror(errno);
         return false;
     }
-    struct stat status {};
     const bool known = fstat(file, &status) == 0;
     const int error = errno;
     close(file);
-    if (!known)
+    if (!known) {
         reason = std::strerror(error);
-    else if (S_ISDIR(status.st_mode))
-        reason = std::strerror(EISDIR);
-    else if (!S_ISREG(status.st_mode))
-        reason = "not a regular file";
-    return known && S_ISREG(status.st_mode);
+        return false;
+    }
+    return isRegularFile(status, reason);
 }
 
-// Writes the report to standard output and returns the exit status: 0, or 1 with the system's reason
-// when it cannot be written in full (a full disk), since a report lost is a failed run.
+// The host hands the plug-in the file's name as UTF-16, decoded from the name's bytes as UTF-8: a name
+// that is not valid UTF-8 would reach the plug-in as another name, which it cannot open.
+static bool nameReachesThePlugIn(const std::string& path)
+{
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
+// Writes `text` (`what` it is: the report, the usage) to standard output and returns the exit status:
+// 0, or 1 with the system's reason when it cannot be written in full (a full disk), since an output
+// lost is a failed run. A reader that has gone ends kxhost by SIGPIPE before that, as any command.
+static int writeOutput(const std::string& text, const char* what)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return 0;
+    // Taken before writing to standard error, which may change it.
+    const int error = errno;
+    std::cerr << "kxhost: cannot write " << what << ": " << std::strerror(error) << '\n';
+    return 1;
+}
+
 static int writeReport(const std::string& report)
 {
-    if (std::fwrite(report.data(), 1, report.size(), stdout) == report.size() && std::fflush(stdout) == 0)
-        return 0;
-    std::cerr << "kxhost: cannot write the report: " << std::strerror(errno) << '\n';
-    return 1;
+    return writeOutput(report, "the report");
 }
 
 static int run(int argc, char** argv, const char* defaultModule)
@@ -119,8 +152,9 @@ static int run(int argc, char** argv, const char* defaultModule)
         } else if (arg == "--json") {
             json = true;
         } else if (arg == "--help" || arg == "-h") {
-            usage(std::cout, defaultModule);
-            return 0;
+            std::ostringstream text;
+            usage(text, defaultModule);
+            return writeOutput(text.str(), "the usage");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return refuse("unknown option " + arg);
         } else if (arg.empty()) {
@@ -148,6 +182,11 @@ static int run(int argc, char** argv, const char* defaultModule)
     std::string error;
     if (!about && !canOpenForReading(target, error)) {
         std::cerr << "kxhost: cannot open " << target << ": " << error << '\n';
+        return 1;
+    }
+    if (!about && !nameReachesThePlugIn(target)) {
+        std::cerr << "kxhost: cannot open " << target
+                  << ": the name is not valid UTF-8, which the plug-in needs\n";
         return 1;
     }
 

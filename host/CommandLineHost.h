@@ -8,9 +8,10 @@
 void startCommandLineHost();
 
 // Runs the command line after start-up and returns the exit status: 0 when the import (or the about
-// box) went through and its report was written, 1 when the file cannot be opened or is no regular file
-// (with the reason), the import failed or its 3D layer cannot be read (with the result and its
-// meaning), or the report cannot be written to standard output (with the system's reason), 2 for a
-// wrong command line, a module that cannot be loaded, or the host itself running out of memory.
+// box, or the usage asked for) went through and its report was written, 1 when the file cannot be
+// opened, is no regular file or has a name that is not valid UTF-8 (with the reason), the import failed
+// or its 3D layer cannot be read (with the result and its meaning), or the report or usage cannot be
+// written to standard output (with the system's reason), 2 for a wrong command line, a module that
+// cannot be loaded, or the host itself running out of memory.
 // `defaultModule` is the module loaded without --module.
 int runCommandLineHost(int argc, char** argv, const char* defaultModule);

@@ -4,7 +4,7 @@
 #include "host/CommandLineHost.h"
 
 #include <QDir>
-#include <QFile>
+#include <QString>
 
 #include <climits>
 #include <string>
@@ -24,7 +24,10 @@ static std::string defaultModule()
     const std::string beside = folder + KX_MODULE_NAME;
     if (stat(beside.c_str(), &status) == 0)
         return beside;
-    return QFile::encodeName(QDir::cleanPath(QFile::decodeName((folder + KX_MODULE_FROM_HOST).c_str())))
+    // Cleaned as Latin-1, which keeps every byte as it is, so that a folder whose name is not UTF-8
+    // is still the same folder.
+    return QDir::cleanPath(QString::fromLatin1((folder + KX_MODULE_FROM_HOST).c_str()))
+        .toLatin1()
         .toStdString();
 }
 

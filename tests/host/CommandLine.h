@@ -12,13 +12,26 @@
 
 using Arguments = std::vector<std::string>;
 
-// Runs `program` with `arguments`, both in the file system's encoding.
-inline ProgramRun runProgram(const std::string& program, const Arguments& arguments,
-                             const RunOptions& options = {})
+// Whether `name` is text in the file system's encoding, so that it reaches a program as it is.
+inline bool isText(const std::string& name)
+{
+    return QFile::encodeName(localPath(name)).toStdString() == name;
+}
+
+// Runs `program` with `arguments`, both in the file system's encoding. A path or an argument that is no
+// text there, such as a name in Latin-1, reaches the program byte for byte all the same.
+inline ProgramRun runProgram(const std::string& program, const Arguments& arguments, RunOptions options = {})
 {
     QStringList list;
-    for (const std::string& argument : arguments)
+    bool text = isText(program);
+    for (const std::string& argument : arguments) {
         list << localPath(argument);
+        text = text && isText(argument);
+    }
+    if (!text) {
+        options.byteCommand = {program};
+        options.byteCommand.insert(options.byteCommand.end(), arguments.begin(), arguments.end());
+    }
     return runProgram(localPath(program), list, options);
 }
 

@@ -5,11 +5,19 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 
 TEST(CommandLineHost, AboutShowsTheAboutBox)
 {
@@ -95,25 +103,32 @@ TEST(CommandLineHost, AModuleThatCannotBeLoadedIsReported)
 
 namespace {
 
-// A folder of kxhost and its module copied elsewhere, removed at the end of the test.
+// A folder of kxhost and its module copied elsewhere, removed at the end of the test. Its name is
+// taken as bytes, whether or not they are text.
 class CopiedBuild {
 public:
     explicit CopiedBuild(const std::string& name)
         : folder_(testing::TempDir() + name + " " + std::to_string(getpid()))
     {
-        QDir().mkpath(localPath(folder_));
+        std::filesystem::create_directories(folder_);
     }
-    ~CopiedBuild() { QDir(localPath(folder_)).removeRecursively(); }
+    ~CopiedBuild()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+    }
 
     const std::string& folder() const { return folder_; }
 
     // Copies `file` to `to` (relative to the folder), with its permissions; returns the new path.
     std::string copy(const std::string& file, const std::string& to) const
     {
-        const QString target = localPath(folder_ + "/" + to);
-        QDir().mkpath(QFileInfo(target).path());
-        EXPECT_TRUE(QFile::copy(localPath(file), target)) << file << " to " << to;
-        return QFile::encodeName(target).toStdString();
+        const std::filesystem::path target = folder_ + "/" + to;
+        std::error_code error;
+        std::filesystem::create_directories(target.parent_path(), error);
+        EXPECT_TRUE(std::filesystem::copy_file(file, target, error))
+            << file << " to " << to << ": " << error.message();
+        return target.string();
     }
 
 private:
@@ -129,7 +144,8 @@ std::string inBuildTree(const char* path)
 }  // namespace
 
 // kxhost finds its module from where it is, so a build copied or moved to a folder whose name holds
-// a space and letters beyond ASCII runs as it did; a bare module name is a file in the current folder.
+// a space and letters beyond ASCII, in UTF-8 or not, runs as it did; a bare module name is a file in the
+// current folder.
 TEST(CommandLineHost, RunsFromAnyFolderWithItsOwnModule)
 {
     CopiedBuild copies("kxhost copied \xC3\xA9t\xC3\xA9");
@@ -138,6 +154,11 @@ TEST(CommandLineHost, RunsFromAnyFolderWithItsOwnModule)
     const std::string moved = copies.copy(KXHOST_PATH, "moved tree/" + inBuildTree(KXHOST_PATH));
     const std::string movedModule =
         copies.copy(VXO_MODULE_PATH, "moved tree/" + inBuildTree(VXO_MODULE_PATH));
+    CopiedBuild latin1("kxhost copied \xE9t\xE9");
+    ASSERT_FALSE(isText(latin1.folder()));
+    const std::string movedLatin1 = latin1.copy(KXHOST_PATH, "moved tree/" + inBuildTree(KXHOST_PATH));
+    const std::string movedLatin1Module =
+        latin1.copy(VXO_MODULE_PATH, "moved tree/" + inBuildTree(VXO_MODULE_PATH));
     const std::string sample = copies.copy(SAMPLE_PATH, "objects \xCE\xA9/sample.vxo");
     struct Case {
         const char* what;
@@ -149,6 +170,11 @@ TEST(CommandLineHost, RunsFromAnyFolderWithItsOwnModule)
     const Case cases[] = {
         {"the module beside kxhost", beside, {}, besideModule, ""},
         {"the module where the build tree puts it", moved, {}, movedModule, ""},
+        {"the module where the build tree puts it, in a folder named in Latin-1",
+         movedLatin1,
+         {},
+         movedLatin1Module,
+         ""},
         {"a bare module name, in the current folder",
          moved,
          {"--module", "vxo.k7x"},
@@ -177,14 +203,95 @@ TEST(CommandLineHost, RunsFromAnyFolderWithItsOwnModule)
     EXPECT_TRUE(contains(run.output, "cannot load the plug-in: ./vxo.k7x")) << run.output;
 }
 
+namespace {
+
+// A program writing to a FIFO, waiting in open() for a reader to come. Whether one came is known once
+// its wait is ended by a signal: open() then fails with EINTR when no reader came, and has returned the
+// FIFO when one did, even if that reader has gone since.
+class WaitingWriter {
+public:
+    explicit WaitingWriter(const std::string& fifo)
+    {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Without SA_RESTART, so that the signal ends the wait in open().
+            struct sigaction wake {};
+            wake.sa_handler = [](int) {};
+            sigaction(SIGUSR1, &wake, nullptr);
+            close(ready[0]);
+            close(ready[1]);
+            const int file = open(fifo.c_str(), O_WRONLY);
+            _exit(file >= 0 ? kReaderCame : errno == EINTR ? kNoReader : kFailed);
+        }
+        if (pid_ < 0)
+            ADD_FAILURE() << "fork: " << std::strerror(errno);
+        close(ready[1]);
+        char byte;
+        // The end of the pipe: the writer is about to open the FIFO.
+        EXPECT_EQ(read(ready[0], &byte, 1), 0);
+        close(ready[0]);
+        // From then on it sleeps nowhere but in open().
+        for (int tries = 0; pid_ > 0 && !asleep(); ++tries) {
+            if (tries == 1000) {
+                ADD_FAILURE() << "the writer does not wait on the FIFO";
+                break;
+            }
+            usleep(10000);
+        }
+    }
+    ~WaitingWriter()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Ends the writer; true when no reader ever opened the FIFO.
+    bool noReaderCame()
+    {
+        if (pid_ <= 0)
+            return false;
+        kill(pid_, SIGUSR1);
+        int status = 0;
+        const bool ended = waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) != kFailed) << status;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == kNoReader;
+    }
+
+private:
+    static constexpr int kNoReader = 0, kReaderCame = 3, kFailed = 4;
+
+    // Its state in /proc/PID/stat, which follows the name in brackets, says it sleeps.
+    bool asleep() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t name = line.rfind(')');
+        return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+    }
+
+    pid_t pid_ = -1;
+};
+
+}  // namespace
+
 // A file the host cannot open for reading is refused with the system's reason before the plug-in
-// starts, so before any prompt, and so is anything but a regular file: a FIFO would keep kxhost waiting
-// for a writer, /dev/zero would be read without end. Root reads a file without permissions, so root
-// tries that one as the user nobody, with a copy of kxhost and its module that nobody can reach
-// wherever the build is.
+// starts, so before any prompt, and so is anything but a regular file, without being opened: a FIFO
+// would keep kxhost waiting for a writer, or wake a writer waiting on it, /dev/zero would be read
+// without end. So is a name the plug-in cannot be handed, one that is not UTF-8. Root reads a file
+// without permissions, so root tries that one as the user nobody, with a copy of kxhost and its module
+// that nobody can reach wherever the build is.
 TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
 {
-    const std::string base = testing::TempDir() + "kxhost_open_" + std::to_string(getpid());
+    const std::string base = testing::TempDir() + "kxhost open \xC3\xA9t\xC3\xA9 " + std::to_string(getpid());
     const std::string unreadable = base + "_unreadable.vxo";
     ASSERT_TRUE(redTriangle().save(unreadable));
     ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
@@ -192,15 +299,34 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const std::string fifo = base + "_fifo.vxo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string socketPath = base + "_socket.vxo";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
+    // A copy of the sample that would import, but for its name in Latin-1.
+    const std::string latin1 = base + "_\xE9t\xE9.vxo";
+    ASSERT_FALSE(isText(latin1));
+    {
+        std::ifstream from(SAMPLE_PATH, std::ios::binary);
+        std::ofstream to(latin1, std::ios::binary);
+        to << from.rdbuf();
+        ASSERT_TRUE(from && to);
+    }
     CopiedBuild copies("kxhost for nobody");
     ASSERT_EQ(chmod(copies.folder().c_str(), 0755), 0);
     const std::string copy = copies.copy(KXHOST_PATH, "kxhost");
     copies.copy(VXO_MODULE_PATH, "vxo.k7x");
-    // A run that waits or reads without end fails the test instead of hanging it or filling the
-    // machine's memory.
+    // A run that waits or reads without end fails the test at once instead of hanging it or filling
+    // the machine's memory.
     RunOptions options;
     options.merged = true;
     options.memoryLimitMB = 4096;
+    options.deadlineSeconds = 10;
     // As the user the file is closed to: nobody for root, else the user running the tests.
     auto asUser = [&](const Arguments& arguments) {
         if (geteuid() != 0)
@@ -213,41 +339,53 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
         std::string path;
         const char* reason;
         bool closedToUser;
+        bool writerWaits;  // a writer waits on the FIFO, and goes on waiting
     };
     const Case cases[] = {
-        {base + "_missing.vxo", "No such file or directory", false},
-        {folder, "Is a directory", false},
-        {unreadable, "Permission denied", true},
-        {fifo, "not a regular file", false},
-        {"/dev/zero", "not a regular file", false},
-        {"/dev/null", "not a regular file", false},
+        {base + "_missing.vxo", "No such file or directory", false, false},
+        {folder, "Is a directory", false, false},
+        {unreadable, "Permission denied", true, false},
+        {fifo, "not a regular file", false, false},
+        {fifo, "not a regular file", false, true},
+        {socketPath, "not a regular file", false, false},
+        {"/dev/zero", "not a regular file", false, false},
+        {"/dev/null", "not a regular file", false, false},
+        {latin1, "the name is not valid UTF-8, which the plug-in needs", false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(c.path + (c.writerWaits ? " with a writer waiting" : ""));
+        std::optional<WaitingWriter> writer;
+        if (c.writerWaits)
+            writer.emplace(c.path);
         ProgramRun run =
             c.closedToUser ? asUser({c.path}) : runProgram(KXHOST_PATH, withModule({c.path}), options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, "kxhost: cannot open " + c.path + ": " + c.reason + "\n");
+        if (writer) {
+            EXPECT_TRUE(writer->noReaderCame()) << "kxhost opened the FIFO";
+        }
     }
     // Readable, the same file imports for the same user.
     ASSERT_EQ(chmod(unreadable.c_str(), 0644), 0);
     ProgramRun run = asUser({"--size", "8x8", unreadable});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "Scene: 1 meshes")) << run.output;
-    std::remove(unreadable.c_str());
-    std::remove(fifo.c_str());
+    close(listening);
+    for (const std::string& file : {unreadable, fifo, socketPath, latin1})
+        std::remove(file.c_str());
     rmdir(folder.c_str());
 }
 
 // A report that cannot be written is a failed run with the system's reason, whichever report it is:
-// the scene's summary, the JSON, the document of a host without 3D layers, or the addresses the about
-// box opened.
+// the scene's summary, the JSON, the document of a host without 3D layers, the addresses the about
+// box opened, or the usage asked for.
 TEST(CommandLineHost, AReportThatCannotBeWrittenFails)
 {
     struct Case {
         const char* what;
         Arguments arguments;
         std::string typed;  // on a terminal, when not empty
+        std::string output = "the report";
     };
     const Case cases[] = {
         {"the summary", {"--size", "8x8", SAMPLE_PATH}, ""},
@@ -255,10 +393,11 @@ TEST(CommandLineHost, AReportThatCannotBeWrittenFails)
         {"the JSON", {"--json", "--size", "8x8", SAMPLE_PATH}, ""},
         {"no 3D layer", {"--no-3d", "--size", "8x8", SAMPLE_PATH}, ""},
         {"the about box", {"about"}, "1008\n\n"},
+        {"the usage asked for", {"--help"}, "", "the usage"},
     };
-    const std::string says = "kxhost: cannot write the report: No space left on device\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string says = "kxhost: cannot write " + c.output + ": No space left on device\n";
         RunOptions options;
         options.outputFile = "/dev/full";
         ProgramRun run = c.typed.empty() ? runProgram(KXHOST_PATH, withModule(c.arguments), options)
@@ -269,6 +408,26 @@ TEST(CommandLineHost, AReportThatCannotBeWrittenFails)
                   says)
             << run.errors;
     }
+}
+
+// A reader that has gone, as `kxhost ... | head -1` leaves it, ends kxhost by SIGPIPE as it ends any
+// command, with no line of its own.
+TEST(CommandLineHost, AReaderThatHasGoneEndsKxhostBySigpipe)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    RunOptions options;
+    // The pipe's write end opened again for standard output.
+    options.outputFile = QString("/proc/self/fd/%1").arg(ends[1]);
+    for (const Arguments& arguments : {Arguments{"--size", "8x8", SAMPLE_PATH}, Arguments{"--help"}}) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        ProgramRun run = runProgram(KXHOST_PATH, withModule(arguments), options);
+        EXPECT_EQ(run.status, -1);
+        EXPECT_EQ(run.signal, SIGPIPE);
+        EXPECT_FALSE(contains(run.errors, "kxhost:")) << run.errors;
+    }
+    close(ends[1]);
 }
 
 TEST(CommandLineHost, JsonOutputIsTheJsonAlone)

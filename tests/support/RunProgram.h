@@ -13,9 +13,12 @@
 
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 struct ProgramRun {
     int status = -1;     // the exit status; -1 when the program did not start or did not exit
+    int signal = 0;      // the signal that ended the program, when one did
     std::string output;  // standard output, with standard error when merged
     std::string errors;  // standard error, unless merged
 };
@@ -26,6 +29,12 @@ struct RunOptions {
     QString workingDir;     // the current folder; the test's own when empty
     QString outputFile;     // the file standard output (and merged standard error) goes to; none when empty
     int memoryLimitMB = 0;  // when set, a program taking more memory than this many megabytes is stopped
+    // A program still running after this many seconds is stopped and fails the test: a run that could
+    // wait for ever sets a few seconds, so that it fails at once.
+    int deadlineSeconds = 120;
+    // When not empty, the program's path and its arguments byte for byte, in place of those given as
+    // text: a name that is not valid in the file system's encoding (Latin-1 where UTF-8 is read) is no text.
+    std::vector<std::string> byteCommand;
 };
 
 // A path in the file system's encoding, as compiled into a test or given by the system.
@@ -34,23 +43,25 @@ inline QString localPath(const std::string& path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// Stops what `process` runs once it takes more than `megabytes` of memory, so that a program reading
-// without end fails its test instead of the machine. A build with AddressSanitizer reserves far more
-// address space than that for itself, so there the sanitizer watches the memory in use instead.
-inline void limitMemory(QProcess& process, int megabytes)
-{
+// Limits what `process` runs to `megabytes` of memory, so that a program reading without end fails its
+// test instead of the machine; returns the limit of address space the child is to set itself. A build
+// with AddressSanitizer reserves far more address space than that for itself, so there the sanitizer
+// watches the memory in use instead, and the child sets no limit.
 #ifdef __SANITIZE_ADDRESS__
+inline rlim_t limitMemory(QProcess& process, int megabytes)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") +
                                            ":hard_rss_limit_mb=" + QString::number(megabytes));
     process.setProcessEnvironment(environment);
-#else
-    process.setChildProcessModifier([megabytes] {
-        const rlimit limit{rlim_t(megabytes) << 20, rlim_t(megabytes) << 20};
-        setrlimit(RLIMIT_AS, &limit);
-    });
-#endif
+    return 0;
 }
+#else
+inline rlim_t limitMemory(QProcess&, int megabytes)
+{
+    return rlim_t(megabytes) << 20;
+}
+#endif
 
 // Runs `program` with `arguments` and waits for it to end.
 inline ProgramRun runProgram(const QString& program, const QStringList& arguments,
@@ -63,8 +74,25 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
         process.setWorkingDirectory(options.workingDir);
     if (!options.outputFile.isEmpty())
         process.setStandardOutputFile(options.outputFile);
-    if (options.memoryLimitMB > 0)
-        limitMemory(process, options.memoryLimitMB);
+    const rlim_t memoryLimit = options.memoryLimitMB > 0 ? limitMemory(process, options.memoryLimitMB) : 0;
+    // QProcess passes text alone, so for a command byte for byte the child it starts, its standard
+    // channels set up, runs the program itself. All is made ready here: between fork and exec the
+    // child only calls what is safe there.
+    std::vector<std::string> command = options.byteCommand;
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    if (memoryLimit > 0 || !command.empty())
+        process.setChildProcessModifier([&] {
+            const rlimit limit{memoryLimit, memoryLimit};
+            if (memoryLimit > 0)
+                setrlimit(RLIMIT_AS, &limit);
+            if (argv[0]) {
+                execv(argv[0], argv.data());
+                _exit(127);
+            }
+        });
     process.start(program, arguments);
     ProgramRun run;
     if (!process.waitForStarted(-1)) {
@@ -73,12 +101,15 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
         return run;
     }
     // A program that waits for what never comes fails the test instead of hanging it.
-    if (!process.waitForFinished(120000)) {
-        ADD_FAILURE() << program.toStdString() << " did not end";
+    if (!process.waitForFinished(options.deadlineSeconds * 1000)) {
+        ADD_FAILURE() << program.toStdString() << " did not end within " << options.deadlineSeconds << " s";
         process.kill();
         process.waitForFinished(-1);
     } else if (process.exitStatus() == QProcess::NormalExit) {
         run.status = process.exitCode();
+    } else {
+        // QProcess gives the signal's number as the code of a program a signal ended.
+        run.signal = process.exitCode();
     }
     run.output = process.readAllStandardOutput().toStdString();
     if (!options.merged)
