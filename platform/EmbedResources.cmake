@@ -5,27 +5,51 @@
 # platform/win32.h find the resources from the image's handle. Files next to the script (a
 # manifest, included files) are found through its folder.
 
+# The program that <var> names stops the configuration when none was found or it is gone.
+function(kx_require_program var name)
+  set(setup "run bash scripts/setup.sh build")
+  if(NOT ${var})
+    message(FATAL_ERROR "${name} is missing: ${setup}")
+  endif()
+  if(NOT EXISTS "${${var}}")
+    message(FATAL_ERROR
+      "${name} is missing: ${var} names ${${var}}, which does not exist; ${setup}, or give its path with -D${var}=PATH")
+  endif()
+endfunction()
+
 # The resource script includes <windows.h>, so windres must preprocess it with the MinGW
-# preprocessor and its Windows headers, never with the native compiler it would fall back to.
-# Checked once, so that a machine without them stops here rather than half way through the build.
-if(NOT WIN32)
+# preprocessor and its Windows headers, never with the native compiler it would fall back to. A
+# machine without them stops here rather than half way through the build. The two programs are
+# searched for once and kept in the cache (KX_WINDRES, KX_RC_PREPROCESSOR, which -D can set); at
+# every configuration each must still exist, and the preprocessor must take a file that includes
+# <windows.h>.
+function(kx_check_resource_tools)
   find_program(KX_WINDRES NAMES i686-w64-mingw32-windres)
   find_program(KX_RC_PREPROCESSOR NAMES i686-w64-mingw32-cpp i686-w64-mingw32-cpp-win32 i686-w64-mingw32-cpp-posix)
-  set(setup "run bash scripts/setup.sh build")
-  if(NOT KX_WINDRES)
-    message(FATAL_ERROR "i686-w64-mingw32-windres is missing: ${setup}")
-  endif()
-  if(NOT KX_RC_PREPROCESSOR)
-    message(FATAL_ERROR "i686-w64-mingw32-cpp is missing: ${setup}")
-  endif()
+  kx_require_program(KX_WINDRES i686-w64-mingw32-windres)
+  kx_require_program(KX_RC_PREPROCESSOR i686-w64-mingw32-cpp)
+
   set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/kx_windows_h.rc)
   file(WRITE ${probe} "#include <windows.h>\n")
   execute_process(COMMAND ${KX_RC_PREPROCESSOR} -xc -DRC_INVOKED ${probe}
-    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
-  if(NOT status EQUAL 0)
-    get_filename_component(name ${KX_RC_PREPROCESSOR} NAME)
-    message(FATAL_ERROR "${name} finds no windows.h: ${setup}")
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+  if(status EQUAL 0)
+    return()
   endif()
+  get_filename_component(name ${KX_RC_PREPROCESSOR} NAME)
+  if(errors MATCHES "windows\\.h")
+    message(FATAL_ERROR "${name} finds no windows.h: run bash scripts/setup.sh build")
+  endif()
+  # Any other failure in the preprocessor's own words: its first line, or why it did not run.
+  string(REGEX MATCH "[^\n]+" line "${errors}")
+  if(NOT line)
+    set(line "${status}")
+  endif()
+  message(FATAL_ERROR "${name} fails on a file that includes windows.h: ${line}")
+endfunction()
+
+if(NOT WIN32)
+  kx_check_resource_tools()
 endif()
 
 function(kx_embed_resources target rcfile)

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The 32-bit Windows compile check of the Qt-free code (scene/, plugin/, platform/) and of the
 # module's resource script, with the MinGW-w64 cross compiler. Compiles only; links nothing.
+# Sets up what it needs (bash scripts/setup.sh build windows).
 set -euo pipefail
 
-# It takes no argument: any is refused before anything is built.
+# It takes no argument: any is refused before anything is set up or built.
 if (($#)); then
   echo "check32: unexpected argument '$1'" >&2
   echo "usage: bash scripts/check32.sh (takes no argument)" >&2
   exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
+# CMake, Ninja and the 32-bit cross compiler.
+bash "$root/scripts/setup.sh" build windows
 
 build="$root/build/check32"
 cmake -S "$root/cmake/check32" -B "$build" -G Ninja \

@@ -32,14 +32,15 @@ if ((${#files[@]} == 0)); then
   exit 1
 fi
 
+# "--" ends clang-format's options: a file named -x.cpp is a file like any other.
 if [[ $check == false ]]; then
-  "$format" -i "${files[@]}"
+  "$format" -i -- "${files[@]}"
   exit 0
 fi
 
 unformatted=()
 for f in "${files[@]}"; do
-  "$format" --dry-run --Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
+  "$format" --dry-run --Werror -- "$f" >/dev/null 2>&1 || unformatted+=("$f")
 done
 if ((${#unformatted[@]})); then
   echo "format: these files are not in the house style (run: bash scripts/format.sh):" >&2

@@ -5,7 +5,8 @@
 # UndefinedBehaviorSanitizer; starts from the target's seed corpus, its kept inputs and what earlier runs
 # found, with the target's dictionary.
 # A crash, a leak, a broken result or an input that runs longer than 10 seconds fails the run; the
-# input is left in build/fuzz/artifacts/TARGET/.
+# input is left in build/fuzz/artifacts/TARGET/. A run stopped by Ctrl-C, SIGTERM or SIGHUP stops the
+# fuzzer, says so and exits with 128 + the signal's number.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=(import obj scene_descriptor layer3d)
@@ -59,13 +60,36 @@ if [[ -d "$root/fuzz/corpus/$target" ]]; then
   inputs+=("$root/fuzz/corpus/$target")
 fi
 
+# Ctrl-C, SIGTERM or SIGHUP stops the fuzzer and ends the run as interrupted, not as failed. The
+# fuzzer runs in the background so that the script hears the signal at once; $! names it from the
+# moment it starts.
+running=false
+interrupted() {
+  trap - INT TERM HUP
+  if [[ $running == true && -n ${!-} ]]; then
+    kill -TERM "$!" 2>/dev/null || true
+    wait "$!" || true
+  fi
+  echo "fuzz: interrupted by SIG$1; the $target fuzzer was stopped" >&2
+  exit $((128 + $2))
+}
+trap 'interrupted INT 2' INT
+trap 'interrupted TERM 15' TERM
+trap 'interrupted HUP 1' HUP
+
 # libFuzzer's progress goes to a log; the end of it is shown when the run fails.
 log="$build/fuzz-$target.log"
 echo "fuzz: running the $target fuzzer for $seconds seconds (log: $log)"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-if ! "$build/fuzz/fuzz_$target" -dict="$root/fuzz/$target.dict" -max_total_time="$seconds" -timeout=10 \
-  -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -print_final_stats=1 "${inputs[@]}" >"$log" 2>&1; then
+running=true
+"$build/fuzz/fuzz_$target" -dict="$root/fuzz/$target.dict" -max_total_time="$seconds" -timeout=10 \
+  -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -print_final_stats=1 "${inputs[@]}" >"$log" 2>&1 &
+status=0
+wait "$!" || status=$?
+running=false
+trap - INT TERM HUP
+if ((status != 0)); then
   tail -n 60 "$log" >&2
   echo "fuzz: FAILED; the input is in $artifacts/" >&2
   exit 1

@@ -16,8 +16,9 @@ declare -A PARTS=(
   [build]="g++ cmake ninja-build qt6-base-dev gcc-mingw-w64-i686-win32"
   [tests]="libgtest-dev clang-format-14"
   [fuzz]="clang-14 libclang-rt-14-dev"
-  # The cross compilers; the tests run under wine, dialogs on an X server in memory.
-  [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 xvfb xauth"
+  # The cross compilers and GoogleTest's sources, which the Windows build compiles with them; the
+  # tests run under wine, dialogs on an X server in memory.
+  [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 googletest wine64 xvfb xauth"
 )
 
 usage() {

@@ -37,7 +37,5 @@ done
 # The Qt-free libraries, the module and their tests built for 64-bit Windows and run under wine.
 bash "$root/scripts/wintest.sh"
 
-# The 32-bit Windows compile check of the Qt-free code, when it is part of the tree.
-if [[ -x "$root/scripts/check32.sh" ]]; then
-  bash "$root/scripts/check32.sh"
-fi
+# The 32-bit Windows compile check of the Qt-free code.
+bash "$root/scripts/check32.sh"

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds the Qt-free libraries, the test module and their tests for 64-bit Windows (build/win64) and
 # runs the tests under wine, headless: wine's own prefix inside the build folder, its debug output
-# off, and an X server in memory for the dialogs.
+# off, and an X server in memory for the dialogs. Sets up what it needs (bash scripts/setup.sh build
+# windows).
 set -euo pipefail
 
-# It takes no argument: any is refused before anything is built.
+# It takes no argument: any is refused before anything is set up or built.
 if (($#)); then
   echo "wintest: unexpected argument '$1'" >&2
   echo "usage: bash scripts/wintest.sh (takes no argument)" >&2
   exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
+# CMake, Ninja, the 64-bit cross compiler, GoogleTest's sources, wine and the X server in memory.
+bash "$root/scripts/setup.sh" build windows
 
 build="$root/build/win64"
 # No build type: assertions on, but no debug information, which makes the static programs slow

@@ -3,13 +3,21 @@
 // folder above its own), so that a refusal gone missing shows at once and harms nothing: format.sh
 // formats the tree's source, fuzz.sh and test.sh go on to a set-up script that the tree lacks,
 // wintest.sh and check32.sh to a build of sources it lacks, and bench.sh to stand-ins for the set-up,
-// CMake and the input writer.
+// CMake and the input writer. Beside the refusals: what the scripts set up and call, in trees of
+// stand-ins; fuzz.sh interrupted while its fuzzer runs; format.sh on a file named like an option; and
+// the run bit of every script.
 
 #include "tests/scripts/ScriptsTestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,11 +46,14 @@ TEST(ScriptRefusalTest, FormatTakesNothingOrCheck)
 {
     const std::string usage = "usage: bash scripts/format.sh [--check]";
     const QByteArray messy = "int  main( ){return 0;}\n";  // what formatting changes
+    const QByteArray tidy = "int main() { return 0; }\n";  // what it leaves as it is
     struct Case {
         QStringList arguments;
         int status;
         std::string message;
         bool formats;
+        QString file = "messy.cpp";  // the tree's one source
+        bool tidy = false;           // whether that source is in the house style
     };
     const Case cases[] = {
         {{"--help"}, 2, "format: unexpected argument '--help'; " + usage, false},
@@ -51,23 +62,27 @@ TEST(ScriptRefusalTest, FormatTakesNothingOrCheck)
         {{"--check", "--check"}, 2, "format: unexpected argument '--check'; " + usage, false},
         {{"--check", "two words"}, 2, "format: unexpected argument 'two words'; " + usage, false},
         // What it takes: --check lists the file and changes nothing, no argument formats it.
-        {{"--check"}, 1, "  messy.cpp", false},
+        {{"--check"}, 1, "  messy.cpp\n", false},
         {{}, 0, "", true},
+        // A name that starts with - is a file like any other, never one of clang-format's options.
+        {{"--check"}, 1, "  -weird.cpp\n", false, "-weird.cpp"},
+        {{"--check"}, 0, "", false, "-weird.cpp", true},
+        {{}, 0, "", true, "-weird.cpp"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("format.sh" + shown(c.arguments));
+        SCOPED_TRACE("format.sh" + shown(c.arguments) + " on " + c.file.toStdString());
         [&] {
             QTemporaryDir tree(temporaryFolder());
             ASSERT_TRUE(tree.isValid());
             const QString script = copyScript(tree, "format.sh");
             ASSERT_FALSE(script.isEmpty());
-            const QString source = tree.filePath("messy.cpp");
-            ASSERT_TRUE(writeFile(source, messy));
+            const QString source = tree.filePath(c.file);
+            ASSERT_TRUE(writeFile(source, c.tidy ? tidy : messy));
 
             const ProgramRun run = runProgram("bash", QStringList{script} + c.arguments);
             EXPECT_EQ(run.status, c.status) << run.errors;
             EXPECT_TRUE(contains(run.errors, c.message)) << run.errors;
-            EXPECT_EQ(readFile(source) != messy, c.formats);
+            EXPECT_EQ(readFile(source), c.formats || c.tidy ? tidy : messy);
         }();
     }
 }
@@ -121,6 +136,143 @@ TEST(ScriptRefusalTest, FuzzTakesATargetAndAWholeNumberOfSeconds)
         EXPECT_NE(run.status, 2);
         EXPECT_TRUE(contains(run.errors, "/scripts/setup.sh: No such file or directory")) << run.errors;
         EXPECT_FALSE(contains(run.errors, "fuzz:")) << run.errors;
+    }
+}
+
+TEST(ScriptRefusalTest, FuzzStopsItsFuzzerWhenInterrupted)
+{
+    // fuzz.sh's tree: a set-up and a CMake that do nothing, and a fuzzer that writes its process id
+    // and waits far longer than any case.
+    QTemporaryDir tree(temporaryFolder());
+    ASSERT_TRUE(tree.isValid());
+    const QString script = copyScript(tree, "fuzz.sh");
+    ASSERT_FALSE(script.isEmpty());
+    ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("build/fuzz/fuzz/fuzz_obj"),
+                             "#!/bin/sh\necho $$ > \"$KX_FUZZER_PID\"\nexec sleep 600\n"));
+    const QString pidFile = tree.filePath("fuzzer.pid");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", tree.filePath("tools") + ":" + environment.value("PATH"));
+    environment.insert("KX_FUZZER_PID", pidFile);
+
+    struct Case {
+        int signal;
+        bool toGroup;  // Ctrl-C on a terminal signals the whole group, the script's fuzzer too
+        std::string message;
+    };
+    const Case cases[] = {
+        {SIGINT, true, "fuzz: interrupted by SIGINT; the obj fuzzer was stopped\n"},
+        {SIGINT, false, "fuzz: interrupted by SIGINT; the obj fuzzer was stopped\n"},
+        {SIGTERM, false, "fuzz: interrupted by SIGTERM; the obj fuzzer was stopped\n"},
+        {SIGHUP, false, "fuzz: interrupted by SIGHUP; the obj fuzzer was stopped\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.toGroup ? "signal to the script's group" : "signal to the script") +
+                     ", expecting " + c.message);
+        QFile::remove(pidFile);
+        QProcess fuzz;
+        fuzz.setProcessEnvironment(environment);
+        fuzz.setStandardInputFile(QProcess::nullDevice());
+        fuzz.setChildProcessModifier([] { setpgid(0, 0); });
+        fuzz.start("bash", {script, "obj"});
+        ASSERT_TRUE(fuzz.waitForStarted(-1)) << fuzz.errorString().toStdString();
+        const pid_t scriptPid = pid_t(fuzz.processId());
+
+        // Once the fuzzer runs, the signal; a script that does not end soon after fails at once.
+        QDeadlineTimer deadline(5000);
+        pid_t fuzzerPid = 0;
+        while (fuzzerPid == 0 && !deadline.hasExpired() && fuzz.state() == QProcess::Running) {
+            const QByteArray pid = readFile(pidFile);
+            if (pid.endsWith('\n'))
+                fuzzerPid = pid_t(pid.trimmed().toInt());
+            else
+                QThread::msleep(20);
+        }
+        EXPECT_GT(fuzzerPid, 1) << fuzz.readAllStandardError().toStdString();
+        EXPECT_EQ(kill(c.toGroup ? -scriptPid : scriptPid, c.signal), 0);
+        const bool ended = fuzz.waitForFinished(5000);
+        EXPECT_TRUE(ended) << "fuzz.sh did not end";
+        if (!ended) {
+            kill(-scriptPid, SIGKILL);
+            fuzz.waitForFinished(-1);
+        }
+        const std::string errors = fuzz.readAllStandardError().toStdString();
+        EXPECT_EQ(fuzz.exitStatus(), QProcess::NormalExit) << errors;
+        EXPECT_EQ(fuzz.exitCode(), 128 + c.signal) << errors;
+        EXPECT_TRUE(contains(errors, c.message)) << errors;
+        EXPECT_FALSE(contains(errors, "FAILED")) << errors;
+        // The fuzzer ended with the script, which waited for it.
+        if (fuzzerPid > 1) {
+            EXPECT_NE(kill(fuzzerPid, 0), 0) << "the fuzzer " << fuzzerPid << " still runs";
+            kill(fuzzerPid, SIGKILL);
+        }
+    }
+}
+
+TEST(ScriptRefusalTest, ScriptsSetUpWhatTheyRun)
+{
+    // Each script runs in a tree of stand-ins that write down how they were called: the scripts it
+    // calls, and CMake, ctest and xvfb-run on the path (their first argument only). None of the
+    // tree's scripts carries the run bit, as in a tree unpacked without file modes.
+    struct Case {
+        QString script;
+        QStringList calls;  // in order, when the set-up succeeds
+    };
+    const Case cases[] = {
+        {"check32.sh", {"setup.sh build windows", "cmake -S", "cmake --build"}},
+        {"wintest.sh", {"setup.sh build windows", "cmake -S", "cmake --build", "xvfb-run -a"}},
+        {"test.sh",
+         {"setup.sh", "format.sh --check", "cmake -S", "cmake --build", "ctest --test-dir", "cmake -S",
+          "cmake --build", "ctest --test-dir", "fuzz.sh import 30", "fuzz.sh obj 30",
+          "fuzz.sh scene_descriptor 30", "fuzz.sh layer3d 30", "wintest.sh", "check32.sh"}},
+    };
+    const QByteArray script = "printf '%s\\n' \"${0##*/}${*:+ $*}\" >> \"$KX_CALLS\"\n";
+    const QByteArray program = "#!/usr/bin/env bash\nprintf '%s\\n' \"${0##*/} $1\" >> \"$KX_CALLS\"\n";
+    for (const Case& c : cases) {
+        for (const int setupStatus : {0, 3}) {
+            SCOPED_TRACE(c.script.toStdString() + ", set-up exit status " + std::to_string(setupStatus));
+            QTemporaryDir tree(temporaryFolder());
+            ASSERT_TRUE(tree.isValid());
+            ASSERT_FALSE(copyScript(tree, c.script).isEmpty());
+            ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"),
+                                  script + "exit " + QByteArray::number(setupStatus) + "\n"));
+            // The scripts test.sh calls, beside the one under test.
+            for (const char* name : {"format.sh", "fuzz.sh", "wintest.sh", "check32.sh"}) {
+                const QString path = tree.filePath(QString("scripts/") + name);
+                if (!QFileInfo::exists(path)) {
+                    ASSERT_TRUE(writeFile(path, script));
+                }
+            }
+            for (const char* name : {"cmake", "ctest", "xvfb-run"})
+                ASSERT_TRUE(writeStandIn(tree.filePath(QString("tools/") + name), program));
+            const QString calls = tree.filePath("calls");
+
+            const ProgramRun run =
+                runProgram("env", {"PATH=" + tree.filePath("tools") + ":" +
+                                       QProcessEnvironment::systemEnvironment().value("PATH"),
+                                   "KX_CALLS=" + calls, "bash", tree.filePath("scripts/" + c.script)});
+            // A set-up that fails stops the script before anything is built.
+            const QStringList expected = setupStatus == 0 ? c.calls : c.calls.mid(0, 1);
+            EXPECT_EQ(run.status, setupStatus) << run.errors;
+            EXPECT_EQ(readFile(calls).toStdString(), expected.join('\n').toStdString() + "\n") << run.errors;
+        }
+    }
+}
+
+TEST(ScriptRefusalTest, EveryScriptCarriesItsRunBit)
+{
+    // The scripts can be run directly, as ./scripts/run.sh; the run bit is part of each.
+    const QString root = localPath(PROJECT_SOURCE_DIR);
+    QStringList scripts;
+    for (const QFileInfo& info : QDir(root + "/scripts").entryInfoList({"*.sh"}, QDir::Files))
+        scripts << info.filePath();
+    ASSERT_FALSE(scripts.isEmpty()) << "no script in " << root.toStdString() << "/scripts";
+    scripts << root + "/.ci/run";
+    for (const QString& script : scripts) {
+        SCOPED_TRACE(script.toStdString());
+        EXPECT_TRUE(QFileInfo::exists(script));
+        EXPECT_TRUE(QFile::permissions(script) & QFile::ExeOwner) << "the script lacks its run bit";
     }
 }
 
