@@ -180,9 +180,7 @@ void endRunning()
 // Stops the benchmark with a line saying why, after ending the program running.
 [[noreturn]] void fail(const std::string& message)
 {
-    const int saved = errno;
     endRunning();
-    errno = saved;
     std::fprintf(stderr, "bench: %s\n", message.c_str());
     std::exit(1);
 }
@@ -300,7 +298,7 @@ bool drain(int fd, long& bytes)
         } else if (errno != EINTR) {
             if (errno == EAGAIN)
                 return true;
-            fail("cannot read a program's standard error: read: " + reason());
+            fail("cannot read from a pipe: read: " + reason());
         }
     }
 }
@@ -320,7 +318,7 @@ Run runOnce(const std::string& name, const std::vector<std::string>& command, lo
         fail("cannot start " + name + ": pipe2: " + reason());
     if (pipe2(report, O_CLOEXEC) != 0)
         fail("cannot start " + name + ": pipe2: " + reason());
-    // Only the runner's end waits on nothing: the program's standard error stays blocking.
+    // The runner reads without waiting; the program's standard error stays blocking.
     if (fcntl(errors[0], F_SETFL, O_NONBLOCK) != 0)
         fail("cannot start " + name + ": fcntl: " + reason());
 
@@ -331,11 +329,11 @@ Run runOnce(const std::string& name, const std::vector<std::string>& command, lo
         fail("cannot start " + name + ": fork: " + reason());
     if (child == 0)
         becomeProgram(args.data(), errors[1], report[1], addressLimitMB);
+    running = child;
     // Made here too, so that the group exists whenever the runner may have to end it; the child
     // may have made it already, or be running the program (EACCES).
     if (setpgid(child, child) != 0 && errno != EACCES && errno != ESRCH)
         fail("cannot start " + name + ": setpgid: " + reason());
-    running = child;
     close(errors[1]);
     close(report[1]);
 
