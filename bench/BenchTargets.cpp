@@ -1,36 +1,51 @@
 #include "bench/BenchTargets.h"
 
 #include <cstdio>
+#include <cstring>
+
+bool finished(const Summary& s)
+{
+    return s.ran && s.end == Summary::End::Exited && s.status == 0;
+}
 
 std::string statusText(const Summary& s)
 {
     if (!s.ran)
         return "";
-    if (s.status == -1)
+    switch (s.end) {
+    case Summary::End::TimedOut:
         return "timeout";
-    if (s.status == -2)
-        return "signal";
+    case Summary::End::Signalled: {
+        const char* name = sigabbrev_np(s.status);
+        return name ? std::string("SIG") + name : "signal " + std::to_string(s.status);
+    }
+    case Summary::End::NotStarted:
+        return s.failure;
+    case Summary::End::Exited:
+        break;
+    }
     return s.status == 0 ? "ok" : "exit " + std::to_string(s.status);
 }
 
 std::string timeText(const Summary& s, double limitSeconds)
 {
-    if (!s.ran)
+    if (!s.ran || s.end == Summary::End::NotStarted)
         return "-";
     char text[64];
-    if (s.status == -1)
+    if (s.end == Summary::End::TimedOut)
         std::snprintf(text, sizeof text, ">%g s", limitSeconds);  // limits may be fractions of a second
     else
         std::snprintf(text, sizeof text, "%.3f/%.3f", s.best, s.median);
     return text;
 }
 
-namespace {
-
-bool finished(const Summary& s)
+std::string floorText(const Summary& s, double limitSeconds)
 {
-    return s.ran && s.status == 0;
+    return !s.ran || finished(s) || s.end == Summary::End::TimedOut ? timeText(s, limitSeconds)
+                                                                    : statusText(s);
 }
+
+namespace {
 
 std::string ratioText(double ratio)
 {
@@ -58,17 +73,18 @@ std::string targetLine(const std::string& what, double value, double limit,
     bool onlyFirstTimedOut = true;
     for (size_t i = 0; i < from.size(); ++i) {
         const TargetRun& run = from[i];
-        const int status = run.summary->status;
-        if (status == 0)
+        const Summary& s = *run.summary;
+        if (finished(s))
             continue;
-        onlyFirstTimedOut = onlyFirstTimedOut && i == 0 && status == -1;
+        const bool timedOut = s.end == Summary::End::TimedOut;
+        onlyFirstTimedOut = onlyFirstTimedOut && i == 0 && timedOut;
         unfinished += unfinished.empty() ? "" : ", ";
-        if (status == -1) {
+        if (timedOut) {
             unfinished += run.name + " timed out";
         } else {
-            unfinished += run.name + ": " + statusText(*run.summary);
+            unfinished += run.name + ": " + statusText(s);
             // A failure under an address-space limit is most likely for want of memory.
-            if (run.addressLimitMB)
+            if (run.addressLimitMB && s.end != Summary::End::NotStarted)
                 unfinished += " under the " + std::to_string(run.addressLimitMB) + " MB limit";
         }
     }
@@ -81,7 +97,9 @@ std::string targetLine(const std::string& what, double value, double limit,
         std::snprintf(valueText, sizeof valueText, "%7s", "-");
     char head[160];
     std::snprintf(head, sizeof head, "  %-58s %s (target <= %.0f) ", what.c_str(), valueText, limit);
-    if (!unfinished.empty())
-        return head + ("NOT MET (" + unfinished + ")");
-    return head + std::string(value <= limit ? "met" : "NOT MET");
+    if (unfinished.empty())
+        return head + std::string(value <= limit ? "met" : "NOT MET");
+    if (onlyFirstTimedOut)
+        unfinished += "; the value is a lower bound";
+    return head + ("NOT MET (" + unfinished + ")");
 }

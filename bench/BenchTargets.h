@@ -6,21 +6,36 @@
 
 // The runs of one program on one input.
 struct Summary {
+    // How the last run ended; the runs stop at the first that did not exit with status 0.
+    enum class End {
+        Exited,     // by itself, with `status`
+        TimedOut,   // stopped at the time limit
+        Signalled,  // ended by signal `status`
+        NotStarted  // the program could not be started: `failure` says why
+    };
     bool ran = false;
     double best = 0, median = 0;
     long peakKB = 0;
-    // 0 when every run finished; else how the run that did not ended: its exit status, -1 when it was
-    // stopped by the time limit, -2 when killed by another signal.
+    End end = End::Exited;
     int status = 0;
+    std::string failure;  // such as "cannot set its 3072 MB limit (setrlimit: Operation not permitted)"
     long stderrBytes = 0;
 };
 
-// "ok", "timeout", "signal" or "exit N"; empty for a program that was not run.
+// Whether every run exited with status 0.
+bool finished(const Summary& s);
+
+// "ok", "exit N", "timeout", the signal's name ("SIGSEGV") or why the program did not start; empty for a
+// program that was not run.
 std::string statusText(const Summary& s);
 
 // The wall time cell: "best/median" in seconds, ">LIMIT s" when a run was stopped at the time limit
-// `limitSeconds`, "-" for a program that was not run.
+// `limitSeconds`, "-" for a program that was not run or could not be started.
 std::string timeText(const Summary& s, double limitSeconds);
+
+// The floor's cell, which has no result column beside it: its time when every run finished, else how
+// the run that did not ended (">LIMIT s", "exit 1", "SIGSEGV", or why it could not be started).
+std::string floorText(const Summary& s, double limitSeconds);
 
 // The best time of `s` as a multiple of the floor's best ("2.5x"), and its peak resident memory as a
 // multiple of the file size. A run that was stopped or failed says nothing of the import's cost, so
@@ -37,8 +52,9 @@ struct TargetRun {
 };
 
 // A target's line: its value against the limit, then "met" or "NOT MET". Only runs that finished
-// meet a target: when one of `from` did not, the line reads NOT MET and names it. Its value is then
-// shown as a lower bound when only the first run (the one measured, the others being its references)
-// was stopped by the time limit, and else not at all.
+// meet a target: when one of `from` did not, the line reads NOT MET and names it. When only the first
+// run (the one measured, the others being its references) was stopped by the time limit, the value it
+// would have had is above the one measured: it is shown as ">VALUE" and the line says it is a lower
+// bound. Else a line built on a run that did not finish shows no value ("-").
 std::string targetLine(const std::string& what, double value, double limit,
                        const std::vector<TargetRun>& from);

@@ -9,12 +9,20 @@
 // line, so the runner takes there only the user's options and refuses the rest in the script's name.
 // An input argument is a file name or a shell pattern such as 'fan-*'. With --check it only checks the
 // arguments. An unknown option, a missing or bad value and an input argument that names no input are
-// refused with exit status 2 before anything runs.
+// refused with exit status 2 before anything runs; a "--" among the user's arguments ends the options.
+//
+// Each program runs in a process group of its own, which is ended with it: at the time limit, when
+// the runner is stopped by SIGINT, SIGTERM or SIGHUP (it then says so and exits with 128 + the
+// signal), and after a run that finished, so that nothing it started is left running. The runner
+// keeps no file: the program's standard error goes through a pipe. A call that fails to start or wait
+// for a program stops the benchmark with a line naming it and exit status 1; what fails in the child
+// before the program starts is named in the table.
 
 #include "bench/BenchTargets.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +33,9 @@
 #include <map>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -83,7 +91,9 @@ const Case kCases[] = {
 struct Run {
     double seconds = 0;
     long peakKB = 0;
-    int status = 0;  // exit status; -1 when killed by the time limit, -2 by another signal
+    Summary::End end = Summary::End::Exited;
+    int status = 0;
+    std::string failure;
     long stderrBytes = 0;
 };
 
@@ -94,68 +104,343 @@ double now()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-Run runOnce(const std::vector<std::string>& command, long addressLimitMB, double timeout)
+std::string reason()
 {
+    return std::strerror(errno);
+}
+
+std::string signalName(int signal)
+{
+    const char* name = sigabbrev_np(signal);
+    return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
+// The signals that stop the benchmark, and whether the runner catches each: one that the runner was
+// started with ignored (as nohup does for SIGHUP) stays ignored.
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+bool caught[std::size(kStopSignals)] = {};
+
+// The last stop signal received, and the pipe that wakes the runner's wait when a signal comes: a stop
+// signal, or SIGCHLD when the program ends.
+volatile sig_atomic_t interruptedBy = 0;
+int wakeRead = -1, wakeWrite = -1;
+
+// The process group of the program running (its leader's id), 0 between runs.
+pid_t running = 0;
+
+void onSignal(int signal)
+{
+    const int saved = errno;
+    if (signal != SIGCHLD)
+        interruptedBy = signal;
+    const char byte = 0;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t written = write(wakeWrite, &byte, 1);
+    errno = saved;
+}
+
+// Signals the process group that the runner made for a program. Never anything else: a group id of 1
+// or less is none of the runner's (kill(-1) would signal every process, kill(0) the runner's own
+// group). A group that has ended already is no failure.
+bool killGroup(pid_t group)
+{
+    if (group <= 1) {
+        errno = EINVAL;
+        return false;
+    }
+    return kill(-group, SIGKILL) == 0 || errno == ESRCH;
+}
+
+// Waits for what is left of a group that was ended: the processes its leader started are the
+// runner's to wait for once their parents have ended, since the runner takes in the orphans of its
+// descendants.
+void reapGroup(pid_t group)
+{
+    for (;;) {
+        if (waitpid(-group, nullptr, 0) < 0 && errno != EINTR)
+            return;
+    }
+}
+
+// Ends the program running and all it started, and waits for them.
+void endRunning()
+{
+    const pid_t group = running;
+    running = 0;
+    if (group <= 1)
+        return;
+    if (!killGroup(group)) {
+        std::fprintf(stderr, "bench: cannot stop the program running (process group %d): kill: %s\n",
+                     int(group), reason().c_str());
+        return;
+    }
+    reapGroup(group);
+}
+
+// Stops the benchmark with a line saying why, after ending the program running.
+[[noreturn]] void fail(const std::string& message)
+{
+    endRunning();
+    std::fprintf(stderr, "bench: %s\n", message.c_str());
+    std::exit(1);
+}
+
+// After a stop signal: ends the program running, says so and exits with 128 + the signal.
+void checkInterrupted()
+{
+    const int signal = interruptedBy;
+    if (signal == 0)
+        return;
+    endRunning();
+    std::fprintf(stderr, "bench: interrupted by %s\n", signalName(signal).c_str());
+    std::exit(128 + signal);
+}
+
+void catchSignals()
+{
+    // The processes a program starts and leaves behind come to the runner when their parent ends, so
+    // that it can wait for them.
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+        fail("cannot take in the programs' processes: prctl: " + reason());
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        fail("cannot wait for the programs: pipe2: " + reason());
+    wakeRead = wake[0];
+    wakeWrite = wake[1];
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGCHLD, &action, nullptr) != 0)
+        fail("cannot wait for the programs: sigaction: " + reason());
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+        struct sigaction old;
+        if (sigaction(kStopSignals[i], nullptr, &old) != 0)
+            fail("cannot catch " + signalName(kStopSignals[i]) + ": sigaction: " + reason());
+        if (old.sa_handler == SIG_IGN)
+            continue;
+        if (sigaction(kStopSignals[i], &action, nullptr) != 0)
+            fail("cannot catch " + signalName(kStopSignals[i]) + ": sigaction: " + reason());
+        caught[i] = true;
+    }
+}
+
+// What a child does before it becomes the program, in order; the first that fails is reported to the
+// runner through a pipe that exec closes.
+enum class Step { ProcessGroup, Redirect, NullDevice, Limit, Exec };
+struct ChildFailure {
+    Step step;
+    int error;
+};
+
+// In the child: its own process group, /dev/null for input and output, `stderrFd` for standard error,
+// the address-space limit, then the program.
+[[noreturn]] void becomeProgram(char* const* args, int stderrFd, int reportFd, long addressLimitMB)
+{
+    const auto failed = [reportFd](Step step) {
+        const ChildFailure failure{step, errno};
+        [[maybe_unused]] const ssize_t written = write(reportFd, &failure, sizeof failure);
+        _exit(127);
+    };
+    // The program gets the signals' usual actions (exec keeps only what is ignored).
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+        if (caught[i])
+            signal(kStopSignals[i], SIG_DFL);
+    }
+    signal(SIGCHLD, SIG_DFL);
+    if (setpgid(0, 0) != 0)
+        failed(Step::ProcessGroup);
+    if (dup2(stderrFd, 2) < 0)
+        failed(Step::Redirect);
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        failed(Step::NullDevice);
+    if (dup2(null, 0) < 0 || dup2(null, 1) < 0)
+        failed(Step::Redirect);
+    if (addressLimitMB > 0) {
+        const rlimit limit{rlim_t(addressLimitMB) << 20, rlim_t(addressLimitMB) << 20};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            failed(Step::Limit);
+    }
+    execv(args[0], args);
+    failed(Step::Exec);
+    _exit(127);
+}
+
+std::string failureText(const ChildFailure& failure, long addressLimitMB)
+{
+    const std::string why = std::strerror(failure.error);
+    switch (failure.step) {
+    case Step::ProcessGroup:
+        return "cannot run in a process group of its own (setpgid: " + why + ")";
+    case Step::Redirect:
+        return "cannot redirect its input and output (dup2: " + why + ")";
+    case Step::NullDevice:
+        return "cannot redirect its input and output (open /dev/null: " + why + ")";
+    case Step::Limit:
+        return "cannot set its " + std::to_string(addressLimitMB) + " MB limit (setrlimit: " + why + ")";
+    case Step::Exec:
+        break;
+    }
+    return "cannot be run (execv: " + why + ")";
+}
+
+// Reads what is in `fd` without waiting; false at its end.
+bool drain(int fd, long& bytes)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            bytes += got;
+        } else if (got == 0) {
+            return false;
+        } else if (errno != EINTR) {
+            if (errno == EAGAIN)
+                return true;
+            fail("cannot read from a pipe: read: " + reason());
+        }
+    }
+}
+
+// Runs `command` (`name` in messages) once in a process group of its own, and stops that group when
+// it runs past `timeout` seconds. Its standard error goes through a pipe, whose bytes are counted.
+Run runOnce(const std::string& name, const std::vector<std::string>& command, long addressLimitMB,
+            double timeout)
+{
+    checkInterrupted();
+    std::vector<char*> args;
+    for (const std::string& arg : command)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    int errors[2], report[2];
+    if (pipe2(errors, O_CLOEXEC) != 0)
+        fail("cannot start " + name + ": pipe2: " + reason());
+    if (pipe2(report, O_CLOEXEC) != 0)
+        fail("cannot start " + name + ": pipe2: " + reason());
+    // The runner reads without waiting; the program's standard error stays blocking.
+    if (fcntl(errors[0], F_SETFL, O_NONBLOCK) != 0)
+        fail("cannot start " + name + ": fcntl: " + reason());
+
     Run run;
-    char errorFile[] = "/tmp/kxbench-stderr-XXXXXX";
-    const int errorFd = mkstemp(errorFile);
     const double start = now();
     const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(errorFd, 2);
-        if (addressLimitMB > 0) {
-            rlimit limit{rlim_t(addressLimitMB) << 20, rlim_t(addressLimitMB) << 20};
-            setrlimit(RLIMIT_AS, &limit);
+    if (child < 0)
+        fail("cannot start " + name + ": fork: " + reason());
+    if (child == 0)
+        becomeProgram(args.data(), errors[1], report[1], addressLimitMB);
+    running = child;
+    // Made here too, so that the group exists whenever the runner may have to end it; the child
+    // may have made it already, or be running the program (EACCES).
+    if (setpgid(child, child) != 0 && errno != EACCES && errno != ESRCH)
+        fail("cannot start " + name + ": setpgid: " + reason());
+    close(errors[1]);
+    close(report[1]);
+
+    // The child's report, or nothing once the program runs.
+    ChildFailure failure;
+    ssize_t got;
+    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    if (got < 0)
+        fail("cannot start " + name + ": read: " + reason());
+    close(report[0]);
+    if (got == sizeof failure) {
+        run.end = Summary::End::NotStarted;
+        run.failure = failureText(failure, addressLimitMB);
+    }
+
+    pollfd waits[] = {{wakeRead, POLLIN, 0}, {errors[0], POLLIN, 0}};
+    bool stopped = false;
+    for (;;) {
+        long ignored = 0;
+        drain(wakeRead, ignored);
+        checkInterrupted();
+        siginfo_t ended = {};
+        if (waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0)
+            fail("cannot wait for " + name + ": waitid: " + reason());
+        if (ended.si_pid == child)
+            break;
+        const double left = start + timeout - now();
+        if (left <= 0) {
+            stopped = true;
+            break;
         }
-        std::vector<char*> args;
-        for (const std::string& arg : command)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        if (poll(waits, std::size(waits), int(std::ceil(left * 1000))) < 0 && errno != EINTR)
+            fail("cannot wait for " + name + ": poll: " + reason());
+        if (waits[1].revents != 0 && !drain(errors[0], run.stderrBytes))
+            waits[1].fd = -1;  // every writer has closed it
     }
-    const int pidFd = int(syscall(SYS_pidfd_open, child, 0));
-    pollfd waiting{pidFd, POLLIN, 0};
-    bool killed = false;
-    if (poll(&waiting, 1, int(timeout * 1000)) == 0) {
-        kill(child, SIGKILL);
-        killed = true;
-    }
+    run.seconds = now() - start;
+    // The group ends with its leader: nothing it started is left running. The leader, not yet
+    // waited for, keeps the group's id from being reused meanwhile.
+    if (!killGroup(child))
+        fail("cannot stop " + name + ": kill: " + reason());
     int status = 0;
     rusage usage{};
-    wait4(child, &status, 0, &usage);
-    run.seconds = now() - start;
-    close(pidFd);
+    while (wait4(child, &status, 0, &usage) < 0) {
+        if (errno != EINTR)
+            fail("cannot wait for " + name + ": wait4: " + reason());
+    }
+    reapGroup(child);
+    running = 0;
+    drain(errors[0], run.stderrBytes);
+    close(errors[0]);
     run.peakKB = usage.ru_maxrss;
-    run.status = killed ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-    struct stat info;
-    run.stderrBytes = fstat(errorFd, &info) == 0 ? long(info.st_size) : 0;
-    close(errorFd);
-    unlink(errorFile);
+    if (run.end == Summary::End::NotStarted)
+        return run;
+    if (WIFEXITED(status)) {
+        // Ended by itself, even when that was at the limit.
+        run.status = WEXITSTATUS(status);
+    } else if (stopped && WTERMSIG(status) == SIGKILL) {
+        run.end = Summary::End::TimedOut;
+    } else {
+        run.end = Summary::End::Signalled;
+        run.status = WTERMSIG(status);
+    }
     return run;
 }
 
-Summary measure(const std::vector<std::string>& command, long addressLimitMB, int runs, double timeout)
+Summary measure(const std::string& name, const std::vector<std::string>& command, long addressLimitMB,
+                int runs, double timeout)
 {
     std::vector<double> times;
     Summary summary;
     summary.ran = true;
     for (int i = 0; i < runs; ++i) {
-        const Run run = runOnce(command, addressLimitMB, timeout);
+        const Run run = runOnce(name, command, addressLimitMB, timeout);
         times.push_back(run.seconds);
         summary.peakKB = std::max(summary.peakKB, run.peakKB);
+        summary.end = run.end;
         summary.status = run.status;
+        summary.failure = run.failure;
         summary.stderrBytes = run.stderrBytes;
-        if (run.status != 0)
+        if (!finished(summary))
             break;  // one run that did not finish is enough
     }
     std::sort(times.begin(), times.end());
     summary.best = times.front();
     summary.median = times[times.size() / 2];
     return summary;
+}
+
+// Sends what the table holds so far, or stops when it cannot be written.
+void flushTable()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        fail("cannot write the table: " + reason());
+}
+
+// Descriptors 0 and 2 open, so that no pipe of the runner's takes the place of a child's standard
+// input or error; a closed standard output is a table that cannot be written.
+void openStandardDescriptors()
+{
+    if (fcntl(1, F_GETFD) < 0)
+        fail("cannot write the table: " + reason());
+    for (const int fd : {0, 2}) {
+        if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd)
+            fail("cannot open /dev/null: " + reason());
+    }
 }
 
 const char kUsage[] =
@@ -227,11 +512,16 @@ int main(int argc, char** argv)
         if (value->empty())
             return refuse(option + " is missing");
     }
-    // The user's arguments, after "--".
+    // The user's arguments, after "--"; a "--" among them ends their options.
+    bool optionsEnded = false;
     for (++i; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.empty() || arg[0] != '-') {
+        if (optionsEnded || arg.empty() || arg[0] != '-') {
             only.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
             continue;
         }
         if (arg != "--runs" && arg != "--timeout")
@@ -253,10 +543,13 @@ int main(int argc, char** argv)
     if (checkOnly)
         return 0;
 
+    openStandardDescriptors();
+    catchSignals();
     std::printf("%d runs each, wall time best/median in seconds; peak resident memory in MB; limit %g s\n\n",
                 runs, timeout);
     std::printf("%-28s %8s | %-13s | %-15s %6s %7s %6s | %-13s %6s %7s | %s\n", "input", "size MB", "floor",
                 "kxhost", "xfloor", "peak", "xsize", "module part", "xfloor", "peak", "stderr bytes, result");
+    flushTable();
     std::map<std::string, Summary> host, module;
     std::map<std::string, Summary> floors;
     std::map<std::string, double> sizes;
@@ -276,10 +569,10 @@ int main(int argc, char** argv)
         const bool vxo = c.file.size() > 4 && c.file.compare(c.file.size() - 4, 4, ".vxo") == 0;
         Summary floor, viaHost, alone;
         if (vxo) {
-            floor = measure({floorProgram, path}, 0, runs, timeout);
-            viaHost = measure({kxhost, "--size", "100x100", path}, c.addressLimitMB, runs, timeout);
+            floor = measure("the floor", {floorProgram, path}, 0, runs, timeout);
+            viaHost = measure("kxhost", {kxhost, "--size", "100x100", path}, c.addressLimitMB, runs, timeout);
         }
-        alone = measure({modulePart, path}, c.addressLimitMB, runs, timeout);
+        alone = measure("the module part", {modulePart, path}, c.addressLimitMB, runs, timeout);
         floors[c.file] = floor;
         host[c.file] = viaHost;
         module[c.file] = alone;
@@ -290,14 +583,15 @@ int main(int argc, char** argv)
         // kxhost offers only VXO files: an OBJ file goes through the module part alone.
         const std::string hostResult =
             vxo ? std::to_string(viaHost.stderrBytes) + ", " + statusText(viaHost) : "not run (OBJ)";
-        std::printf("%-28s %8.2f | %-13s | %-15s %6s %7s %6s | %-13s %6s %7.0f | %s; %ld, %s%s\n",
-                    c.file.c_str(), sizeMB, timeText(floor, timeout).c_str(),
+        std::printf("%-28s %8.2f | %-13s | %-15s %6s %7s %6s | %-13s %6s %7.0f | kxhost: %s; module part: "
+                    "%ld, %s%s\n",
+                    c.file.c_str(), sizeMB, floorText(floor, timeout).c_str(),
                     timeText(viaHost, timeout).c_str(), floorRatioText(viaHost, floor).c_str(), hostPeak,
                     sizeRatioText(viaHost, double(info.st_size)).c_str(), timeText(alone, timeout).c_str(),
                     floorRatioText(alone, floor).c_str(), double(alone.peakKB) / 1024, hostResult.c_str(),
                     alone.stderrBytes, statusText(alone).c_str(),
                     c.addressLimitMB ? ("; under " + std::to_string(c.addressLimitMB) + " MB").c_str() : "");
-        std::fflush(stdout);
+        flushTable();
     }
 
     std::vector<std::string> targets;
@@ -352,5 +646,7 @@ int main(int argc, char** argv)
         for (const std::string& line : targets)
             std::printf("%s\n", line.c_str());
     }
+    flushTable();
+    checkInterrupted();
     return 0;
 }

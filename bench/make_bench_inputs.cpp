@@ -1,19 +1,25 @@
 // Writes the benchmark's inputs into a folder: one file per row of the speed table, each made with the
 // project's VXO writer (and, for the OBJ rows, as plain text).
 //
-// Usage: make_bench_inputs folder [name...]   (every input when no name is given)
+// Usage: make_bench_inputs [--missing] folder [name...]   (every input when no name is given)
+//
+// With --missing it writes only the inputs that the folder lacks. Each file is written under another
+// name and then renamed, so that a writer that is stopped leaves no input half written.
 
 #include "vxowriter/VXOBlocks.h"
 #include "vxowriter/VXOShapes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 static const double kPi = 3.14159265358979323846;
@@ -469,8 +475,10 @@ struct Input {
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: make_bench_inputs folder [name...]\n");
+    const bool onlyMissing = argc > 1 && std::string(argv[1]) == "--missing";
+    const int first = onlyMissing ? 2 : 1;  // the folder's argument
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: make_bench_inputs [--missing] folder [name...]\n");
         return 2;
     }
     // 2 * rings^2 quads: 224 rings give 100,352, 316 give 199,712 and 707 give 999,698.
@@ -522,18 +530,24 @@ int main(int argc, char** argv)
         {"mtllib-2000.obj", [] { return objManyLibraries(2000); }},
         {"bench.mtl", [] { return mtlLibrary(1 << 20); }},
     };
-    const std::string folder = argv[1];
+    const std::string folder = argv[first];
     for (const Input& input : inputs) {
-        bool wanted = argc == 2;
-        for (int i = 2; i < argc; ++i)
+        bool wanted = argc == first + 1;
+        for (int i = first + 1; i < argc; ++i)
             wanted = wanted || input.name == std::string(argv[i]);
-        if (!wanted)
+        const std::string path = folder + "/" + input.name;
+        struct stat info;
+        if (!wanted || (onlyMissing && stat(path.c_str(), &info) == 0))
             continue;
         const std::string data = input.make();
-        std::ofstream out(folder + "/" + input.name, std::ios::binary | std::ios::trunc);
+        const std::string partial = path + ".partial";
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out.write(data.data(), std::streamsize(data.size()));
-        if (!out.flush()) {
-            std::fprintf(stderr, "make_bench_inputs: cannot write %s/%s\n", folder.c_str(), input.name);
+        out.close();
+        if (!out || std::rename(partial.c_str(), path.c_str()) != 0) {
+            std::fprintf(stderr, "make_bench_inputs: cannot write %s: %s\n", path.c_str(),
+                         std::strerror(errno));
+            std::remove(partial.c_str());
             return 1;
         }
     }

@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
-# Sets up, builds the release tree and runs the speed and memory benchmark: writes the inputs (once,
-# into build/release/bench/inputs), then times the floor program, kxhost and the module's part alone
-# on each: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]
-# The arguments go to the runner after its own, behind "--": it takes there only these, and refuses
-# anything else in this script's name before the inputs are written.
+# Sets up, builds the release tree and runs the speed and memory benchmark: writes the inputs (into
+# build/release/bench/inputs, once, and again any that is missing), then times the floor program,
+# kxhost and the module's part alone on each: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]
+# The arguments go to the runner after its own, behind "--": it takes there only these (a "--" ends
+# the options), and refuses anything else in this script's name before the inputs are written.
+# Standard output holds the table alone; the set-up's and the build's lines go to standard error.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" build
+bash "$root/scripts/setup.sh" build >&2
 
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF
-cmake --build "$build" --target kxhost vxo make_bench_inputs read_floor module_part bench_run
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF >&2
+cmake --build "$build" --target kxhost vxo make_bench_inputs read_floor module_part bench_run >&2
 
 inputs="$build/bench/inputs"
+writer="$build/bench/make_bench_inputs"
 runner="$build/bench/bench_run"
 programs=(--floor "$build/bench/read_floor" --kxhost "$build/host/kxhost" --module-part "$build/bench/module_part"
   --inputs "$inputs")
-"$runner" --check "${programs[@]}" -- "$@"
+"$runner" --check "${programs[@]}" -- "$@" >&2
 
-if [[ ! -f "$inputs/complete" || "$build/bench/make_bench_inputs" -nt "$inputs/complete" ]]; then
-  mkdir -p "$inputs"
-  "$build/bench/make_bench_inputs" "$inputs"
+# Every input when the writer has changed since they were written, else those that are missing.
+mkdir -p "$inputs"
+if [[ ! -f "$inputs/complete" || "$writer" -nt "$inputs/complete" ]]; then
+  rm -f "$inputs/complete"
+  "$writer" "$inputs" >&2
   touch "$inputs/complete"
+else
+  "$writer" --missing "$inputs" >&2
 fi
 
-"$runner" "${programs[@]}" -- "$@"
+exec "$runner" "${programs[@]}" -- "$@"

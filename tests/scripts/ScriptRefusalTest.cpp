@@ -310,20 +310,23 @@ TEST(ScriptRefusalTest, TestWintestAndCheck32TakeNoArgument)
 TEST(ScriptRefusalTest, BenchTakesOnlyItsOwnOptions)
 {
     // bench.sh's tree: a set-up that does nothing, the runner as built, and an input writer that writes
-    // nothing; a CMake that does nothing comes first on the path.
+    // nothing but a line of what it was asked; a CMake that does nothing comes first on the path. Each
+    // says a line on its standard output, which is the table's alone.
     QTemporaryDir tree(temporaryFolder());
     ASSERT_TRUE(tree.isValid());
     const QString script = copyScript(tree, "bench.sh");
     ASSERT_FALSE(script.isEmpty());
-    ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
-    ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"));
-    ASSERT_TRUE(writeStandIn(tree.filePath("build/release/bench/make_bench_inputs"), "#!/bin/sh\nexit 0\n"));
+    const QString asked = tree.filePath("asked of the writer");
+    ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "echo set-up line\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\necho cmake line\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("build/release/bench/make_bench_inputs"),
+                             "#!/bin/sh\necho writer line\necho \"$*\" >> '" + asked.toUtf8() + "'\n"));
     ASSERT_TRUE(QFile::copy(localPath(BENCH_RUN_PATH), tree.filePath("build/release/bench/bench_run")));
     const QString inputs = tree.filePath("build/release/bench/inputs");
     const QString path =
         "PATH=" + tree.filePath("tools") + ":" + QProcessEnvironment::systemEnvironment().value("PATH");
-    const auto bench = [&](const QStringList& arguments) {
-        return runProgram("env", QStringList{path, "bash", script} + arguments);
+    const auto bench = [&](const QStringList& arguments, const RunOptions& options = {}) {
+        return runProgram("env", QStringList{path, "bash", script} + arguments, options);
     };
 
     const std::string usage = "usage: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]\n";
@@ -343,6 +346,7 @@ TEST(ScriptRefusalTest, BenchTakesOnlyItsOwnOptions)
         {{"--runs", "0"}, "bench: --runs takes a whole number from 1 to 999999999, not '0'"},
         {{"--bogus"}, "bench: unknown option '--bogus'"},
         {{"nosuch.vxo"}, "bench: no input matches 'nosuch.vxo'"},
+        {{"--", "--runs"}, "bench: no input matches '--runs'"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE("bench.sh" + shown(c.arguments));
@@ -353,15 +357,44 @@ TEST(ScriptRefusalTest, BenchTakesOnlyItsOwnOptions)
         EXPECT_EQ(run.output, "");
         // Refused before the inputs are written (and should they have been, the next case starts afresh).
         EXPECT_FALSE(QFileInfo::exists(inputs));
+        EXPECT_FALSE(QFileInfo::exists(asked));
         QDir(inputs).removeRecursively();
+        QFile::remove(asked);
     }
 
-    // What it takes reaches the runner, after the inputs (none here, all missing).
-    const ProgramRun run = bench({"--runs", "1", "--timeout", "0.5", "sphere-100k*"});
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_TRUE(QFileInfo::exists(inputs + "/complete"));
-    EXPECT_TRUE(contains(run.output, "1 runs each, ")) << run.output;
-    EXPECT_TRUE(contains(run.output, "; limit 0.5 s\n")) << run.output;
-    EXPECT_TRUE(contains(run.output, "\nsphere-100k.vxo ")) << run.output;
-    EXPECT_FALSE(contains(run.output, "sphere-200k.vxo")) << run.output;
+    // What it takes reaches the runner, after the inputs: all are written the first time, then only
+    // those that are missing (all of them here, since the writer writes none). A "--" ends the
+    // options. Standard output holds the table alone.
+    struct Run {
+        QStringList arguments;
+        std::string asked;  // of the writer, by then
+    };
+    const std::string folder = inputs.toStdString();
+    const Run runs[] = {
+        {{"--runs", "1", "--timeout", "0.5", "sphere-100k*"}, folder + "\n"},
+        {{"--runs", "1", "--timeout", "0.5", "--", "sphere-100k*"}, folder + "\n--missing " + folder + "\n"},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE("bench.sh" + shown(r.arguments));
+        const ProgramRun run = bench(r.arguments);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_TRUE(QFileInfo::exists(inputs + "/complete"));
+        EXPECT_EQ(readFile(asked).toStdString(), r.asked);
+        EXPECT_EQ(run.output.rfind("1 runs each, ", 0), 0u) << run.output;
+        EXPECT_TRUE(contains(run.output, "; limit 0.5 s\n")) << run.output;
+        EXPECT_TRUE(contains(run.output, "\nsphere-100k.vxo ")) << run.output;
+        EXPECT_FALSE(contains(run.output, "sphere-200k.vxo")) << run.output;
+        for (const char* line : {"set-up line\n", "cmake line\n", "writer line\n"}) {
+            EXPECT_FALSE(contains(run.output, line)) << run.output;
+            EXPECT_TRUE(contains(run.errors, line)) << run.errors;
+        }
+    }
+
+    // A table that cannot be written fails, with the reason.
+    RunOptions full;
+    full.outputFile = "/dev/full";
+    const ProgramRun run = bench({"--runs", "1", "sphere-100k*"}, full);
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_TRUE(contains(run.errors, "\nbench: cannot write the table: No space left on device\n"))
+        << run.errors;
 }
