@@ -24,15 +24,8 @@ execute_process(
     -DKX_WINDRES=${WORK}/${WINDRES} -DKX_RC_PREPROCESSOR=${WORK}/${PREPROCESSOR}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 
-if(EXPECTED STREQUAL "")
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${CASE}: the project does not configure:\n${output}")
-  endif()
-  return()
-endif()
-if(result EQUAL 0)
-  message(FATAL_ERROR "${CASE}: the project configures, expected it to stop with\n  ${EXPECTED}\n${output}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/ExpectConfigured.cmake)
+kx_expect_configured(result output)
 # CMake folds a long message over lines.
 string(REGEX REPLACE "[ \n]+" " " folded "${output}")
 string(FIND "${folded}" "${EXPECTED}" at)

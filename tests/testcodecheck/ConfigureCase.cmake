@@ -7,15 +7,8 @@ execute_process(
     -DKX_CHECK=${CHECK} -DKX_CASE=${CASE}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 
-if(EXPECTED STREQUAL "")
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${CASE}: the project does not configure:\n${output}")
-  endif()
-  return()
-endif()
-if(result EQUAL 0)
-  message(FATAL_ERROR "${CASE}: the project configures, expected the check to report\n  ${EXPECTED}\n${output}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/ExpectConfigured.cmake)
+kx_expect_configured(result output)
 string(FIND "${output}" "Targets outside tests/ made from test code:" heading)
 string(FIND "${output}" "  ${EXPECTED}\n" line)
 if(heading EQUAL -1 OR line EQUAL -1)
