@@ -8,6 +8,12 @@ bool finished(const Summary& s)
     return s.ran && s.end == Summary::End::Exited && s.status == 0;
 }
 
+std::string signalName(int signal)
+{
+    const char* name = sigabbrev_np(signal);
+    return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
 std::string statusText(const Summary& s)
 {
     if (!s.ran)
@@ -15,10 +21,8 @@ std::string statusText(const Summary& s)
     switch (s.end) {
     case Summary::End::TimedOut:
         return "timeout";
-    case Summary::End::Signalled: {
-        const char* name = sigabbrev_np(s.status);
-        return name ? std::string("SIG") + name : "signal " + std::to_string(s.status);
-    }
+    case Summary::End::Signalled:
+        return signalName(s.status);
     case Summary::End::NotStarted:
         return s.failure;
     case Summary::End::Exited:

@@ -25,6 +25,9 @@ struct Summary {
 // Whether every run exited with status 0.
 bool finished(const Summary& s);
 
+// A signal by its name ("SIGSEGV"), or by its number when it has none.
+std::string signalName(int signal);
+
 // "ok", "exit N", "timeout", the signal's name ("SIGSEGV") or why the program did not start; empty for a
 // program that was not run.
 std::string statusText(const Summary& s);

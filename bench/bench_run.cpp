@@ -88,6 +88,12 @@ const Case kCases[] = {
     {"layers-40k-projected-10k.vxo", kLargeInputLimitMB, 2, true},
 };
 
+// Whether an input argument, a file name or a shell pattern such as 'fan-*', names the input of `c`.
+bool names(const std::string& pattern, const Case& c)
+{
+    return fnmatch(pattern.c_str(), c.file.c_str(), 0) == 0;
+}
+
 struct Run {
     double seconds = 0;
     long peakKB = 0;
@@ -107,12 +113,6 @@ double now()
 std::string reason()
 {
     return std::strerror(errno);
-}
-
-std::string signalName(int signal)
-{
-    const char* name = sigabbrev_np(signal);
-    return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
 }
 
 // The signals that stop the benchmark, and whether the runner catches each: one that the runner was
@@ -536,7 +536,7 @@ int main(int argc, char** argv)
                                       value + "'");
     }
     for (const std::string& pattern : only) {
-        const auto named = [&](const Case& c) { return fnmatch(pattern.c_str(), c.file.c_str(), 0) == 0; };
+        const auto named = [&](const Case& c) { return names(pattern, c); };
         if (std::none_of(std::begin(kCases), std::end(kCases), named))
             return refuseUserArgument("no input matches '" + pattern + "'");
     }
@@ -554,9 +554,7 @@ int main(int argc, char** argv)
     std::map<std::string, Summary> floors;
     std::map<std::string, double> sizes;
     for (const Case& c : kCases) {
-        const auto named = [&](const std::string& pattern) {
-            return fnmatch(pattern.c_str(), c.file.c_str(), 0) == 0;
-        };
+        const auto named = [&](const std::string& pattern) { return names(pattern, c); };
         if (!only.empty() && std::none_of(only.begin(), only.end(), named))
             continue;
         const std::string path = inputs + "/" + c.file;
