@@ -9,7 +9,6 @@
 
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -163,26 +162,13 @@ void startRunner(QProcess& process, const QStringList& arguments, const Faults& 
     process.start(localPath(BENCH_RUN_PATH), arguments);
 }
 
-// Waits `seconds` at most for the runner to end.
+// Waits `seconds` at most for the runner to end, which a signal must not do.
 ProgramRun finish(QProcess& process, int seconds)
 {
-    ProgramRun run;
-    if (!process.waitForStarted(-1)) {
-        ADD_FAILURE() << "cannot start the runner: " << process.errorString().toStdString();
-        return run;
-    }
-    if (!process.waitForFinished(seconds * 1000)) {
-        ADD_FAILURE() << "the runner did not end in " << seconds << " s";
-        process.kill();
-        process.waitForFinished(-1);
-    } else if (process.exitStatus() == QProcess::NormalExit) {
-        run.status = process.exitCode();
-    } else {
-        ADD_FAILURE() << "the runner was ended by signal " << process.exitCode()
-                      << (process.exitCode() == SIGSYS ? ", at a kill of -1, 0 or 1" : "");
-    }
-    run.output = process.readAllStandardOutput().toStdString();
-    run.errors = process.readAllStandardError().toStdString();
+    const ProgramRun run = waitForProgram(process, "the runner", seconds, false);
+    if (run.signal != 0)
+        ADD_FAILURE() << "the runner was ended by signal " << run.signal
+                      << (run.signal == SIGSYS ? ", at a kill of -1, 0 or 1" : "");
     return run;
 }
 
@@ -591,14 +577,7 @@ TEST(BenchRunTest, AStopSignalEndsTheProgramAndAllItStarted)
                     {}, environment);
         ASSERT_TRUE(process.waitForStarted(-1)) << process.errorString().toStdString();
         // Once the stand-in runs (a few seconds at most), the runner is signalled.
-        std::vector<pid_t> started;
-        for (int wait = 0; wait < 200 && started.size() < 2; ++wait) {
-            QThread::msleep(50);
-            std::istringstream words(readFile(ids).toStdString());
-            started.clear();
-            for (long id; words >> id;)
-                started.push_back(pid_t(id));
-        }
+        const std::vector<pid_t> started = idsWrittenTo(ids, 2, 10);
         ASSERT_EQ(started.size(), 2u) << "the stand-in did not start";
         ASSERT_EQ(kill(pid_t(process.processId()), signal), 0);
         const ProgramRun run = finish(process, 10);

@@ -9,11 +9,9 @@
 
 #include "tests/scripts/ScriptsTestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
 #include <sys/types.h>
@@ -180,15 +178,8 @@ TEST(ScriptRefusalTest, FuzzStopsItsFuzzerWhenInterrupted)
         const pid_t scriptPid = pid_t(fuzz.processId());
 
         // Once the fuzzer runs, the signal; a script that does not end soon after fails at once.
-        QDeadlineTimer deadline(5000);
-        pid_t fuzzerPid = 0;
-        while (fuzzerPid == 0 && !deadline.hasExpired() && fuzz.state() == QProcess::Running) {
-            const QByteArray pid = readFile(pidFile);
-            if (pid.endsWith('\n'))
-                fuzzerPid = pid_t(pid.trimmed().toInt());
-            else
-                QThread::msleep(20);
-        }
+        const std::vector<pid_t> ids = idsWrittenTo(pidFile, 1, 5);
+        const pid_t fuzzerPid = ids.empty() ? 0 : ids.front();
         EXPECT_GT(fuzzerPid, 1) << fuzz.readAllStandardError().toStdString();
         EXPECT_EQ(kill(c.toGroup ? -scriptPid : scriptPid, c.signal), 0);
         const bool ended = fuzz.waitForFinished(5000);

@@ -4,10 +4,15 @@
 
 #include "tests/support/RunProgram.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
+#include <sstream>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 // The template of a QTemporaryDir under the system's temporary folder.
 inline QString temporaryFolder()
@@ -32,4 +37,21 @@ inline QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The process ids a stand-in writes to `path`, on one line, once it runs: `count` of them, or what
+// the line held when `seconds` have passed without it.
+inline std::vector<pid_t> idsWrittenTo(const QString& path, size_t count, int seconds)
+{
+    const QDeadlineTimer deadline(seconds * 1000);
+    for (;;) {
+        std::vector<pid_t> ids;
+        const QByteArray line = readFile(path);
+        std::istringstream words(line.endsWith('\n') ? line.toStdString() : std::string());
+        for (long id; words >> id;)
+            ids.push_back(pid_t(id));
+        if (ids.size() >= count || deadline.hasExpired())
+            return ids;
+        QThread::msleep(20);
+    }
 }

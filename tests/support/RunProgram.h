@@ -63,6 +63,33 @@ inline rlim_t limitMemory(QProcess&, int megabytes)
 }
 #endif
 
+// Waits for `program`, which `process` has started, to end and takes what it wrote (standard error
+// too unless it was `merged` into the output). A program that waits for what never comes is stopped
+// after `deadlineSeconds` and fails the test instead of hanging it.
+inline ProgramRun waitForProgram(QProcess& process, const QString& program, int deadlineSeconds, bool merged)
+{
+    ProgramRun run;
+    if (!process.waitForStarted(-1)) {
+        ADD_FAILURE() << "cannot start " << program.toStdString() << ": "
+                      << process.errorString().toStdString();
+        return run;
+    }
+    if (!process.waitForFinished(deadlineSeconds * 1000)) {
+        ADD_FAILURE() << program.toStdString() << " did not end within " << deadlineSeconds << " s";
+        process.kill();
+        process.waitForFinished(-1);
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        run.status = process.exitCode();
+    } else {
+        // QProcess gives the signal's number as the code of a program a signal ended.
+        run.signal = process.exitCode();
+    }
+    run.output = process.readAllStandardOutput().toStdString();
+    if (!merged)
+        run.errors = process.readAllStandardError().toStdString();
+    return run;
+}
+
 // Runs `program` with `arguments` and waits for it to end.
 inline ProgramRun runProgram(const QString& program, const QStringList& arguments,
                              const RunOptions& options = {})
@@ -94,27 +121,7 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
             }
         });
     process.start(program, arguments);
-    ProgramRun run;
-    if (!process.waitForStarted(-1)) {
-        ADD_FAILURE() << "cannot start " << program.toStdString() << ": "
-                      << process.errorString().toStdString();
-        return run;
-    }
-    // A program that waits for what never comes fails the test instead of hanging it.
-    if (!process.waitForFinished(options.deadlineSeconds * 1000)) {
-        ADD_FAILURE() << program.toStdString() << " did not end within " << options.deadlineSeconds << " s";
-        process.kill();
-        process.waitForFinished(-1);
-    } else if (process.exitStatus() == QProcess::NormalExit) {
-        run.status = process.exitCode();
-    } else {
-        // QProcess gives the signal's number as the code of a program a signal ended.
-        run.signal = process.exitCode();
-    }
-    run.output = process.readAllStandardOutput().toStdString();
-    if (!options.merged)
-        run.errors = process.readAllStandardError().toStdString();
-    return run;
+    return waitForProgram(process, program, options.deadlineSeconds, options.merged);
 }
 
 inline bool contains(const std::string& text, const std::string& part)
