@@ -1,12 +1,12 @@
 # Configures the project in SOURCE in WORK (cmake -P script, run by ctest). WINDRES and PREPROCESSOR
 # are paths under WORK that KX_WINDRES and KX_RC_PREPROCESSOR name with -D; empty, the project's
-# search finds them, and it looks only in WORK/tools/search/first, then WORK/tools/search/second. The
-# stand-ins under WORK/tools are written here: a windres and preprocessors that take the file, that
-# miss windows.h, that fail otherwise or cannot start, and files that cannot be executed. EXPECTED is the line the
-# configuration must stop with; empty, the project must configure.
+# search finds them, and it looks only in WORK/tools/search/first, then WORK/tools/search/second.
+# The stand-ins under WORK/tools are written here: a windres and preprocessors that take the file,
+# that miss windows.h, that fail otherwise or cannot start, and files that cannot be executed.
+# EXPECTED is the line the configuration must stop with; empty, the project must configure.
 # With GONE, a path under WORK, the project must first configure; GONE is then removed and the
-# project configured again with what its cache holds, which must give EXPECTED. CURE is then what
-# the stop's line tells the user to do, and after it the project must configure: "setup" puts the
+# project configured again with what its cache holds, which must give EXPECTED. CURE, with a stop,
+# is what its line tells the user to do, after which the project must configure: "setup" puts the
 # program back (what the set-up's package does), anything else is the arguments of the next
 # configuration (-UVAR, -DVAR=PATH).
 file(REMOVE_RECURSE ${WORK})
@@ -20,16 +20,27 @@ stand_in(takes/i686-w64-mingw32-cpp "exit 0\n")
 stand_in(search/first/i686-w64-mingw32-windres "exit 0\n")
 stand_in(search/first/i686-w64-mingw32-cpp "exit 0\n")
 stand_in(search/second/i686-w64-mingw32-windres "exit 0\n")
-# The real MinGW preprocessor kept from its include folders; $3 is the file to preprocess.
+# The preprocessors are called with -xc -DRC_INVOKED FILE: $3 is the file.
+# The real MinGW preprocessor, kept from its include folders.
 stand_in(no-windows-h/i686-w64-mingw32-cpp
   "exec \"${MINGW_CPP}\" -nostdinc -I \"${WORK}/tools/no-windows-h\" \"$@\"\n")
-stand_in(fails/i686-w64-mingw32-cpp
-  "echo \"i686-w64-mingw32-cpp: fatal error: cannot execute 'cc1': execvp: No such file or directory\" >&2\necho 'compilation terminated.' >&2\nexit 1\n")
-# Stops in a header that windows.h includes, with a line that names windows.h.
-stand_in(winnt-error/i686-w64-mingw32-cpp
-  "echo 'In file included from /usr/share/mingw-w64/include/windows.h:9,' >&2\necho \"                 from $3:1:\" >&2\necho '/usr/share/mingw-w64/include/winnt.h:1234:2: error: #error Must define a target architecture before including windows.h.' >&2\nexit 1\n")
-stand_in(cannot-read/i686-w64-mingw32-cpp
-  "echo \"cc1: fatal error: $3: No such file or directory\" >&2\necho 'compilation terminated.' >&2\nexit 1\n")
+stand_in(fails/i686-w64-mingw32-cpp [[
+echo "i686-w64-mingw32-cpp: fatal error: cannot execute 'cc1': execvp: No such file or directory" >&2
+echo 'compilation terminated.' >&2
+exit 1
+]])
+# Stops in a header that windows.h includes, with lines that name windows.h.
+stand_in(winnt-error/i686-w64-mingw32-cpp [[
+echo 'In file included from /usr/share/mingw-w64/include/windows.h:9,' >&2
+echo "                 from $3:1:" >&2
+echo '/usr/share/mingw-w64/include/winnt.h:1234:2: error: #error Must define a target architecture before including windows.h.' >&2
+exit 1
+]])
+stand_in(cannot-read/i686-w64-mingw32-cpp [[
+echo "cc1: fatal error: $3: No such file or directory" >&2
+echo 'compilation terminated.' >&2
+exit 1
+]])
 # Its interpreter is gone: it cannot start, and says nothing.
 file(WRITE ${WORK}/tools/no-interpreter/i686-w64-mingw32-cpp "#!/nonexistent/sh\nexit 0\n")
 file(CHMOD ${WORK}/tools/no-interpreter/i686-w64-mingw32-cpp PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
