@@ -24,25 +24,25 @@ function(kx_program_fault path out)
 endfunction()
 
 # Searches for the program <var> names (the names follow) unless the cache holds a path for it.
-# An empty value, or a path that the search found and that no longer serves, is searched for again;
-# a path the user gave with -D<var>=PATH is kept whatever it names. <var>_SEARCH_RESULT holds what
+# An empty path, or one that the search found and that no longer serves, is searched for again; a
+# path the user gave with -D<var>=PATH is kept whatever it names. <var>_SEARCH_RESULT holds what
 # the search found while <var> still names it.
 function(kx_find_program var)
   set(search_result ${var}_SEARCH_RESULT)
-  if("${${var}}" STREQUAL "")
-    unset(${var} CACHE)
-  elseif("${${var}}" STREQUAL "$CACHE{${search_result}}")
+  set(fault "")
+  if(${var} AND "${${var}}" STREQUAL "$CACHE{${search_result}}")
     kx_program_fault("${${var}}" fault)
-    if(fault)
-      unset(${var} CACHE)
-    endif()
   endif()
-  set(kept "${${var}}")
-  find_program(${var} NAMES ${ARGN})
-  if(NOT kept)
+  if(NOT ${var} OR fault)
+    unset(${var} CACHE)
+    find_program(${var} NAMES ${ARGN})
     set(${search_result} "${${var}}" CACHE INTERNAL "The path the search found for ${var}")
-  elseif(NOT "${${var}}" STREQUAL "$CACHE{${search_result}}")
-    unset(${search_result} CACHE)
+  else()
+    # Kept: find_program only makes a relative path given with -D absolute.
+    find_program(${var} NAMES ${ARGN})
+    if(NOT "${${var}}" STREQUAL "$CACHE{${search_result}}")
+      unset(${search_result} CACHE)
+    endif()
   endif()
 endfunction()
 

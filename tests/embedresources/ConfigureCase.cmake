@@ -1,11 +1,13 @@
 # Configures the project in SOURCE in WORK (cmake -P script, run by ctest). WINDRES and PREPROCESSOR
-# are paths under WORK that KX_WINDRES and KX_RC_PREPROCESSOR name with -D; empty, the project's
-# search finds them, and it looks only in WORK/tools/search/first, then WORK/tools/search/second.
+# are paths under WORK that KX_WINDRES and KX_RC_PREPROCESSOR name with -D, or empty for an empty
+# -D; "search" leaves them to the project's search, which looks only in WORK/tools/search/first,
+# then WORK/tools/search/second.
 # The stand-ins under WORK/tools are written here: a windres and preprocessors that take the file,
 # that miss windows.h, that fail otherwise or cannot start, and files that cannot be executed.
 # EXPECTED is the line the configuration must stop with; empty, the project must configure.
-# With GONE, a path under WORK, the project must first configure; GONE is then removed and the
-# project configured again with what its cache holds, which must give EXPECTED. CURE, with a stop,
+# With GONE, a path under WORK, the project must first configure, and then again with each item of
+# AGAIN as its arguments; GONE is then removed and the project configured again with what its cache
+# holds, which must give EXPECTED. CURE, with a stop,
 # is what its line tells the user to do, after which the project must configure: "setup" puts the
 # program back (what the set-up's package does), anything else is the arguments of the next
 # configuration (-UVAR, -DVAR=PATH).
@@ -70,15 +72,22 @@ function(require_configured when)
 endfunction()
 
 set(given "")
-if(WINDRES)
-  list(APPEND given -DKX_WINDRES=${WORK}/${WINDRES})
-endif()
-if(PREPROCESSOR)
-  list(APPEND given -DKX_RC_PREPROCESSOR=${WORK}/${PREPROCESSOR})
-endif()
+macro(give var path)
+  if("${path}" STREQUAL "")
+    list(APPEND given -D${var}=)
+  elseif(NOT "${path}" STREQUAL "search")
+    list(APPEND given "-D${var}=${WORK}/${path}")
+  endif()
+endmacro()
+give(KX_WINDRES "${WINDRES}")
+give(KX_RC_PREPROCESSOR "${PREPROCESSOR}")
 configure(${given})
 if(GONE)
   require_configured("before ${GONE} is gone")
+  foreach(arguments ${AGAIN})
+    configure(${arguments})
+    require_configured("with ${arguments}")
+  endforeach()
   file(RENAME ${WORK}/${GONE} ${WORK}/package)
   configure()
 endif()
