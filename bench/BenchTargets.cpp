@@ -67,9 +67,10 @@ bool readBenchInputs(const std::string& text, std::vector<BenchInput>& inputs, s
             continue;
         BenchInput input;
         if (!readInput(line, input)) {
-            error = "line " + std::to_string(number) +
-                    " is not a name, a limit, an exit status, a time target, a peak target and what it loads: " +
-                    line;
+            error =
+                "line " + std::to_string(number) +
+                " is not a name, a limit, an exit status, a time target, a peak target and what it loads: " +
+                line;
             return false;
         }
         if (!seen.insert(input.file).second) {
@@ -87,7 +88,8 @@ const std::vector<BenchInput>& benchInputs()
         std::vector<BenchInput> read;
         std::string error;
         if (!readBenchInputs(kBenchInputsText, read, error)) {
-            std::fprintf(stderr, "bench: the list of inputs built in, from bench/inputs.txt: %s\n", error.c_str());
+            std::fprintf(stderr, "bench: the list of inputs built in, from bench/inputs.txt: %s\n",
+                         error.c_str());
             std::exit(1);
         }
         return read;

@@ -7,9 +7,11 @@
 //
 // scripts/bench.sh names the programs and the inputs' folder; what follows "--" is its user's command
 // line, so the runner takes there only the user's options and refuses the rest in the script's name.
-// An input argument is a file name or a shell pattern such as 'fan-*'. With --check it only checks the
-// arguments. An unknown option, a missing or bad value and an input argument that names no input are
-// refused with exit status 2 before anything runs; a "--" among the user's arguments ends the options.
+// The inputs, their limits and targets are those of bench/inputs.txt. An input argument is a file name
+// or a shell pattern such as 'fan-*'. With --check it only checks the arguments. An unknown option, a
+// missing or bad value, an inputs' folder that is not there and an input argument that names no input
+// (with the names it could have meant) are refused with exit status 2 before anything runs; a "--"
+// among the user's arguments ends the options.
 //
 // Each program runs in a process group of its own, which is ended with it: at the time limit, when
 // the runner is stopped by SIGINT, SIGTERM or SIGHUP (it then says so and exits with 128 + the
@@ -534,7 +536,8 @@ int main(int argc, char** argv)
             viaHost = measure("kxhost", {kxhost, "--size", "100x100", path}, c.addressLimitMB, runs, timeout,
                               c.expectedStatus);
         }
-        alone = measure("the module part", {modulePart, path}, c.addressLimitMB, runs, timeout, c.expectedStatus);
+        alone =
+            measure("the module part", {modulePart, path}, c.addressLimitMB, runs, timeout, c.expectedStatus);
         floors[c.file] = floor;
         host[c.file] = viaHost;
         module[c.file] = alone;
@@ -546,10 +549,9 @@ int main(int argc, char** argv)
                     "%ld, %s%s\n",
                     c.file.c_str(), sizeMB, floorText(floor, timeout).c_str(),
                     timeText(viaHost, timeout).c_str(), floorRatioText(viaHost, floor).c_str(),
-                    peakText(viaHost).c_str(),
-                    sizeRatioText(viaHost, double(info.st_size)).c_str(), timeText(alone, timeout).c_str(),
-                    floorRatioText(alone, floor).c_str(), peakText(alone).c_str(), hostResult.c_str(),
-                    alone.stderrBytes, statusText(alone).c_str(),
+                    peakText(viaHost).c_str(), sizeRatioText(viaHost, double(info.st_size)).c_str(),
+                    timeText(alone, timeout).c_str(), floorRatioText(alone, floor).c_str(),
+                    peakText(alone).c_str(), hostResult.c_str(), alone.stderrBytes, statusText(alone).c_str(),
                     c.addressLimitMB ? ("; under " + std::to_string(c.addressLimitMB) + " MB").c_str() : "");
         flushTable();
     }
@@ -594,7 +596,8 @@ int main(int argc, char** argv)
             // An input that the import turns down is measured by how fast it is turned down.
             const std::string turnedDown =
                 c.expectedStatus ? ", turned down (exit " + std::to_string(c.expectedStatus) + ")" : "";
-            check(c.file + turnedDown + " / sphere-200k", s.best / sphere.best, c.sphereTimes, {run, reference});
+            check(c.file + turnedDown + " / sphere-200k", s.best / sphere.best, c.sphereTimes,
+                  {run, reference});
             if (c.sizedPeak) {
                 const double allowedMB = std::max(20 * sizes[c.file] / 1e6, 1.5 * peakMB(sphere));
                 check(c.file + ": peak MB", peakMB(s), allowedMB, {run, reference});
