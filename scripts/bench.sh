@@ -37,6 +37,7 @@ writer="$build/bench/make_bench_inputs"
 runner="$build/bench/bench_run"
 programs=(--floor "$build/bench/read_floor" --kxhost "$build/host/kxhost" --module-part "$build/bench/module_part"
   --inputs "$inputs")
+# The inputs' folder is made first: the runner refuses one that is not there.
 mkdir -p "$inputs"
 "$runner" --check "${programs[@]}" -- "$@" >&2
 

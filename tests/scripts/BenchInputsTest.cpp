@@ -57,6 +57,18 @@ std::vector<std::string> namesOf(const std::vector<BenchInput>& inputs)
     return names;
 }
 
+// A layer of three faces without corners, which the import turns down.
+std::string emptyFaces()
+{
+    VXOWriter w;
+    w.form();
+    w.chunk("LAYR").u2(0).u2(0).f4(0).f4(0).f4(0).s0("Layer").end();
+    w.chunk("PNTS").f4(0).f4(0).f4(0).end();
+    w.chunk("POLS").id4("FACE").u2(0).u2(0).u2(0).end();
+    w.end();
+    return w.data();
+}
+
 }  // namespace
 
 TEST(BenchInputsTest, HelpListsEveryInputWithoutBuildingAnything)
@@ -200,13 +212,7 @@ TEST(BenchInputsTest, AnInputTheImportTurnsDownMeetsItsTargetWhenTurnedDown)
     // as the reference sphere, which imports.
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
-    VXOWriter w;
-    w.form();
-    w.chunk("LAYR").u2(0).u2(0).f4(0).f4(0).f4(0).s0("Layer").end();
-    w.chunk("PNTS").f4(0).f4(0).f4(0).end();
-    w.chunk("POLS").id4("FACE").u2(0).u2(0).u2(0).end();
-    w.end();
-    ASSERT_TRUE(w.save(QFile::encodeName(inputs.filePath("empty-faces-1m.vxo")).toStdString()));
+    ASSERT_TRUE(writeFile(inputs.filePath("empty-faces-1m.vxo"), QByteArray::fromStdString(emptyFaces())));
     ASSERT_TRUE(QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo",
                             inputs.filePath("sphere-200k.vxo")));
 
@@ -253,4 +259,30 @@ TEST(BenchInputsTest, AProgramThatDidNotStartShowsNoFigures)
     // and peak.
     EXPECT_EQ(row[2], (std::vector<std::string>{"-", "-", "-", "-"})) << run.output;
     EXPECT_EQ(row[3], (std::vector<std::string>{"-", "-", "-"})) << run.output;
+}
+
+TEST(BenchInputsTest, ModulePartSaysWhyItFailed)
+{
+    QTemporaryDir inputs(temporaryFolder());
+    ASSERT_TRUE(inputs.isValid());
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"empty faces.vxo", QByteArray::fromStdString(emptyFaces()),
+         "cannot be turned into a scene descriptor"},
+        {"text.vxo", "this is no VXO file, only text\n", "cannot be imported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = inputs.filePath(c.file);
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        const ProgramRun run = runProgram(localPath(MODULE_PART_PATH), {path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.errors, "module_part: " + path.toStdString() + " " + c.why + "\n"))
+            << run.errors;
+        EXPECT_EQ(run.output, "");
+    }
 }
