@@ -1,7 +1,8 @@
 // The benchmark's inputs as a user meets them: bench.sh --help lists every input the runner knows
 // without building anything, a name that matches none is refused with the names it could have been,
 // an inputs' folder that does not exist is refused, an input that the import turns down meets its
-// target when it is turned down, and a program that did not start shows no figures.
+// target when it is turned down, a program that did not start shows no figures, and the module part
+// says why it failed.
 
 #include "bench/BenchTargets.h"
 #include "tests/scripts/ScriptsTestSupport.h"
@@ -14,6 +15,8 @@
 
 namespace {
 
+// The runner's own arguments: the programs, kxhost and the module part as built unless given, and the
+// inputs' folder.
 QStringList runnerArguments(const QString& inputs, const QString& kxhost = localPath(KXHOST_PATH),
                             const QString& modulePart = localPath(MODULE_PART_PATH))
 {
