@@ -1,11 +1,134 @@
 #include "bench/BenchTargets.h"
 
+#include "bench/BenchInputsText.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
+#include <sstream>
+
+namespace {
+
+bool isNumber(const std::string& text, const char* letters)
+{
+    return !text.empty() && text.find_first_not_of(letters) == std::string::npos;
+}
+
+// One line of the list: the name, the limit, the exit status, the time target, the peak target and
+// what it loads.
+bool readInput(const std::string& line, BenchInput& input)
+{
+    std::istringstream fields(line);
+    std::string limit, status, times, peak;
+    if (!(fields >> input.file >> limit >> status >> times >> peak) || !isNumber(limit, "0123456789") ||
+        limit.size() > 6 || !isNumber(status, "0123456789") || status.size() > 3 ||
+        (times != "-" && !isNumber(times, "0123456789.")) || (peak != "peak" && peak != "-"))
+        return false;
+    std::getline(fields >> std::ws, input.description);
+    input.addressLimitMB = std::atol(limit.c_str());
+    input.expectedStatus = std::atoi(status.c_str());
+    input.sphereTimes = times == "-" ? 0 : std::atof(times.c_str());
+    input.sizedPeak = peak == "peak";
+    return input.expectedStatus <= 255 && (times == "-" || input.sphereTimes > 0) &&
+           !input.description.empty();
+}
+
+// How many letters must be put in, taken out or changed to turn `a` into `b`.
+size_t editDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+bool readBenchInputs(const std::string& text, std::vector<BenchInput>& inputs, std::string& error)
+{
+    std::istringstream lines(text);
+    std::set<std::string> seen;
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        BenchInput input;
+        if (!readInput(line, input)) {
+            error =
+                "line " + std::to_string(number) +
+                " is not a name, a limit, an exit status, a time target, a peak target and what it loads: " +
+                line;
+            return false;
+        }
+        if (!seen.insert(input.file).second) {
+            error = "line " + std::to_string(number) + " names " + input.file + " again";
+            return false;
+        }
+        inputs.push_back(input);
+    }
+    return true;
+}
+
+const std::vector<BenchInput>& benchInputs()
+{
+    static const std::vector<BenchInput> inputs = [] {
+        std::vector<BenchInput> read;
+        std::string error;
+        if (!readBenchInputs(kBenchInputsText, read, error)) {
+            std::fprintf(stderr, "bench: the list of inputs built in, from bench/inputs.txt: %s\n",
+                         error.c_str());
+            std::exit(1);
+        }
+        return read;
+    }();
+    return inputs;
+}
+
+std::string noInputMatches(const std::string& pattern, const std::vector<BenchInput>& inputs)
+{
+    std::vector<std::string> close;
+    for (const BenchInput& input : inputs) {
+        const std::string stem = input.file.substr(0, input.file.rfind('.'));
+        if ((!pattern.empty() && input.file.find(pattern) != std::string::npos) ||
+            editDistance(pattern, input.file) <= 3 || editDistance(pattern, stem) <= 2)
+            close.push_back(input.file);
+    }
+    std::string text = "no input matches '" + pattern + "'; ";
+    if (!close.empty()) {
+        text += "did you mean ";
+        for (size_t i = 0; i < close.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == close.size() ? " or " : ", ") + close[i];
+        return text + "?";
+    }
+    // Every name, a few on each line.
+    text += "the inputs are:";
+    std::string line;
+    for (const BenchInput& input : inputs) {
+        if (!line.empty() && line.size() + 1 + input.file.size() > 100) {
+            text += "\n" + line;
+            line.clear();
+        }
+        line += (line.empty() ? "  " : " ") + input.file;
+    }
+    return text + "\n" + line;
+}
 
 bool finished(const Summary& s)
 {
-    return s.ran && s.end == Summary::End::Exited && s.status == 0;
+    return s.ran && s.end == Summary::End::Exited && s.status == s.expected;
 }
 
 std::string signalName(int signal)
@@ -28,7 +151,12 @@ std::string statusText(const Summary& s)
     case Summary::End::Exited:
         break;
     }
-    return s.status == 0 ? "ok" : "exit " + std::to_string(s.status);
+    const std::string status = s.status == 0 ? "ok" : "exit " + std::to_string(s.status);
+    if (s.expected == 0)
+        return status;
+    if (s.status == s.expected)
+        return status + ", as expected";
+    return status + ", where exit " + std::to_string(s.expected) + " was expected";
 }
 
 std::string timeText(const Summary& s, double limitSeconds)
@@ -40,6 +168,20 @@ std::string timeText(const Summary& s, double limitSeconds)
         std::snprintf(text, sizeof text, ">%g s", limitSeconds);  // limits may be fractions of a second
     else
         std::snprintf(text, sizeof text, "%.3f/%.3f", s.best, s.median);
+    return text;
+}
+
+double peakMB(const Summary& s)
+{
+    return double(s.peakKB) * 1024 / 1e6;
+}
+
+std::string peakText(const Summary& s)
+{
+    if (!s.ran || s.end == Summary::End::NotStarted)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", peakMB(s));
     return text;
 }
 

@@ -1,8 +1,30 @@
 #pragma once
-// The benchmark's runs as measured, the table's cells that show them, and its targets judged from them.
+// The benchmark's inputs, its runs as measured, the table's cells that show them, and its targets
+// judged from them.
 
 #include <string>
 #include <vector>
+
+// An input of the benchmark, as bench/inputs.txt lists it.
+struct BenchInput {
+    std::string file;
+    long addressLimitMB = 0;  // the limit kxhost and the module part run under, in MB of 2^20 bytes; 0: none
+    int expectedStatus = 0;   // what kxhost and the module part exit with: 1 for a file the import turns down
+    double sphereTimes = 0;   // time target, as a multiple of sphere-200k's time through kxhost; 0: none
+    bool sizedPeak = false;   // peak memory target: 20 times the file size or 1.5 times sphere-200k's
+    std::string description;  // what it loads
+};
+
+// Reads the lines of an input list in the form of bench/inputs.txt into `inputs`; false with a line
+// in `error` that names the first line it cannot read.
+bool readBenchInputs(const std::string& text, std::vector<BenchInput>& inputs, std::string& error);
+
+// The inputs of bench/inputs.txt as it was when the runner was built, in the order of the table.
+const std::vector<BenchInput>& benchInputs();
+
+// Why an input argument, a file name or a shell pattern, names no input: "no input matches 'X'", then
+// the inputs it could have meant (names it is part of, or a few letters away from), else all of them.
+std::string noInputMatches(const std::string& pattern, const std::vector<BenchInput>& inputs);
 
 // The runs of one program on one input.
 struct Summary {
@@ -14,6 +36,7 @@ struct Summary {
         NotStarted  // the program could not be started: `failure` says why
     };
     bool ran = false;
+    int expected = 0;  // the exit status of a run that ended as it should (1 for an input turned down)
     double best = 0, median = 0;
     long peakKB = 0;
     End end = End::Exited;
@@ -22,14 +45,15 @@ struct Summary {
     long stderrBytes = 0;
 };
 
-// Whether every run exited with status 0.
+// Whether every run ended as it should: exited with the status expected.
 bool finished(const Summary& s);
 
 // A signal by its name ("SIGSEGV"), or by its number when it has none.
 std::string signalName(int signal);
 
 // "ok", "exit N", "timeout", the signal's name ("SIGSEGV") or why the program did not start; empty for a
-// program that was not run.
+// program that was not run. Where an exit status other than 0 is expected, "exit N, as expected" or,
+// for another status, what it was and what was expected.
 std::string statusText(const Summary& s);
 
 // The wall time cell: "best/median" in seconds, ">LIMIT s" when a run was stopped at the time limit
@@ -39,6 +63,11 @@ std::string timeText(const Summary& s, double limitSeconds);
 // The floor's cell, which has no result column beside it: its time when every run finished, else how
 // the run that did not ended (">LIMIT s", "exit 1", "SIGSEGV", or why it could not be started).
 std::string floorText(const Summary& s, double limitSeconds);
+
+// The peak resident memory cell, in MB of 10^6 bytes; "-" for a program that was not run or could not
+// be started.
+double peakMB(const Summary& s);
+std::string peakText(const Summary& s);
 
 // The best time of `s` as a multiple of the floor's best ("2.5x"), and its peak resident memory as a
 // multiple of the file size. A run that was stopped or failed says nothing of the import's cost, so

@@ -7,9 +7,11 @@
 //
 // scripts/bench.sh names the programs and the inputs' folder; what follows "--" is its user's command
 // line, so the runner takes there only the user's options and refuses the rest in the script's name.
-// An input argument is a file name or a shell pattern such as 'fan-*'. With --check it only checks the
-// arguments. An unknown option, a missing or bad value and an input argument that names no input are
-// refused with exit status 2 before anything runs; a "--" among the user's arguments ends the options.
+// The inputs, their limits and targets are those of bench/inputs.txt. An input argument is a file name
+// or a shell pattern such as 'fan-*'. With --check it only checks the arguments. An unknown option, a
+// missing or bad value, an inputs' folder that is not there and an input argument that names no input
+// (with the names it could have meant) are refused with exit status 2 before anything runs; a "--"
+// among the user's arguments ends the options.
 //
 // Each program runs in a process group of its own, which is ended with it: at the time limit, when
 // the runner is stopped by SIGINT, SIGTERM or SIGHUP (it then says so and exits with 128 + the
@@ -43,55 +45,10 @@
 
 namespace {
 
-struct Case {
-    std::string file;
-    long addressLimitMB;     // 0: none
-    double sphereTimes = 2;  // time target, as a multiple of the sphere-200k's time through kxhost
-    bool sizedPeak = false;  // peak memory target: 20 times the file size or 1.5 times the sphere-200k's
-};
-
-// The address-space limit of the inputs that can take gigabytes: such a run fails instead of exhausting
-// the machine.
-const long kLargeInputLimitMB = 3072;
-
-// One row per input of the speed table.
-const Case kCases[] = {
-    {"sphere-100k.vxo", 0},
-    {"sphere-200k.vxo", 0},
-    {"sphere-1m.vxo", 0},
-    {"cone-40k.vxo", 0},
-    {"cone-200k.vxo", 0},
-    {"cone-1m.vxo", 0},
-    {"projected-4000.vxo", 0},
-    {"projected-8000.vxo", 0},
-    {"surfaces-20k-faces-200k.vxo", 0},
-    {"surfaces-20k.vxo", 0},
-    {"layers-40k.vxo", 0},
-    {"uv-entries-80k.vxo", 0},
-    {"empty-faces-1m.vxo", 0},
-    {"projected-grid-50k.vxo", 250},
-    {"usemtl-20k.obj", 0},
-    {"mtllib-2000.obj", 0},
-    // Busy points, projected surfaces over large layers and many textured surfaces.
-    {"fan-64-angles-40k.vxo", kLargeInputLimitMB, 4, true},
-    {"fan-64-angles-150k.vxo", kLargeInputLimitMB, 30, true},
-    {"fan-sphere-pairs-40k.vxo", kLargeInputLimitMB, 2, true},
-    {"fan-sphere-pairs-160k.vxo", kLargeInputLimitMB, 2, true},
-    {"fan-sphere-pairs-640k.vxo", kLargeInputLimitMB, 2, true},
-    {"shared-points-200.vxo", kLargeInputLimitMB, 2, true},
-    {"shared-points-2000.vxo", kLargeInputLimitMB, 4, true},
-    {"fan-at-threshold-100k.vxo", kLargeInputLimitMB, 2, true},
-    {"projected-300-grid-20k.vxo", kLargeInputLimitMB, 2, true},
-    {"projected-25k-tris-200k.vxo", kLargeInputLimitMB, 2, true},
-    {"projected-16k-one-tri.vxo", kLargeInputLimitMB, 2, true},
-    {"layers-20k-projected-5k.vxo", kLargeInputLimitMB, 2, true},
-    {"layers-40k-projected-10k.vxo", kLargeInputLimitMB, 2, true},
-};
-
-// Whether an input argument, a file name or a shell pattern such as 'fan-*', names the input of `c`.
-bool names(const std::string& pattern, const Case& c)
+// Whether an input argument, a file name or a shell pattern such as 'fan-*', names `input`.
+bool names(const std::string& pattern, const BenchInput& input)
 {
-    return fnmatch(pattern.c_str(), c.file.c_str(), 0) == 0;
+    return fnmatch(pattern.c_str(), input.file.c_str(), 0) == 0;
 }
 
 struct Run {
@@ -402,11 +359,12 @@ Run runOnce(const std::string& name, const std::vector<std::string>& command, lo
 }
 
 Summary measure(const std::string& name, const std::vector<std::string>& command, long addressLimitMB,
-                int runs, double timeout)
+                int runs, double timeout, int expectedStatus = 0)
 {
     std::vector<double> times;
     Summary summary;
     summary.ran = true;
+    summary.expected = expectedStatus;
     for (int i = 0; i < runs; ++i) {
         const Run run = runOnce(name, command, addressLimitMB, timeout);
         times.push_back(run.seconds);
@@ -512,6 +470,11 @@ int main(int argc, char** argv)
         if (value->empty())
             return refuse(option + " is missing");
     }
+    struct stat folder;
+    if (stat(inputs.c_str(), &folder) != 0)
+        return refuse("--inputs names no folder: '" + inputs + "': " + reason());
+    if (!S_ISDIR(folder.st_mode))
+        return refuse("--inputs names no folder: '" + inputs + "' is not a folder");
     // The user's arguments, after "--"; a "--" among them ends their options.
     bool optionsEnded = false;
     for (++i; i < argc; ++i) {
@@ -535,17 +498,19 @@ int main(int argc, char** argv)
             return refuseUserArgument("--timeout takes a number of seconds above 0 and up to 86400, not '" +
                                       value + "'");
     }
+    const std::vector<BenchInput>& cases = benchInputs();
     for (const std::string& pattern : only) {
-        const auto named = [&](const Case& c) { return names(pattern, c); };
-        if (std::none_of(std::begin(kCases), std::end(kCases), named))
-            return refuseUserArgument("no input matches '" + pattern + "'");
+        const auto named = [&](const BenchInput& c) { return names(pattern, c); };
+        if (std::none_of(cases.begin(), cases.end(), named))
+            return refuseUserArgument(noInputMatches(pattern, cases));
     }
     if (checkOnly)
         return 0;
 
     openStandardDescriptors();
     catchSignals();
-    std::printf("%d runs each, wall time best/median in seconds; peak resident memory in MB; limit %g s\n\n",
+    std::printf("%d runs each, wall time best/median in seconds; size and peak resident memory in MB (10^6 "
+                "bytes); limit %g s\n\n",
                 runs, timeout);
     std::printf("%-28s %8s | %-13s | %-15s %6s %7s %6s | %-13s %6s %7s | %s\n", "input", "size MB", "floor",
                 "kxhost", "xfloor", "peak", "xsize", "module part", "xfloor", "peak", "stderr bytes, result");
@@ -553,7 +518,7 @@ int main(int argc, char** argv)
     std::map<std::string, Summary> host, module;
     std::map<std::string, Summary> floors;
     std::map<std::string, double> sizes;
-    for (const Case& c : kCases) {
+    for (const BenchInput& c : cases) {
         const auto named = [&](const std::string& pattern) { return names(pattern, c); };
         if (!only.empty() && std::none_of(only.begin(), only.end(), named))
             continue;
@@ -563,31 +528,30 @@ int main(int argc, char** argv)
             std::printf("%-28s missing\n", c.file.c_str());
             continue;
         }
-        const double sizeMB = double(info.st_size) / (1 << 20);
+        const double sizeMB = double(info.st_size) / 1e6;
         const bool vxo = c.file.size() > 4 && c.file.compare(c.file.size() - 4, 4, ".vxo") == 0;
         Summary floor, viaHost, alone;
         if (vxo) {
             floor = measure("the floor", {floorProgram, path}, 0, runs, timeout);
-            viaHost = measure("kxhost", {kxhost, "--size", "100x100", path}, c.addressLimitMB, runs, timeout);
+            viaHost = measure("kxhost", {kxhost, "--size", "100x100", path}, c.addressLimitMB, runs, timeout,
+                              c.expectedStatus);
         }
-        alone = measure("the module part", {modulePart, path}, c.addressLimitMB, runs, timeout);
+        alone =
+            measure("the module part", {modulePart, path}, c.addressLimitMB, runs, timeout, c.expectedStatus);
         floors[c.file] = floor;
         host[c.file] = viaHost;
         module[c.file] = alone;
         sizes[c.file] = double(info.st_size);
-        char hostPeak[32] = "-";
-        if (viaHost.ran)
-            std::snprintf(hostPeak, sizeof hostPeak, "%.0f", double(viaHost.peakKB) / 1024);
         // kxhost offers only VXO files: an OBJ file goes through the module part alone.
         const std::string hostResult =
             vxo ? std::to_string(viaHost.stderrBytes) + ", " + statusText(viaHost) : "not run (OBJ)";
-        std::printf("%-28s %8.2f | %-13s | %-15s %6s %7s %6s | %-13s %6s %7.0f | kxhost: %s; module part: "
+        std::printf("%-28s %8.2f | %-13s | %-15s %6s %7s %6s | %-13s %6s %7s | kxhost: %s; module part: "
                     "%ld, %s%s\n",
                     c.file.c_str(), sizeMB, floorText(floor, timeout).c_str(),
-                    timeText(viaHost, timeout).c_str(), floorRatioText(viaHost, floor).c_str(), hostPeak,
-                    sizeRatioText(viaHost, double(info.st_size)).c_str(), timeText(alone, timeout).c_str(),
-                    floorRatioText(alone, floor).c_str(), double(alone.peakKB) / 1024, hostResult.c_str(),
-                    alone.stderrBytes, statusText(alone).c_str(),
+                    timeText(viaHost, timeout).c_str(), floorRatioText(viaHost, floor).c_str(),
+                    peakText(viaHost).c_str(), sizeRatioText(viaHost, double(info.st_size)).c_str(),
+                    timeText(alone, timeout).c_str(), floorRatioText(alone, floor).c_str(),
+                    peakText(alone).c_str(), hostResult.c_str(), alone.stderrBytes, statusText(alone).c_str(),
                     c.addressLimitMB ? ("; under " + std::to_string(c.addressLimitMB) + " MB").c_str() : "");
         flushTable();
     }
@@ -622,18 +586,21 @@ int main(int argc, char** argv)
     if (has("sphere-200k.vxo")) {
         const Summary& sphere = host["sphere-200k.vxo"];
         const TargetRun reference{"sphere-200k through kxhost", &sphere};
-        for (const Case& c : kCases) {
-            if (c.file.rfind("sphere-", 0) == 0 || c.file == "cone-1m.vxo" || !module.count(c.file))
+        for (const BenchInput& c : cases) {
+            if (c.sphereTimes <= 0 || !module.count(c.file))
                 continue;
             // OBJ files do not go through kxhost: their targets are the module part's.
             const bool viaHost = host[c.file].ran;
             const Summary& s = viaHost ? host[c.file] : module[c.file];
             const TargetRun run{viaHost ? "kxhost" : "module part", &s, c.addressLimitMB};
-            check(c.file + " / sphere-200k", s.best / sphere.best, c.sphereTimes, {run, reference});
+            // An input that the import turns down is measured by how fast it is turned down.
+            const std::string turnedDown =
+                c.expectedStatus ? ", turned down (exit " + std::to_string(c.expectedStatus) + ")" : "";
+            check(c.file + turnedDown + " / sphere-200k", s.best / sphere.best, c.sphereTimes,
+                  {run, reference});
             if (c.sizedPeak) {
-                const double allowedMB =
-                    std::max(20 * sizes[c.file], 1.5 * double(sphere.peakKB) * 1024) / (1 << 20);
-                check(c.file + ": peak MB", double(s.peakKB) / 1024, allowedMB, {run, reference});
+                const double allowedMB = std::max(20 * sizes[c.file] / 1e6, 1.5 * peakMB(sphere));
+                check(c.file + ": peak MB", peakMB(s), allowedMB, {run, reference});
             }
         }
     }

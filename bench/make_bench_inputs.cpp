@@ -1,11 +1,13 @@
-// Writes the benchmark's inputs into a folder: one file per row of the speed table, each made with the
-// project's VXO writer (and, for the OBJ rows, as plain text).
+// Writes the benchmark's inputs into a folder: one file per input of bench/inputs.txt, each made with
+// the project's VXO writer (and, for the OBJ inputs, as plain text).
 //
 // Usage: make_bench_inputs [--missing] folder [name...]   (every input when no name is given)
 //
-// With --missing it writes only the inputs that the folder lacks. Each file is written under another
+// With --missing it writes only the inputs that the folder lacks. A name that is no input's is refused
+// with exit status 2. Each file is written under another
 // name and then renamed, so that a writer that is stopped leaves no input half written.
 
+#include "bench/BenchTargets.h"
 #include "vxowriter/VXOBlocks.h"
 #include "vxowriter/VXOShapes.h"
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -468,11 +471,6 @@ static std::string projectedLayers(uint32_t surfaces, uint32_t layers)
     return w.data();
 }
 
-struct Input {
-    const char* name;
-    std::function<std::string()> make;
-};
-
 int main(int argc, char** argv)
 {
     const bool onlyMissing = argc > 1 && std::string(argv[1]) == "--missing";
@@ -482,7 +480,7 @@ int main(int argc, char** argv)
         return 2;
     }
     // 2 * rings^2 quads: 224 rings give 100,352, 316 give 199,712 and 707 give 999,698.
-    const std::vector<Input> inputs = {
+    const std::map<std::string, std::function<std::string()>> writers = {
         {"sphere-100k.vxo", [] { return sphereObject(224); }},
         {"sphere-200k.vxo", [] { return sphereObject(316); }},
         {"sphere-1m.vxo", [] { return sphereObject(707); }},
@@ -530,16 +528,38 @@ int main(int argc, char** argv)
         {"mtllib-2000.obj", [] { return objManyLibraries(2000); }},
         {"bench.mtl", [] { return mtlLibrary(1 << 20); }},
     };
+    // Every input of bench/inputs.txt, then the library that mtllib-2000.obj names; each has its writer.
+    std::vector<std::string> files;
+    for (const BenchInput& input : benchInputs())
+        files.push_back(input.file);
+    files.push_back("bench.mtl");
+    for (const std::string& file : files) {
+        if (!writers.count(file)) {
+            std::fprintf(stderr, "make_bench_inputs: bench/inputs.txt lists %s, which it cannot write\n",
+                         file.c_str());
+            return 1;
+        }
+    }
+    if (writers.size() != files.size()) {
+        std::fprintf(stderr, "make_bench_inputs: it can write inputs that bench/inputs.txt does not list\n");
+        return 1;
+    }
+    for (int i = first + 1; i < argc; ++i) {
+        if (!writers.count(argv[i])) {
+            std::fprintf(stderr, "make_bench_inputs: no input is named '%s'\n", argv[i]);
+            return 2;
+        }
+    }
     const std::string folder = argv[first];
-    for (const Input& input : inputs) {
+    for (const std::string& file : files) {
         bool wanted = argc == first + 1;
         for (int i = first + 1; i < argc; ++i)
-            wanted = wanted || input.name == std::string(argv[i]);
-        const std::string path = folder + "/" + input.name;
+            wanted = wanted || file == argv[i];
+        const std::string path = folder + "/" + file;
         struct stat info;
         if (!wanted || (onlyMissing && stat(path.c_str(), &info) == 0))
             continue;
-        const std::string data = input.make();
+        const std::string data = writers.at(file)();
         const std::string partial = path + ".partial";
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out.write(data.data(), std::streamsize(data.size()));

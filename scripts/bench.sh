@@ -7,6 +7,25 @@
 # Standard output holds the table alone; the set-up's and the build's lines go to standard error.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+# --help or -h, before any "--": the usage and the inputs of bench/inputs.txt, each with what it loads;
+# nothing is set up, built or written.
+for arg in "$@"; do
+  [[ $arg == -- ]] && break
+  [[ $arg == --help || $arg == -h ]] || continue
+  echo "usage: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]"
+  echo
+  echo "Times the floor, kxhost and the module part on each input (every one when none is named; an"
+  echo "INPUT may be a pattern such as 'fan-*'), --runs times each (5 by default), stopping a run after"
+  echo "--timeout seconds (120 by default). The inputs, written into build/release/bench/inputs:"
+  while read -r name limit status times peak what; do
+    [[ -z $name || $name == \#* ]] && continue
+    [[ $limit != 0 ]] && what+=" (under a $limit MB address-space limit)"
+    [[ $status != 0 ]] && what+=" (exit $status expected)"
+    printf '  %-28s %s\n' "$name" "$what"
+  done < "$root/bench/inputs.txt"
+  exit 0
+done
 bash "$root/scripts/setup.sh" build >&2
 
 build="$root/build/release"
@@ -18,10 +37,11 @@ writer="$build/bench/make_bench_inputs"
 runner="$build/bench/bench_run"
 programs=(--floor "$build/bench/read_floor" --kxhost "$build/host/kxhost" --module-part "$build/bench/module_part"
   --inputs "$inputs")
+# The inputs' folder is made first: the runner refuses one that is not there.
+mkdir -p "$inputs"
 "$runner" --check "${programs[@]}" -- "$@" >&2
 
 # Every input when the writer has changed since they were written, else those that are missing.
-mkdir -p "$inputs"
 if [[ ! -f "$inputs/complete" || "$writer" -nt "$inputs/complete" ]]; then
   rm -f "$inputs/complete"
   "$writer" "$inputs" >&2

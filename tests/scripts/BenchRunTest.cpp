@@ -5,6 +5,7 @@
 // init. The runs are made under a system call filter that ends the runner, before the call is made,
 // should it call kill with -1, 0 or 1, and that makes the calls fail that a case needs to fail.
 
+#include "bench/BenchTargets.h"
 #include "tests/scripts/ScriptsTestSupport.h"
 
 #include <QProcessEnvironment>
@@ -258,9 +259,9 @@ TEST(BenchRunTest, RefusesWhatItCannotUseBeforeRunningAnything)
         {{"--bogus"}, "bench: unknown option '--bogus'"},
         {{"-r", "3"}, "bench: unknown option '-r'"},
         {{"sphere-1m.vxo", "--timeout"}, "bench: --timeout needs a value"},
-        {{"nosuch.vxo"}, "bench: no input matches 'nosuch.vxo'"},
-        {{"sphere-1m.vxo", "zzz-*"}, "bench: no input matches 'zzz-*'"},
-        {{""}, "bench: no input matches ''"},
+        {{"nosuch.vxo"}, "bench: " + noInputMatches("nosuch.vxo", benchInputs())},
+        {{"sphere-1m.vxo", "zzz-*"}, "bench: " + noInputMatches("zzz-*", benchInputs())},
+        {{""}, "bench: " + noInputMatches("", benchInputs())},
         // The runner's own options are not the user's: bench.sh names its programs and inputs.
         {{"--kxhost", "/bin/false"}, "bench: unknown option '--kxhost'"},
         {{"--floor", "x"}, "bench: unknown option '--floor'"},
@@ -268,8 +269,8 @@ TEST(BenchRunTest, RefusesWhatItCannotUseBeforeRunningAnything)
         {{"--inputs", "x"}, "bench: unknown option '--inputs'"},
         {{"--check"}, "bench: unknown option '--check'"},
         // A "--" ends the options: what follows is an input's name or pattern.
-        {{"--", "--runs"}, "bench: no input matches '--runs'"},
-        {{"sphere-1m.vxo", "--", "-r"}, "bench: no input matches '-r'"},
+        {{"--", "--runs"}, "bench: " + noInputMatches("--runs", benchInputs())},
+        {{"sphere-1m.vxo", "--", "-r"}, "bench: " + noInputMatches("-r", benchInputs())},
     };
     const std::string usage = "\nusage: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]\n";
     for (const Case& c : cases) {

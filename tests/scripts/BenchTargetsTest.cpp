@@ -22,12 +22,15 @@ Summary ended(Summary::End end, int status = 0, const std::string& failure = "")
     return s;
 }
 
-Summary exited(int status)
+Summary exited(int status, int expected = 0)
 {
-    return ended(Summary::End::Exited, status);
+    Summary s = ended(Summary::End::Exited, status);
+    s.expected = expected;
+    return s;
 }
 
 const Summary::End kTimedOut = Summary::End::TimedOut;
+const std::string kListHead = "# name limit status time peak what\n";
 const std::string kLimitRefused = "cannot set its 3072 MB limit (setrlimit: Operation not permitted)";
 
 bool endsWith(const std::string& text, const std::string& end)
@@ -41,7 +44,9 @@ TEST(BenchTargetsTest, OnlyFinishedRunsMeetATarget)
 {
     const Summary finished = exited(0), timedOut = ended(kTimedOut), failed = exited(1),
                   killed = ended(Summary::End::Signalled, SIGSEGV),
-                  notStarted = ended(Summary::End::NotStarted, 0, kLimitRefused);
+                  notStarted = ended(Summary::End::NotStarted, 0, kLimitRefused),
+                  // On an input that the import turns down, with exit status 1.
+        turnedDown = exited(1, 1), imported = exited(0, 1), otherFailure = exited(2, 1);
     struct Case {
         const char* what;
         double value, limit;
@@ -87,6 +92,27 @@ TEST(BenchTargetsTest, OnlyFinishedRunsMeetATarget)
          12,
          {{"kxhost", &finished}, {"sphere-100k through kxhost", &failed}},
          "      - (target <= 12) NOT MET (sphere-100k through kxhost: exit 1)"},
+        // An input turned down as it should be meets its target unless it was too slow.
+        {"turned down",
+         1.5,
+         2,
+         {{"kxhost", &turnedDown}, {"sphere-200k through kxhost", &finished}},
+         "   1.50 (target <= 2) met"},
+        {"turned down too slowly",
+         2.5,
+         2,
+         {{"kxhost", &turnedDown}, {"sphere-200k through kxhost", &finished}},
+         "   2.50 (target <= 2) NOT MET"},
+        {"imported where it is to be turned down",
+         0.5,
+         2,
+         {{"kxhost", &imported}, {"sphere-200k through kxhost", &finished}},
+         "      - (target <= 2) NOT MET (kxhost: ok, where exit 1 was expected)"},
+        {"failed otherwise where it is to be turned down",
+         0.5,
+         2,
+         {{"module part", &otherFailure}},
+         "      - (target <= 2) NOT MET (module part: exit 2, where exit 1 was expected)"},
         {"both unfinished",
          0.1,
          4,
@@ -105,8 +131,9 @@ TEST(BenchTargetsTest, TableShowsTheLimitAndNoRatioForRunsThatDidNotFinish)
 {
     // A run of 1.25 s best and 1.5 s median, peaking at 3 MB, over a floor of 0.5 s on a 2 MB file;
     // a stopped run's best is how long it took to be stopped.
-    const auto measured = [](Summary::End end, int status, double best) {
+    const auto measured = [](Summary::End end, int status, double best, int expected = 0) {
         Summary s = ended(end, status, end == Summary::End::NotStarted ? kLimitRefused : "");
+        s.expected = expected;
         s.best = best;
         s.median = 1.5;
         s.peakKB = 3072;
@@ -122,6 +149,7 @@ TEST(BenchTargetsTest, TableShowsTheLimitAndNoRatioForRunsThatDidNotFinish)
         double limit;
         const Summary* floor;
         std::string time, floorCell, status, floorRatio, sizeRatio;
+        std::string peak = "3";  // 3072 KiB in MB of 10^6 bytes
     };
     const Case cases[] = {
         {"finished", measured(exit, 0, 1.25), 120, &floor, "1.250/1.500", "1.250/1.500", "ok", "2.5x",
@@ -140,8 +168,13 @@ TEST(BenchTargetsTest, TableShowsTheLimitAndNoRatioForRunsThatDidNotFinish)
          &floor, "0.010/1.500", "signal " + std::to_string(SIGRTMIN + 1),
          "signal " + std::to_string(SIGRTMIN + 1), "-", "-"},
         {"not started", measured(Summary::End::NotStarted, 0, 0.001), 120, &floor, "-", kLimitRefused,
-         kLimitRefused, "-", "-"},
-        {"not run", notRun, 120, &floor, "-", "-", "", "-", "-"},
+         kLimitRefused, "-", "-", "-"},
+        {"not run", notRun, 120, &floor, "-", "-", "", "-", "-", "-"},
+        // On an input that the import turns down, with exit status 1.
+        {"turned down", measured(exit, 1, 1.25, 1), 120, &floor, "1.250/1.500", "1.250/1.500",
+         "exit 1, as expected", "2.5x", "1.5x"},
+        {"imported where it is to be turned down", measured(exit, 0, 1.25, 1), 120, &floor, "1.250/1.500",
+         "ok, where exit 1 was expected", "ok, where exit 1 was expected", "-", "-"},
         // Finished, over a floor that did not.
         {"floor stopped", measured(exit, 0, 1.25), 0.5, &stoppedFloor, "1.250/1.500", "1.250/1.500", "ok",
          "-", "1.5x"},
@@ -156,5 +189,49 @@ TEST(BenchTargetsTest, TableShowsTheLimitAndNoRatioForRunsThatDidNotFinish)
         EXPECT_EQ(statusText(c.run), c.status);
         EXPECT_EQ(floorRatioText(c.run, *c.floor), c.floorRatio);
         EXPECT_EQ(sizeRatioText(c.run, fileBytes), c.sizeRatio);
+        EXPECT_EQ(peakText(c.run), c.peak);
+    }
+}
+
+TEST(BenchTargetsTest, ListOfInputsIsReadLineByLine)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error;  // empty: read
+    };
+    const Case cases[] = {
+        {"comments, blank lines and two inputs",
+         kListHead + "\n  \nfan.vxo 3072 0 2.5 peak one fan\nempty.vxo   0 1 - -   faces  without corners\n",
+         ""},
+        {"a limit that is no number", "fan.vxo 3G 0 2 - one fan\n", "line 1 "},
+        {"an exit status past 255", "fan.vxo 0 256 2 - one fan\n", "line 1 "},
+        {"a time target of 0", "fan.vxo 0 0 0 - one fan\n", "line 1 "},
+        {"a peak target that is neither", "fan.vxo 0 0 2 yes one fan\n", "line 1 "},
+        {"no description", "# a comment\nfan.vxo 0 0 2 -   \n", "line 2 "},
+        {"too few fields", "fan.vxo 0 0\n", "line 1 "},
+        {"one name twice", "fan.vxo 0 0 2 - one fan\nfan.vxo 0 0 2 - another\n",
+         "line 2 names fan.vxo again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BenchInput> inputs;
+        std::string why;
+        EXPECT_EQ(readBenchInputs(c.text, inputs, why), c.error.empty()) << why;
+        EXPECT_EQ(why.rfind(c.error, 0), 0u) << why;
+        if (!c.error.empty())
+            continue;
+        ASSERT_EQ(inputs.size(), 2u);
+        EXPECT_EQ(inputs[0].file, "fan.vxo");
+        EXPECT_EQ(inputs[0].addressLimitMB, 3072);
+        EXPECT_EQ(inputs[0].expectedStatus, 0);
+        EXPECT_EQ(inputs[0].sphereTimes, 2.5);
+        EXPECT_TRUE(inputs[0].sizedPeak);
+        EXPECT_EQ(inputs[0].description, "one fan");
+        EXPECT_EQ(inputs[1].file, "empty.vxo");
+        EXPECT_EQ(inputs[1].expectedStatus, 1);
+        EXPECT_EQ(inputs[1].sphereTimes, 0);
+        EXPECT_FALSE(inputs[1].sizedPeak);
+        EXPECT_EQ(inputs[1].description, "faces  without corners");
     }
 }

@@ -7,6 +7,7 @@
 // stand-ins; fuzz.sh interrupted while its fuzzer runs; format.sh on a file named like an option; and
 // the run bit of every script.
 
+#include "bench/BenchTargets.h"
 #include "tests/scripts/ScriptsTestSupport.h"
 
 #include <QFileInfo>
@@ -336,8 +337,8 @@ TEST(ScriptRefusalTest, BenchTakesOnlyItsOwnOptions)
         // Its own, with its synopsis rather than the runner's.
         {{"--runs", "0"}, "bench: --runs takes a whole number from 1 to 999999999, not '0'"},
         {{"--bogus"}, "bench: unknown option '--bogus'"},
-        {{"nosuch.vxo"}, "bench: no input matches 'nosuch.vxo'"},
-        {{"--", "--runs"}, "bench: no input matches '--runs'"},
+        {{"nosuch.vxo"}, "bench: " + noInputMatches("nosuch.vxo", benchInputs())},
+        {{"--", "--runs"}, "bench: " + noInputMatches("--runs", benchInputs())},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE("bench.sh" + shown(c.arguments));
@@ -346,8 +347,9 @@ TEST(ScriptRefusalTest, BenchTakesOnlyItsOwnOptions)
         EXPECT_TRUE(contains(run.errors, c.message + "\n" + usage)) << run.errors;
         EXPECT_FALSE(contains(run.errors, "bench_run")) << run.errors;
         EXPECT_EQ(run.output, "");
-        // Refused before the inputs are written (and should they have been, the next case starts afresh).
-        EXPECT_FALSE(QFileInfo::exists(inputs));
+        // Refused before the inputs are written, in their folder made for the runner to check (and should
+        // they have been, the next case starts afresh).
+        EXPECT_TRUE(QDir(inputs).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(asked));
         QDir(inputs).removeRecursively();
         QFile::remove(asked);
