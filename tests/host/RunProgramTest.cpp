@@ -85,9 +85,14 @@ TEST(RunProgram, EachProgramLeadsAGroupOfItsOwn)
 #ifndef __SANITIZE_ADDRESS__
         // The memory limit is set in the child as before.
         if (c.memoryLimitMB > 0) {
-            const std::string limit = std::to_string(uint64_t(c.memoryLimitMB) << 20);
-            EXPECT_TRUE(contains(run.output, "Max address space         " + limit + " " + limit))
-                << run.output;
+            const std::string name = "Max address space";
+            const size_t line = run.output.find(name);
+            ASSERT_NE(line, std::string::npos) << run.output;
+            std::istringstream limits(run.output.substr(line + name.size()));
+            uint64_t soft = 0, hard = 0;
+            EXPECT_TRUE(limits >> soft >> hard) << run.output;
+            EXPECT_EQ(soft, uint64_t(c.memoryLimitMB) << 20);
+            EXPECT_EQ(hard, uint64_t(c.memoryLimitMB) << 20);
         }
 #endif
     }
