@@ -82,7 +82,7 @@ inline void endProgramAndGroup(QProcess& process)
     const bool held = pthread_sigmask(SIG_BLOCK, &childEnded, &previous) == 0;
     siginfo_t info{};
     if (held && pid > 1 && waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) == 0 &&
-        getpgid(pid) == pid && kill(-pid, SIGKILL) != 0)
+        getpgid(pid) == pid && kill(-pid, SIGKILL) != 0 && errno != ESRCH)
         ADD_FAILURE() << "cannot end the process group " << pid << ": " << std::strerror(errno);
     if (held)
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
