@@ -1,6 +1,7 @@
 #include "host/CommandLineHost.h"
 
 #include "host/Host.h"
+#include "host/ReadableFile.h"
 #include "host/ResultText.h"
 #include "host/SceneSummary.h"
 #include "host/TerminalDialogs.h"
@@ -14,18 +15,16 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
 #include <limits>
 #include <new>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 static void usage(std::ostream& out, const char* defaultModule)
 {
-    out << "usage: kxhost [options] FILE.vxo\n"
+    out << "usage: kxhost [options] [--] FILE.vxo\n"
            "       kxhost [options] about\n"
            "Imports FILE.vxo through the plug-in module and prints what the host received;\n"
            "'about' shows the plug-in's about box.\n"
@@ -35,7 +34,9 @@ static void usage(std::ostream& out, const char* defaultModule)
            "  --size WxH     the document size the host proposes (no size prompt)\n"
            "  --flat         ask for a flat image: the plug-in hands over pixel rows\n"
            "  --no-3d        act as a host without 3D layers\n"
-           "  --json         print the whole scene descriptor as JSON\n";
+           "  --json         print the whole scene descriptor as JSON\n"
+           "  --             end of the options: what follows is the file's name, even when it\n"
+           "                 starts with - or is 'about'\n";
 }
 
 // A side of the document: a whole number of pixels from 1 to what the host's 32-bit fields hold,
@@ -52,45 +53,6 @@ static bool parseSize(const std::string& text, int32_t& width, int32_t& height)
     const size_t times = text.find('x');
     return times != std::string::npos && parseSide(text.substr(0, times), width) &&
            parseSide(text.substr(times + 1), height);
-}
-
-// Only a regular file is read: a directory cannot be read as a file, a FIFO would keep the plug-in
-// waiting for a writer and a device such as /dev/zero never ends.
-static bool isRegularFile(const struct stat& status, std::string& reason)
-{
-    if (S_ISREG(status.st_mode))
-        return true;
-    reason = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    return false;
-}
-
-// The host opens the file before it starts the plug-in, as the image editor does; `reason` gets the
-// system's words when the file cannot be opened for reading. Its type is looked at first, so that
-// nothing but a regular file is ever opened: opening a FIFO would wake a writer waiting on it. The file
-// is opened without blocking all the same, and looked at again once open, in case the name was given
-// to something else in between.
-static bool canOpenForReading(const std::string& path, std::string& reason)
-{
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    if (!isRegularFile(status, reason))
-        return false;
-    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (file < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    const bool known = fstat(file, &status) == 0;
-    const int error = errno;
-    close(file);
-    if (!known) {
-        reason = std::strerror(error);
-        return false;
-    }
-    return isRegularFile(status, reason);
 }
 
 // The host hands the plug-in the file's name as UTF-16, decoded from the name's bytes as UTF-8: a name
@@ -124,15 +86,32 @@ static int run(int argc, char** argv, const char* defaultModule)
     std::string modulePath = defaultModule;
     std::string target;
     int32_t width = 0, height = 0;
-    bool sized = false, flat = false, no3D = false, json = false;
+    bool sized = false, flat = false, no3D = false, json = false, about = false;
+    // After --, every argument is a file name.
+    bool options = true;
     // A wrong command line names what was wrong, then shows the usage.
     auto refuse = [defaultModule](const std::string& what) {
         std::cerr << "kxhost: " << what << '\n';
         usage(std::cerr, defaultModule);
         return 2;
     };
+    // The run's one file; before --, "about" names the about box instead.
+    auto takeFile = [&](const std::string& arg) {
+        if (arg.empty())
+            return refuse("an empty argument where a file name belongs");
+        if (!target.empty())
+            return refuse("one file at a time: " + target + " and " + arg + " were both named");
+        target = arg;
+        about = options && arg == "about";
+        return 0;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (!options) {
+            if (const int status = takeFile(arg))
+                return status;
+            continue;
+        }
         const bool takesValue = arg == "--module" || arg == "--size";
         if (takesValue && (i + 1 == argc || argv[i + 1][0] == '\0'))
             return refuse(arg + " needs a value (" + (arg == "--size" ? "WIDTHxHEIGHT" : "PATH") + ")");
@@ -151,18 +130,16 @@ static int run(int argc, char** argv, const char* defaultModule)
             no3D = true;
         } else if (arg == "--json") {
             json = true;
+        } else if (arg == "--") {
+            options = false;
         } else if (arg == "--help" || arg == "-h") {
             std::ostringstream text;
             usage(text, defaultModule);
             return writeOutput(text.str(), "the usage");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return refuse("unknown option " + arg);
-        } else if (arg.empty()) {
-            return refuse("an empty argument where a file name belongs");
-        } else if (target.empty()) {
-            target = arg;
-        } else {
-            return refuse("one file at a time: " + target + " and " + arg + " were both named");
+        } else if (const int status = takeFile(arg)) {
+            return status;
         }
     }
     if (target.empty())
@@ -174,11 +151,11 @@ static int run(int argc, char** argv, const char* defaultModule)
     if (json && no3D)
         return refuse(
             "--json is not used with --no-3d: a host without 3D layers receives no scene descriptor");
-    const bool about = target == "about";
     // The about box imports nothing, so the import's options have nothing to change.
     if (about && (sized || flat || no3D || json))
         return refuse("about takes no option but --module");
 
+    // The host opens the file before it starts the plug-in, as the image editor does.
     std::string error;
     if (!about && !canOpenForReading(target, error)) {
         std::cerr << "kxhost: cannot open " << target << ": " << error << '\n';

@@ -1,14 +1,19 @@
-// Loads a VXO object file with the chunk loader and prints every call its reader receives.
-// Without a path it writes a small textured square with the project's VXO writer and loads that.
+// Loads a VXO object file with the chunk loader and prints every call its reader receives, or says why
+// the file cannot be read. With --sample it writes a small textured square with the project's VXO
+// writer and loads that.
 
 #include "VXO_import/VXOReader.h"
 #include "common/io/VXOLoad.h"
+#include "host/ReadableFile.h"
 #include "vxowriter/VXOWriter.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 static std::string idText(uint32_t id)
 {
@@ -120,29 +125,122 @@ static VXOWriter sampleObject()
     return w;
 }
 
+static void usage(std::FILE* out)
+{
+    std::fprintf(out, "usage: vxodump [--] FILE.vxo\n"
+                      "       vxodump --sample\n"
+                      "Prints every call the VXO chunk loader makes to its reader while it reads FILE.vxo,\n"
+                      "then 'loadVXO: true'. A file that cannot be read is named with the reason.\n"
+                      "  --sample  write a small textured square to a temporary folder and read that\n"
+                      "  --        end of the options: what follows is the file's name, even when it\n"
+                      "            starts with -\n"
+                      "  --help    print this usage\n");
+}
+
+// A wrong command line names what was wrong, then shows the usage.
+static int refuse(const std::string& what)
+{
+    std::fprintf(stderr, "vxodump: %s\n", what.c_str());
+    usage(stderr);
+    return 2;
+}
+
+// Where a load stopped that went past opening the file.
+static std::string whereItStopped(const VXOLoadProgress& progress)
+{
+    switch (progress.step) {
+    case VXOLoadProgress::Opening:
+        return "before it was opened";
+    case VXOLoadProgress::Header:
+        return "at its start";
+    case VXOLoadProgress::Chunks:
+        if (progress.chunk == 0)
+            return "at byte " + std::to_string(progress.chunkStart) + ", before its first chunk";
+        return "in chunk " + idText(progress.chunk) + ", which starts at byte " +
+               std::to_string(progress.chunkStart);
+    case VXOLoadProgress::Finish:
+    case VXOLoadProgress::Done:
+        break;
+    }
+    return "after its last chunk";
+}
+
+// Loads `path` (`name` as given) and prints the reader's calls; returns the exit status: 0 when the
+// load went through, 1 with the reason on standard error when not.
+static int dump(const QString& path, const std::string& name)
+{
+    PrintingReader reader;
+    VXOFile file(path, &reader);
+    try {
+        if (loadVXO(&file)) {
+            std::printf("loadVXO: true\n");
+            return 0;
+        }
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vxodump: memory ran out reading %s %s\n", name.c_str(),
+                     whereItStopped(file.progress).c_str());
+        return 1;
+    }
+    const VXOLoadProgress& progress = file.progress;
+    if (progress.step == VXOLoadProgress::Opening)
+        std::fprintf(stderr, "vxodump: cannot open %s: %s\n", name.c_str(), qPrintable(file.errorString()));
+    else if (progress.step == VXOLoadProgress::Header)
+        std::fprintf(stderr, "vxodump: %s is not a VXO file: it does not start with a FORM of type VXO2\n",
+                     name.c_str());
+    else if (progress.step == VXOLoadProgress::Chunks && progress.chunk == 0)
+        std::fprintf(stderr, "vxodump: the reading of %s stopped %s: the file ends there\n", name.c_str(),
+                     whereItStopped(progress).c_str());
+    else
+        std::fprintf(stderr, "vxodump: the reading of %s stopped %s: the reader refused it\n", name.c_str(),
+                     whereItStopped(progress).c_str());
+    return 1;
+}
+
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir;
-    QString path;
-    if (argc > 1) {
-        path = QString::fromLocal8Bit(argv[1]);
-    } else {
-        path = dir.filePath("sample.vxo");
-        if (!sampleObject().save(path.toStdString())) {
+    std::string name;
+    bool sample = false;
+    bool options = true;  // after --, every argument is a file name
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options && arg == "--help") {
+            usage(stdout);
+            return 0;
+        }
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--sample") {
+            sample = true;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return refuse("unknown option " + arg);
+        } else if (arg.empty()) {
+            return refuse("an empty argument where a file name belongs");
+        } else if (!name.empty()) {
+            return refuse("one file at a time: " + name + " and " + arg + " were both named");
+        } else {
+            name = arg;
+        }
+    }
+    if (sample && !name.empty())
+        return refuse("--sample reads its own file, not " + name);
+    if (!sample && name.empty())
+        return refuse("no file named");
+
+    if (sample) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("sample.vxo");
+        if (!dir.isValid() || !sampleObject().save(path.toStdString())) {
             std::fprintf(stderr, "vxodump: cannot write %s\n", qPrintable(path));
             return 2;
         }
         std::printf("Wrote a sample object to %s\n", qPrintable(path));
+        return dump(path, path.toStdString());
     }
-
-    PrintingReader reader;
-    VXOFile file(path, &reader);
-    bool loaded = false;
-    try {
-        loaded = loadVXO(&file);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "vxodump: out of memory\n");
+    // The file is looked at before it is read: a FIFO or a device would keep the loader waiting.
+    std::string reason;
+    if (!canOpenForReading(name, reason)) {
+        std::fprintf(stderr, "vxodump: cannot open %s: %s\n", name.c_str(), reason.c_str());
+        return 1;
     }
-    std::printf("loadVXO: %s\n", loaded ? "true" : "false");
-    return loaded ? 0 : 1;
+    return dump(QFile::decodeName(QByteArray::fromStdString(name)), name);
 }

@@ -561,13 +561,17 @@ static bool readChunk(VXOBytes& in, VXOReader& reader, uint32_t id, int64_t padd
 }
 
 // Walks the FORM's chunks; false when it is not a "VXO2" FORM, ends right after its form type, or a
-// reader operation asks to stop.
-static bool readForm(VXOBytes& in, VXOReader& reader)
+// reader operation asks to stop. `progress` follows the walk.
+static bool readForm(VXOBytes& in, VXOReader& reader, VXOLoadProgress& progress)
 {
     const uint32_t form = readU4(in);
     const uint32_t formSize = readU4(in);  // bytes after this field
     const uint32_t formType = readU4(in);
-    if (in.atEnd() || form != vxoID("FORM") || formType != vxoID("VXO2"))
+    if (form != vxoID("FORM") || formType != vxoID("VXO2"))
+        return false;
+    progress.step = VXOLoadProgress::Chunks;
+    progress.chunkStart = in.pos();
+    if (in.atEnd())
         return false;
 
     uint32_t id = readU4(in);
@@ -579,6 +583,8 @@ static bool readForm(VXOBytes& in, VXOReader& reader)
         // data like any chunk that is cut off, and the walk only ever moves forward.
         const int64_t padded = int64_t(size) + (size & 1);
         const int64_t chunkEnd = in.pos() + padded;
+        progress.chunk = id;
+        progress.chunkStart = in.pos() - 8;
         if (!readChunk(in, reader, id, padded, chunkEnd))
             return false;
         if (in.pos() - 8 >= int64_t(formSize))
@@ -605,15 +611,24 @@ static QByteArray readWholeFile(QFile& file)
 
 bool loadVXO(VXOFile* file)
 {
-    if (!file || !file->reader || !file->open(QIODevice::ReadOnly))
+    if (!file)
         return false;
+    VXOLoadProgress& progress = file->progress;
+    progress = {};
+    if (!file->reader || !file->open(QIODevice::ReadOnly))
+        return false;
+    progress.step = VXOLoadProgress::Header;
     VXOReader& reader = *file->reader;
     {
         // The file's bytes are gone before the reader finishes the scene.
         const QByteArray data = readWholeFile(*file);
         VXOBytes in(data.constData(), data.size());
-        if (!readForm(in, reader))
+        if (!readForm(in, reader, progress))
             return false;
     }
-    return reader.finish();
+    progress.step = VXOLoadProgress::Finish;
+    if (!reader.finish())
+        return false;
+    progress.step = VXOLoadProgress::Done;
+    return true;
 }

@@ -10,6 +10,24 @@
 class QString;
 class VXOReader;
 
+// How far loadVXO went, kept up to date as it goes, so that a caller can tell the user where a load
+// that failed, or that std::bad_alloc ended, stopped. The load itself does not depend on it.
+struct VXOLoadProgress {
+    enum Step {
+        Opening,  // the file is not open yet
+        Header,   // the file is read into memory and its start is looked at: the load stops here when
+                  // the file does not start with a FORM of type "VXO2"
+        Chunks,   // the FORM's chunks are walked
+        Finish,   // every chunk was read; the reader's finish() is called
+        Done,     // the load went through
+    };
+    Step step = Opening;
+    // While the chunks are walked: the id of the chunk being read (0 before the first one) and the byte
+    // where its header starts, or where the first one would start.
+    uint32_t chunk = 0;
+    int64_t chunkStart = 0;
+};
+
 // The object file to load and the reader to call; the reader is not owned. loadVXO opens the file,
 // which closes when this object is destroyed.
 class VXOFile : public QFile {
@@ -17,6 +35,7 @@ public:
     VXOFile(const QString& path, VXOReader* reader) : QFile(path), reader(reader) {}
 
     VXOReader* const reader;
+    VXOLoadProgress progress;
 };
 
 // Reads the file into memory at once, then reads the whole FORM from there and calls the file's reader for

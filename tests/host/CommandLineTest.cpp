@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
@@ -66,6 +67,11 @@ TEST(CommandLineHost, WrongUseIsRefusedWithItsUsage)
         {{"about", "--flat"}, "about takes no option but --module"},
         {{"--no-3d", "about"}, "about takes no option but --module"},
         {{"--json", "about"}, "about takes no option but --module"},
+        {{"--"}, "no file named"},
+        {{"--size", "5x5", "--"}, "no file named"},
+        {{"--", ""}, "an empty argument where a file name belongs"},
+        {{"--", "a.vxo", "--flat"}, "one file at a time: a.vxo and --flat were both named"},
+        {{"a.vxo", "--", "--"}, "one file at a time: a.vxo and -- were both named"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -77,6 +83,34 @@ TEST(CommandLineHost, WrongUseIsRefusedWithItsUsage)
         EXPECT_TRUE(contains(run.errors, "usage: kxhost")) << run.errors;
         EXPECT_FALSE(contains(run.errors, "cannot open")) << run.errors;
     }
+}
+
+// After --, every argument is the file's name: one that starts with - imports, and an option or
+// "about" there is a file that is looked for as such.
+TEST(CommandLineHost, DoubleDashEndsTheOptions)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(redTriangle().save(folder.filePath("-dash.vxo").toStdString()));
+    RunOptions options;
+    options.merged = true;
+    options.workingDir = folder.path();
+    const ProgramRun imported =
+        runProgram(KXHOST_PATH, withModule({"--size", "5x5", "--", "-dash.vxo"}), options);
+    EXPECT_EQ(imported.status, 0) << imported.output;
+    EXPECT_TRUE(contains(imported.output, "Document: 5 x 5 pixels")) << imported.output;
+    EXPECT_TRUE(contains(imported.output, "Scene: 1 meshes")) << imported.output;
+    for (const char* name : {"--json", "--help", "-", "--", "about"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun run = runProgram(KXHOST_PATH, withModule({"--", name}), options);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.output, std::string("kxhost: cannot open ") + name + ": No such file or directory\n");
+    }
+    // The usage tells of it.
+    const ProgramRun usage = kxhost({"--help"});
+    EXPECT_EQ(usage.status, 0) << usage.output;
+    EXPECT_TRUE(contains(usage.output, "usage: kxhost [options] [--] FILE.vxo\n")) << usage.output;
+    EXPECT_TRUE(contains(usage.output, "\n  --             end of the options")) << usage.output;
 }
 
 // The largest sizes the host's fields hold are taken: the module, not kxhost, finds the document
@@ -236,7 +270,7 @@ public:
         EXPECT_EQ(read(ready[0], &byte, 1), 0);
         close(ready[0]);
         // From then on it sleeps nowhere but in open().
-        for (int tries = 0; pid_ > 0 && !asleep(); ++tries) {
+        for (int tries = 0; owned() && !asleep(); ++tries) {
             if (tries == 1000) {
                 ADD_FAILURE() << "the writer does not wait on the FIFO";
                 break;
@@ -246,27 +280,43 @@ public:
     }
     ~WaitingWriter()
     {
-        if (pid_ > 0) {
+        if (owned()) {
             kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+            reap();
         }
     }
 
     // Ends the writer; true when no reader ever opened the FIFO.
     bool noReaderCame()
     {
-        if (pid_ <= 0)
+        if (!owned())
             return false;
-        kill(pid_, SIGUSR1);
-        int status = 0;
-        const bool ended = waitpid(pid_, &status, 0) == pid_;
-        pid_ = -1;
-        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) != kFailed) << status;
-        return ended && WIFEXITED(status) && WEXITSTATUS(status) == kNoReader;
+        EXPECT_EQ(kill(pid_, SIGUSR1), 0) << std::strerror(errno);
+        const int status = reap();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != kFailed) << status;
+        return WIFEXITED(status) && WEXITSTATUS(status) == kNoReader;
     }
 
 private:
     static constexpr int kNoReader = 0, kReaderCame = 3, kFailed = 4;
+
+    // Whether the writer is this test's child, started and not yet waited for: the only process it
+    // signals.
+    bool owned() const { return pid_ > 1; }
+
+    // Waits for the writer to end and forgets its id, which is free for another process from then on;
+    // returns its wait status, or -1 when it cannot be had.
+    int reap()
+    {
+        int status = 0;
+        pid_t waited;
+        do
+            waited = waitpid(pid_, &status, 0);
+        while (waited < 0 && errno == EINTR);
+        EXPECT_EQ(waited, pid_) << std::strerror(errno);
+        pid_ = -1;
+        return waited > 0 ? status : -1;
+    }
 
     // Its state in /proc/PID/stat, which follows the name in brackets, says it sleeps.
     bool asleep() const

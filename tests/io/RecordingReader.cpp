@@ -94,7 +94,7 @@ bool RecordingReader::finish()
     return finishResult;
 }
 
-bool loadBytes(const std::string& bytes, VXOReader& reader)
+bool loadBytes(const std::string& bytes, VXOReader& reader, VXOLoadProgress* progress)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("object.vxo");
@@ -103,7 +103,10 @@ bool loadBytes(const std::string& bytes, VXOReader& reader)
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
     VXOFile file(path, &reader);
-    return loadVXO(&file);
+    const bool loaded = loadVXO(&file);
+    if (progress)
+        *progress = file.progress;
+    return loaded;
 }
 
 std::string idText(uint32_t id)

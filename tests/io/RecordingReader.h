@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VXO_import/VXOReader.h"
+#include "common/io/VXOLoad.h"
 
 #include <string>
 #include <vector>
@@ -35,8 +36,9 @@ private:
     bool record(const std::string& operation, const std::string& line);
 };
 
-// Writes bytes to a temporary file and loads it with reader.
-bool loadBytes(const std::string& bytes, VXOReader& reader);
+// Writes bytes to a temporary file and loads it with reader; `progress`, when given, gets how far the
+// load went.
+bool loadBytes(const std::string& bytes, VXOReader& reader, VXOLoadProgress* progress = nullptr);
 
 // An id as text, e.g. "TXUV".
 std::string idText(uint32_t id);

@@ -335,6 +335,62 @@ TEST(VXOLoadChunks, ReaderFailureStopsAtOnce)
     }
 }
 
+// ---- How far a load went ----
+
+// A load tells where it stopped: at the header of what is no VXO2 FORM, at the end of a FORM with no
+// chunk, in the chunk whose reader operation refused, at the reader's finish, or nowhere.
+TEST(VXOLoadProgress, TellsWhereTheLoadStopped)
+{
+    const std::string whole = everyChunkKind();
+    VXOWriter notForm, lwo2, eleven, twelve;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string failOn;  // the reader operation that refuses
+        bool finishResult;
+        bool result;
+        VXOLoadProgress::Step step;
+        const char* chunk;   // before the end of the chunks: the chunk it stopped in, "" for none
+        int64_t chunkStart;  // -1: where the chunk's id stands in the bytes
+    };
+    const Case cases[] = {
+        {"not FORM", notForm.id4("FOR ").u4(12).id4("VXO2").chunk("TAGS").s0("a").end().data(), "", true,
+         false, VXOLoadProgress::Header, "", 0},
+        {"other form type", lwo2.form("LWO2").chunk("TAGS").s0("a").end().end().data(), "", true, false,
+         VXOLoadProgress::Header, "", 0},
+        {"11-byte file", eleven.id4("FORM").u4(4).id4("VXO2").cut(1).data(), "", true, false,
+         VXOLoadProgress::Header, "", 0},
+        {"empty file", "", "", true, false, VXOLoadProgress::Header, "", 0},
+        {"12-byte file", twelve.id4("FORM").u4(4).id4("VXO2").data(), "", true, false,
+         VXOLoadProgress::Chunks, "", 12},
+        {"points refused", whole, "points", true, false, VXOLoadProgress::Chunks, "PNTS", -1},
+        {"clip refused", whole, "clip", true, false, VXOLoadProgress::Chunks, "CLIP", -1},
+        {"finish refused", whole, "", false, false, VXOLoadProgress::Finish, "", 0},
+        {"whole load", whole, "", true, true, VXOLoadProgress::Done, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingReader reader;
+        reader.failOn = c.failOn;
+        reader.finishResult = c.finishResult;
+        VXOLoadProgress progress;
+        progress.chunk = vxoID("XXXX");
+        EXPECT_EQ(loadBytes(c.bytes, reader, &progress), c.result);
+        EXPECT_EQ(progress.step, c.step);
+        if (c.step == VXOLoadProgress::Finish || c.step == VXOLoadProgress::Done)
+            continue;
+        EXPECT_EQ(idText(progress.chunk), *c.chunk ? c.chunk : std::string(4, '\0'));
+        EXPECT_EQ(progress.chunkStart, c.chunkStart == -1 ? int64_t(c.bytes.find(c.chunk)) : c.chunkStart);
+    }
+
+    RecordingReader reader;
+    QTemporaryDir dir;
+    VXOFile file(dir.filePath("absent.vxo"), &reader);
+    file.progress.step = VXOLoadProgress::Done;
+    EXPECT_FALSE(loadVXO(&file));
+    EXPECT_EQ(file.progress.step, VXOLoadProgress::Opening);
+}
+
 // ---- Chunk layout and bad input ----
 
 struct LoadCase {

@@ -11,8 +11,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <pthread.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -63,9 +69,31 @@ inline rlim_t limitMemory(QProcess&, int megabytes)
 }
 #endif
 
+// Ends the program `process` runs, and with it every process of the group it leads when it leads one,
+// so that nothing it started is left behind. The group is signalled only while the program is this
+// process's child not yet waited for (SIGCHLD held meanwhile, so that no handler waits for it), since
+// until then its id, which is the group's, is no other process's.
+inline void endProgramAndGroup(QProcess& process)
+{
+    const pid_t pid = pid_t(process.processId());
+    sigset_t childEnded, previous;
+    sigemptyset(&childEnded);
+    sigaddset(&childEnded, SIGCHLD);
+    const bool held = pthread_sigmask(SIG_BLOCK, &childEnded, &previous) == 0;
+    siginfo_t info{};
+    if (held && pid > 1 && waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) == 0 &&
+        getpgid(pid) == pid && kill(-pid, SIGKILL) != 0 && errno != ESRCH)
+        ADD_FAILURE() << "cannot end the process group " << pid << ": " << std::strerror(errno);
+    if (held)
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    process.kill();
+    process.waitForFinished(-1);
+}
+
 // Waits for `program`, which `process` has started, to end and takes what it wrote (standard error
 // too unless it was `merged` into the output). A program that waits for what never comes is stopped
-// after `deadlineSeconds` and fails the test instead of hanging it.
+// after `deadlineSeconds`, with what it started in its process group, and fails the test instead of
+// hanging it.
 inline ProgramRun waitForProgram(QProcess& process, const QString& program, int deadlineSeconds, bool merged)
 {
     ProgramRun run;
@@ -76,8 +104,7 @@ inline ProgramRun waitForProgram(QProcess& process, const QString& program, int 
     }
     if (!process.waitForFinished(deadlineSeconds * 1000)) {
         ADD_FAILURE() << program.toStdString() << " did not end within " << deadlineSeconds << " s";
-        process.kill();
-        process.waitForFinished(-1);
+        endProgramAndGroup(process);
     } else if (process.exitStatus() == QProcess::NormalExit) {
         run.status = process.exitCode();
     } else {
@@ -90,7 +117,8 @@ inline ProgramRun waitForProgram(QProcess& process, const QString& program, int 
     return run;
 }
 
-// Runs `program` with `arguments` and waits for it to end.
+// Runs `program` with `arguments` and waits for it to end. The program runs in a process group of its
+// own, which its deadline ends whole.
 inline ProgramRun runProgram(const QString& program, const QStringList& arguments,
                              const RunOptions& options = {})
 {
@@ -110,16 +138,27 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
     for (std::string& word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    if (memoryLimit > 0 || !command.empty())
-        process.setChildProcessModifier([&] {
-            const rlimit limit{memoryLimit, memoryLimit};
-            if (memoryLimit > 0)
-                setrlimit(RLIMIT_AS, &limit);
-            if (argv[0]) {
-                execv(argv[0], argv.data());
-                _exit(127);
-            }
-        });
+    const pid_t test = getpid();
+    process.setChildProcessModifier([&] {
+        auto fail = [](const char* message) {
+            [[maybe_unused]] const ssize_t written = write(2, message, std::strlen(message));
+            _exit(127);
+        };
+        // A group of its own, for the deadline to end whole.
+        if (setpgid(0, 0) != 0)
+            fail("cannot run the program in a process group of its own\n");
+        // Out of the test's group, the program still ends when the test does: then, or at once should
+        // the test have ended already.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test)
+            fail("cannot tie the program to the test\n");
+        const rlimit limit{memoryLimit, memoryLimit};
+        if (memoryLimit > 0 && setrlimit(RLIMIT_AS, &limit) != 0)
+            fail("cannot limit the program's memory\n");
+        if (argv[0]) {
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    });
     process.start(program, arguments);
     return waitForProgram(process, program, options.deadlineSeconds, options.merged);
 }
