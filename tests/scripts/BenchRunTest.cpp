@@ -539,14 +539,18 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
 
 TEST(BenchRunTest, ACallThatFailsStopsTheBenchmark)
 {
-    // The floor runs until it is stopped, so that a runner that fails while it runs must end it.
+    // The floor leaves a process in a session of its own and runs until it is stopped, so that a
+    // runner that fails while it runs must end both.
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
     ASSERT_TRUE(
         QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
     Programs programs;
     programs.floor = inputs.filePath("endless");
-    ASSERT_TRUE(writeStandIn(programs.floor, "#!/bin/sh\nexec sleep 600\n"));
+    const QByteArray left = inputs.filePath("left").toUtf8();
+    ASSERT_TRUE(writeStandIn(programs.floor, "#!/bin/sh\nsetsid sh -c 'echo $$ > \"$0\"; exec sleep 600' '" +
+                                                 left + "' &\nwhile [ ! -s '" + left +
+                                                 "' ]; do sleep 0.05; done\nexec sleep 600\n"));
 
     const uint32_t refused = SECCOMP_RET_ERRNO;
     struct Case {
