@@ -14,8 +14,9 @@
 // Each program runs in a process group of its own, which is ended with it: at the time limit, when
 // the runner is stopped by a signal it catches (it then says so and exits with 128 + the signal), and
 // after a run that finished. The runner then ends every process it still has, which takes in what a
-// program left behind in another group or session, so that nothing it started is left running. A
-// program is ended by the system when the runner dies, however that happens. The runner keeps no file:
+// program left behind in another group or session, so that nothing it started is left running. The
+// system ends the program when the runner dies, however that happens; what the program started may
+// outlive a runner that dies of a signal it cannot catch, such as SIGKILL. The runner keeps no file:
 // the program's standard error goes through a pipe, and a program gets no descriptor of the runner's
 // but its standard input, output and error. A call that fails to start or wait for a program stops the
 // benchmark with a line naming it and exit status 1; what fails in the child before the program starts
@@ -563,7 +564,9 @@ void openStandardDescriptors()
 
 // The descriptors the runner was started with beyond the standard three close when a program starts,
 // so that a program gets only its standard input, output and error (the runner's own are opened
-// close-on-exec). Done once, before any run, through /proc, which every kernel has.
+// close-on-exec). Done once, before any run, so that no run is timed with it; the list comes from
+// /proc, which the runner needs anyway, rather than from close_range, which kernels before 5.11 lack
+// in the form that marks descriptors close-on-exec.
 void closeInheritedOnExec()
 {
     DIR* descriptors = opendir("/proc/self/fd");
