@@ -139,8 +139,10 @@ private:
         std::vector<pid_t> children;
         for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             std::ifstream list("/proc/self/task/" + task.toStdString() + "/children");
-            for (long id; list >> id;)
-                children.push_back(pid_t(id));
+            for (long id; list >> id;) {
+                if (id > 1)  // as every child's is: never init's
+                    children.push_back(pid_t(id));
+            }
         }
         return children;
     }
