@@ -694,7 +694,7 @@ TEST(BenchRunTest, ASignalIgnoredAtTheStartStaysIgnored)
     // As nohup starts a program, and one started with a signal both ignored and blocked.
     for (const int signal : {SIGHUP, SIGQUIT}) {
         for (const bool blocked : {false, true}) {
-            SCOPED_TRACE(std::string(sigabbrev_np(signal)) + (blocked ? ", blocked too" : ""));
+            SCOPED_TRACE("SIG" + std::string(sigabbrev_np(signal)) + (blocked ? ", blocked too" : ""));
             Adopter adopter;
             for (const QByteArray& file : {ids, ignored, go})
                 QFile::remove(QString::fromUtf8(file));
