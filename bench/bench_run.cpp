@@ -14,11 +14,15 @@
 // among the user's arguments ends the options.
 //
 // Each program runs in a process group of its own, which is ended with it: at the time limit, when
-// the runner is stopped by SIGINT, SIGTERM or SIGHUP (it then says so and exits with 128 + the
-// signal), and after a run that finished, so that nothing it started is left running. The runner
-// keeps no file: the program's standard error goes through a pipe. A call that fails to start or wait
-// for a program stops the benchmark with a line naming it and exit status 1; what fails in the child
-// before the program starts is named in the table.
+// the runner is stopped by a signal it catches (it then says so and exits with 128 + the signal), and
+// after a run that finished. The runner then ends every process it still has, which takes in what a
+// program left behind in another group or session, so that nothing it started is left running. The
+// system ends the program when the runner dies, however that happens; what the program started may
+// outlive a runner that dies of a signal it cannot catch, such as SIGKILL. The runner keeps no file:
+// the program's standard error goes through a pipe, and a program gets no descriptor of the runner's
+// but its standard input, output and error. A call that fails to start or wait for a program stops the
+// benchmark with a line naming it and exit status 1; what fails in the child before the program starts
+// is named in the table.
 
 #include "bench/BenchTargets.h"
 
@@ -29,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <iterator>
@@ -72,9 +77,16 @@ std::string reason()
     return std::strerror(errno);
 }
 
-// The signals that stop the benchmark, and whether the runner catches each: one that the runner was
-// started with ignored (as nohup does for SIGHUP) stays ignored.
-const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that stop the benchmark: those that a person or another program sends to end one, whose
+// usual action would end the runner and leave the program running. SIGINT, SIGQUIT (Ctrl-\) and
+// SIGHUP come from a terminal, SIGTERM from kill, SIGALRM, SIGUSR1 and SIGUSR2 from tools and scripts
+// that end a program with them, SIGPIPE from a reader of the table that went away (the write then
+// fails, and the runner says the table cannot be written). The others keep their usual actions: those
+// that say the runner itself is broken (SIGSEGV, SIGABRT...) or went past a limit it was given
+// (SIGXCPU, SIGXFSZ), after which, as after SIGKILL, nothing of the runner's can act; the system then
+// ends the program (see becomeProgram). A signal that the runner was started with ignored (as nohup
+// does for SIGHUP) stays ignored; one it was started with blocked is unblocked.
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
 bool caught[std::size(kStopSignals)] = {};
 
 // The last stop signal received, and the pipe that wakes the runner's wait when a signal comes: a stop
@@ -82,7 +94,8 @@ bool caught[std::size(kStopSignals)] = {};
 volatile sig_atomic_t interruptedBy = 0;
 int wakeRead = -1, wakeWrite = -1;
 
-// The process group of the program running (its leader's id), 0 between runs.
+// The process group of the program running (its leader's id, which the runner has not waited for), 0
+// between runs.
 pid_t running = 0;
 
 void onSignal(int signal)
@@ -108,37 +121,107 @@ bool killGroup(pid_t group)
     return kill(-group, SIGKILL) == 0 || errno == ESRCH;
 }
 
-// Waits for what is left of a group that was ended: the processes its leader started are the
-// runner's to wait for once their parents have ended, since the runner takes in the orphans of its
-// descendants.
-void reapGroup(pid_t group)
+// The processes whose parent is the runner, ended ones included, as /proc lists them; `failure` says
+// why when they cannot be listed.
+std::vector<pid_t> childrenOfRunner(std::string& failure)
+{
+    std::vector<pid_t> children;
+    DIR* processes = opendir("/proc");
+    if (!processes) {
+        failure = "opendir /proc: " + reason();
+        return children;
+    }
+    const pid_t self = getpid();
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(processes);
+        if (!entry) {
+            if (errno != 0)
+                failure = "readdir /proc: " + reason();
+            break;
+        }
+        char* end = nullptr;
+        const long id = std::strtol(entry->d_name, &end, 10);
+        if (*end != 0 || id <= 1)
+            continue;  // not a process, or init
+        // "ID (NAME) STATE PARENT ...", where NAME is at most 15 bytes and may hold any of them.
+        const std::string path = "/proc/" + std::to_string(id) + "/stat";
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;  // it has ended meanwhile
+        char text[256];
+        const ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        if (got <= 0)
+            continue;
+        text[got] = 0;
+        const char* nameEnd = std::strrchr(text, ')');
+        int parent = 0;
+        if (nameEnd && std::sscanf(nameEnd + 1, " %*c %d", &parent) == 1 && parent == self)
+            children.push_back(pid_t(id));
+    }
+    closedir(processes);
+    return children;
+}
+
+// Ends and waits for every process the runner still has: what the programs left behind in other groups
+// or sessions comes to the runner as their parents end, since it takes in its descendants' orphans. A
+// child that the runner has not waited for keeps its id, so that signalling it is safe; its children
+// come to the runner in turn. Empty, or why it cannot.
+std::string endChildren()
 {
     for (;;) {
-        if (waitpid(-group, nullptr, 0) < 0 && errno != EINTR)
-            return;
+        // What has ended is waited for; when no child is left, all is done.
+        const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+        if (ended > 0 || (ended < 0 && errno == EINTR))
+            continue;
+        if (ended < 0)
+            return errno == ECHILD ? "" : "waitpid: " + reason();
+        std::string failure;
+        const std::vector<pid_t> children = childrenOfRunner(failure);
+        if (!failure.empty())
+            return failure;
+        // A child that runs is listed: none listed means /proc is not the runner's.
+        if (children.empty())
+            return "/proc lists none of its processes";
+        for (const pid_t child : children) {
+            if (kill(child, SIGKILL) != 0)
+                return "kill: " + reason();
+        }
+        for (const pid_t child : children) {
+            while (waitpid(child, nullptr, 0) < 0) {
+                if (errno != EINTR)
+                    return "waitpid: " + reason();
+            }
+        }
     }
 }
 
-// Ends the program running and all it started, and waits for them.
-void endRunning()
+// Ends the program running, all it started and every other process the runner still has, and waits
+// for them; false, once it has said why, when it cannot.
+bool endRunning()
 {
     const pid_t group = running;
     running = 0;
-    if (group <= 1)
-        return;
-    if (!killGroup(group)) {
+    bool ended = true;
+    if (group > 1 && !killGroup(group)) {
         std::fprintf(stderr, "bench: cannot stop the program running (process group %d): kill: %s\n",
                      int(group), reason().c_str());
-        return;
+        ended = false;
     }
-    reapGroup(group);
+    const std::string failure = endChildren();
+    if (!failure.empty()) {
+        std::fprintf(stderr, "bench: cannot end what the programs left running: %s\n", failure.c_str());
+        ended = false;
+    }
+    return ended;
 }
 
-// Stops the benchmark with a line saying why, after ending the program running.
+// Stops the benchmark with a line saying why, then ends the program running.
 [[noreturn]] void fail(const std::string& message)
 {
-    endRunning();
     std::fprintf(stderr, "bench: %s\n", message.c_str());
+    endRunning();
     std::exit(1);
 }
 
@@ -156,7 +239,7 @@ void checkInterrupted()
 void catchSignals()
 {
     // The processes a program starts and leaves behind come to the runner when their parent ends, so
-    // that it can wait for them.
+    // that it can end them and wait for them.
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
         fail("cannot take in the programs' processes: prctl: " + reason());
     int wake[2];
@@ -170,6 +253,10 @@ void catchSignals()
     sigemptyset(&action.sa_mask);
     if (sigaction(SIGCHLD, &action, nullptr) != 0)
         fail("cannot wait for the programs: sigaction: " + reason());
+    // The signals the runner acts on, blocked or not when it was started.
+    sigset_t handled;
+    sigemptyset(&handled);
+    sigaddset(&handled, SIGCHLD);
     for (size_t i = 0; i < std::size(kStopSignals); ++i) {
         struct sigaction old;
         if (sigaction(kStopSignals[i], nullptr, &old) != 0)
@@ -179,20 +266,24 @@ void catchSignals()
         if (sigaction(kStopSignals[i], &action, nullptr) != 0)
             fail("cannot catch " + signalName(kStopSignals[i]) + ": sigaction: " + reason());
         caught[i] = true;
+        sigaddset(&handled, kStopSignals[i]);
     }
+    if (sigprocmask(SIG_UNBLOCK, &handled, nullptr) != 0)
+        fail("cannot catch the stop signals: sigprocmask: " + reason());
 }
 
 // What a child does before it becomes the program, in order; the first that fails is reported to the
 // runner through a pipe that exec closes.
-enum class Step { ProcessGroup, Redirect, NullDevice, Limit, Exec };
+enum class Step { EndWithRunner, ProcessGroup, Redirect, NullDevice, Limit, Exec };
 struct ChildFailure {
     Step step;
     int error;
 };
 
-// In the child: its own process group, /dev/null for input and output, `stderrFd` for standard error,
-// the address-space limit, then the program.
-[[noreturn]] void becomeProgram(char* const* args, int stderrFd, int reportFd, long addressLimitMB)
+// In the child: ended with the runner `runner`, its own process group, /dev/null for input and output,
+// `stderrFd` for standard error, the address-space limit, then the program.
+[[noreturn]] void becomeProgram(char* const* args, pid_t runner, int stderrFd, int reportFd,
+                                long addressLimitMB)
 {
     const auto failed = [reportFd](Step step) {
         const ChildFailure failure{step, errno};
@@ -205,6 +296,12 @@ struct ChildFailure {
             signal(kStopSignals[i], SIG_DFL);
     }
     signal(SIGCHLD, SIG_DFL);
+    // The system ends the program when the runner dies, however that happens. A runner that has died
+    // already has left the child to another parent: it ends at once.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        failed(Step::EndWithRunner);
+    if (getppid() != runner)
+        _exit(127);
     if (setpgid(0, 0) != 0)
         failed(Step::ProcessGroup);
     if (dup2(stderrFd, 2) < 0)
@@ -228,6 +325,8 @@ std::string failureText(const ChildFailure& failure, long addressLimitMB)
 {
     const std::string why = std::strerror(failure.error);
     switch (failure.step) {
+    case Step::EndWithRunner:
+        return "cannot be ended with the runner (prctl: " + why + ")";
     case Step::ProcessGroup:
         return "cannot run in a process group of its own (setpgid: " + why + ")";
     case Step::Redirect:
@@ -260,6 +359,19 @@ bool drain(int fd, long& bytes)
     }
 }
 
+// The child's report on `fd`, read once poll finds it or the child has ended (so that it never waits):
+// true with `failure` filled when the child failed before the program started, false when the pipe
+// closed without a word (the program started, or the child was ended before it could).
+bool readReport(int fd, ChildFailure& failure, const std::string& name)
+{
+    ssize_t got;
+    while ((got = read(fd, &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    if (got < 0)
+        fail("cannot start " + name + ": read: " + reason());
+    return got == sizeof failure;
+}
+
 // Runs `command` (`name` in messages) once in a process group of its own, and stops that group when
 // it runs past `timeout` seconds. Its standard error goes through a pipe, whose bytes are counted.
 Run runOnce(const std::string& name, const std::vector<std::string>& command, long addressLimitMB,
@@ -280,12 +392,13 @@ Run runOnce(const std::string& name, const std::vector<std::string>& command, lo
         fail("cannot start " + name + ": fcntl: " + reason());
 
     Run run;
+    const pid_t runner = getpid();
     const double start = now();
     const pid_t child = fork();
     if (child < 0)
         fail("cannot start " + name + ": fork: " + reason());
     if (child == 0)
-        becomeProgram(args.data(), errors[1], report[1], addressLimitMB);
+        becomeProgram(args.data(), runner, errors[1], report[1], addressLimitMB);
     running = child;
     // Made here too, so that the group exists whenever the runner may have to end it; the child
     // may have made it already, or be running the program (EACCES).
@@ -294,25 +407,24 @@ Run runOnce(const std::string& name, const std::vector<std::string>& command, lo
     close(errors[1]);
     close(report[1]);
 
-    // The child's report, or nothing once the program runs.
+    // Until the program ends or runs past the limit, its standard error is counted and the child's
+    // report read: a failure before the program starts, or nothing once exec closes the pipe. A stop
+    // signal and the limit act before the program starts too, however long exec takes or though the
+    // child is stopped.
     ChildFailure failure;
-    ssize_t got;
-    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-    }
-    if (got < 0)
-        fail("cannot start " + name + ": read: " + reason());
-    close(report[0]);
-    if (got == sizeof failure) {
-        run.end = Summary::End::NotStarted;
-        run.failure = failureText(failure, addressLimitMB);
-    }
-
-    pollfd waits[] = {{wakeRead, POLLIN, 0}, {errors[0], POLLIN, 0}};
+    bool reported = false;
+    pollfd waits[] = {{wakeRead, POLLIN, 0}, {report[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
     bool stopped = false;
     for (;;) {
         long ignored = 0;
         drain(wakeRead, ignored);
         checkInterrupted();
+        if (waits[1].revents != 0) {
+            reported = readReport(report[0], failure, name);
+            waits[1].fd = -1;
+        }
+        if (waits[2].revents != 0 && !drain(errors[0], run.stderrBytes))
+            waits[2].fd = -1;  // every writer has closed it
         siginfo_t ended = {};
         if (waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0)
             fail("cannot wait for " + name + ": waitid: " + reason());
@@ -325,12 +437,10 @@ Run runOnce(const std::string& name, const std::vector<std::string>& command, lo
         }
         if (poll(waits, std::size(waits), int(std::ceil(left * 1000))) < 0 && errno != EINTR)
             fail("cannot wait for " + name + ": poll: " + reason());
-        if (waits[1].revents != 0 && !drain(errors[0], run.stderrBytes))
-            waits[1].fd = -1;  // every writer has closed it
     }
     run.seconds = now() - start;
-    // The group ends with its leader: nothing it started is left running. The leader, not yet
-    // waited for, keeps the group's id from being reused meanwhile.
+    // The group ends with its leader. The leader, not yet waited for, keeps the group's id from being
+    // reused meanwhile.
     if (!killGroup(child))
         fail("cannot stop " + name + ": kill: " + reason());
     int status = 0;
@@ -339,13 +449,22 @@ Run runOnce(const std::string& name, const std::vector<std::string>& command, lo
         if (errno != EINTR)
             fail("cannot wait for " + name + ": wait4: " + reason());
     }
-    reapGroup(child);
-    running = 0;
+    running = 0;  // its id may be another's from now on
+    // The rest of the group, and what the program left in other groups or sessions.
+    if (!endRunning())
+        std::exit(1);
+    // The child has ended: its report is there, or its pipe closed.
+    if (waits[1].fd >= 0)
+        reported = readReport(report[0], failure, name);
+    close(report[0]);
     drain(errors[0], run.stderrBytes);
     close(errors[0]);
     run.peakKB = usage.ru_maxrss;
-    if (run.end == Summary::End::NotStarted)
+    if (reported) {
+        run.end = Summary::End::NotStarted;
+        run.failure = failureText(failure, addressLimitMB);
         return run;
+    }
     if (WIFEXITED(status)) {
         // Ended by itself, even when that was at the limit.
         run.status = WEXITSTATUS(status);
@@ -399,6 +518,35 @@ void openStandardDescriptors()
         if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd)
             fail("cannot open /dev/null: " + reason());
     }
+}
+
+// The descriptors the runner was started with beyond the standard three close when a program starts,
+// so that a program gets only its standard input, output and error (the runner's own are opened
+// close-on-exec). Done once, before any run, so that no run is timed with it; the list comes from
+// /proc, which the runner needs anyway, rather than from close_range, which kernels before 5.11 lack
+// in the form that marks descriptors close-on-exec.
+void closeInheritedOnExec()
+{
+    DIR* descriptors = opendir("/proc/self/fd");
+    if (!descriptors)
+        fail("cannot list the runner's descriptors: opendir /proc/self/fd: " + reason());
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(descriptors);
+        if (!entry) {
+            if (errno != 0)
+                fail("cannot list the runner's descriptors: readdir /proc/self/fd: " + reason());
+            break;
+        }
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (*end != 0 || end == entry->d_name || fd < 3 || fd == dirfd(descriptors))
+            continue;
+        const int flags = fcntl(int(fd), F_GETFD);
+        if (flags < 0 || fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC) != 0)
+            fail("cannot keep descriptor " + std::to_string(fd) + " from the programs: fcntl: " + reason());
+    }
+    closedir(descriptors);
 }
 
 const char kUsage[] =
@@ -508,6 +656,7 @@ int main(int argc, char** argv)
         return 0;
 
     openStandardDescriptors();
+    closeInheritedOnExec();
     catchSignals();
     std::printf("%d runs each, wall time best/median in seconds; size and peak resident memory in MB (10^6 "
                 "bytes); limit %g s\n\n",

@@ -1,12 +1,15 @@
 // The benchmark runner refuses what it cannot use before it runs anything, shows in its table what
 // each program did, and reads a target as not met when a run it is measured from did not finish. When
-// the system fails it (a program that cannot be started, no pidfd_open, a stop signal), it ends as it
-// says and leaves nothing behind; whatever fails, it never signals every process, its own group or
-// init. The runs are made under a system call filter that ends the runner, before the call is made,
-// should it call kill with -1, 0 or 1, and that makes the calls fail that a case needs to fail.
+// the system fails it (a call that fails, a stop signal, its own death), it ends as it says and leaves
+// nothing behind, not even what a program started in a session of its own; whatever fails, it never
+// signals every process, its own group or init. The runs are made under a system call filter that ends
+// the runner, before the call is made, should it call kill with -1, 0 or 1, and that makes the calls
+// fail that a case needs to fail. This test takes in what the runner leaves behind, so that it can tell
+// it from any other process and end it.
 
 #include "bench/BenchTargets.h"
 #include "tests/scripts/ScriptsTestSupport.h"
+#include "tests/scripts/SystemCallGuard.h"
 
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -14,100 +17,33 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <iterator>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <regex>
 #include <sched.h>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-#if defined(__x86_64__)
-const uint32_t kArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-const uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
-#else
-#error "the runner's tests filter the system calls of x86-64 and AArch64 only"
-#endif
-
 // What the system is made to refuse the runner and what it starts, as a strained machine or a
 // sandbox would.
 struct Faults {
-    bool fork = false;   // starting a process: EAGAIN, as at a process limit
-    bool pidfd = false;  // pidfd_open: ENOSYS, as before Linux 5.3
-    bool limit = false;  // setting an address-space limit: EPERM
+    bool fork = false;             // starting a process: EAGAIN, as at a process limit
+    bool pidfd = false;            // pidfd_open: ENOSYS, as before Linux 5.3
+    bool limit = false;            // setting an address-space limit: EPERM
+    std::vector<Rule> calls = {};  // other calls, each with its answer
 };
-
-// A test of one 32-bit half of a system call's argument.
-struct ArgumentTest {
-    int argument;
-    bool high;  // the upper half
-    enum { Equal, NotEqual, AnyOf, NoneOf } how;
-    uint32_t value;  // for AnyOf and NoneOf, bits
-};
-
-// A system call, the tests its arguments must pass, and the filter's answer when they do.
-struct Rule {
-    long call;
-    std::vector<ArgumentTest> tests;
-    uint32_t answer;
-};
-
-// A seccomp program that answers the first rule a call matches, and lets any other call through.
-std::vector<sock_filter> filterOf(const std::vector<Rule>& rules)
-{
-    const auto load = [](size_t offset) {
-        return sock_filter BPF_STMT(BPF_LD | BPF_W | BPF_ABS, uint32_t(offset));
-    };
-    std::vector<sock_filter> program = {
-        load(offsetof(seccomp_data, arch)), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),  // another architecture's calls
-    };
-    const uint8_t next = 0xFF;  // a jump past the rule's block, worked out once the block is known
-    for (const Rule& rule : rules) {
-        std::vector<sock_filter> block = {load(offsetof(seccomp_data, nr)),
-                                          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(rule.call), 0, next)};
-        for (const ArgumentTest& test : rule.tests) {
-            block.push_back(
-                load(offsetof(seccomp_data, args) + 8 * size_t(test.argument) + (test.high ? 4 : 0)));
-            if (test.how == ArgumentTest::Equal)
-                block.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, test.value, 0, next));
-            else if (test.how == ArgumentTest::NotEqual)
-                block.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, test.value, next, 0));
-            else if (test.how == ArgumentTest::AnyOf)
-                block.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, test.value, 0, next));
-            else
-                block.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, test.value, next, 0));
-        }
-        block.push_back(BPF_STMT(BPF_RET | BPF_K, rule.answer));
-        for (size_t i = 0; i < block.size(); ++i) {
-            const uint8_t pastBlock = uint8_t(block.size() - i - 1);
-            if (block[i].code & BPF_JMP) {
-                block[i].jt = block[i].jt == next ? pastBlock : block[i].jt;
-                block[i].jf = block[i].jf == next ? pastBlock : block[i].jf;
-            }
-        }
-        program.insert(program.end(), block.begin(), block.end());
-    }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    return program;
-}
 
 std::vector<sock_filter> filterFor(const Faults& faults)
 {
     const uint32_t refused = SECCOMP_RET_ERRNO;
-    // kill(-1) signals every process, kill(0) the caller's group, kill(1) init: the runner is ended
-    // by SIGSYS instead.
-    std::vector<Rule> rules;
-    for (const uint32_t pid : {uint32_t(-1), 0u, 1u})
-        rules.push_back({__NR_kill, {{0, false, ArgumentTest::Equal, pid}}, SECCOMP_RET_KILL_PROCESS});
+    std::vector<Rule> rules = faults.calls;
     if (faults.fork) {
         // fork and posix_spawn, whichever call they make; threads still start.
         rules.push_back({__NR_clone3, {}, refused | EAGAIN});
@@ -131,37 +67,95 @@ std::vector<sock_filter> filterFor(const Faults& faults)
         rules.push_back({__NR_setrlimit, {{0, false, ArgumentTest::Equal, RLIMIT_AS}}, refused | EPERM});
 #endif
     }
-    return filterOf(rules);
+    return guardFilter(rules);
 }
 
-// Starts the runner with `arguments` under the filter for `faults`, with `extra` added to the
-// environment.
-void startRunner(QProcess& process, const QStringList& arguments, const Faults& faults = {},
-                 const QProcessEnvironment& extra = {})
+// How the runner is started, beside its arguments.
+struct Start {
+    Faults faults;
+    std::vector<int> blocked;     // signals it is started with blocked
+    std::vector<int> ignored;     // and with ignored
+    int standardOutputCopy = -1;  // a descriptor it inherits without close-on-exec: its standard output
+    QProcessEnvironment extra;    // added to its environment
+};
+
+// Starts the runner with `arguments` as `start` says, under the guard.
+void startRunner(QProcess& process, const QStringList& arguments, const Start& start = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(extra);
+    environment.insert(start.extra);
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
-    const std::vector<sock_filter> filter = filterFor(faults);
-    process.setChildProcessModifier([filter] {
-        // The stop signals' usual actions, whatever this test was started with.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-            std::signal(signal, SIG_DFL);
-        const sock_fprog program{static_cast<unsigned short>(filter.size()),
-                                 const_cast<sock_filter*>(filter.data())};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-            const char message[] = "cannot filter the runner's system calls\n";
-            [[maybe_unused]] const ssize_t written = write(2, message, sizeof message - 1);
-            _exit(125);
-        }
+    startGuarded(process, localPath(BENCH_RUN_PATH), arguments, filterFor(start.faults), [start] {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal : start.blocked)
+            sigaddset(&blocked, signal);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        for (const int signal : start.ignored)
+            std::signal(signal, SIG_IGN);
+        if (start.standardOutputCopy >= 0)
+            dup2(1, start.standardOutputCopy);
     });
-    process.start(localPath(BENCH_RUN_PATH), arguments);
 }
+
+// Makes this test the parent of what the runner leaves behind when it ends, as the runner is of what
+// its programs leave (a subreaper): such a process is then this test's own child, whose id no other
+// process can take until this test has waited for it, so that it can be told apart and ended safely.
+// Only once the runner has ended may it be asked what is left.
+class Adopter {
+public:
+    Adopter() { EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno); }
+    ~Adopter()
+    {
+        leftRunning(0);
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+
+    // Waits up to `seconds` for the processes left to this test to end by themselves, and ends those
+    // that still run then; what they were ("ID (COMMAND LINE)"), if any.
+    std::vector<std::string> leftRunning(int seconds)
+    {
+        std::vector<std::string> left;
+        const QDeadlineTimer deadline(seconds * 1000);
+        for (std::vector<pid_t> children = ownChildren(); !children.empty(); children = ownChildren()) {
+            for (const pid_t child : children) {
+                siginfo_t ended = {};
+                if (waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG) == 0 && ended.si_pid == child)
+                    continue;
+                if (!deadline.hasExpired())
+                    continue;
+                left.push_back(std::to_string(child) + " (" + commandLine(child) + ")");
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+            }
+            QThread::msleep(20);
+        }
+        return left;
+    }
+
+private:
+    static std::vector<pid_t> ownChildren()
+    {
+        std::vector<pid_t> children;
+        for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            std::ifstream list("/proc/self/task/" + task.toStdString() + "/children");
+            for (long id; list >> id;) {
+                if (id > 1)  // as every child's is: never init's
+                    children.push_back(pid_t(id));
+            }
+        }
+        return children;
+    }
+
+    static std::string commandLine(pid_t id)
+    {
+        std::ifstream file("/proc/" + std::to_string(id) + "/cmdline");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::replace(text.begin(), text.end(), '\0', ' ');
+        return text;
+    }
+};
 
 // Waits `seconds` at most for the runner to end, which a signal must not do.
 ProgramRun finish(QProcess& process, int seconds)
@@ -177,7 +171,9 @@ ProgramRun finish(QProcess& process, int seconds)
 ProgramRun runRunner(const QStringList& arguments, const Faults& faults = {})
 {
     QProcess process;
-    startRunner(process, arguments, faults);
+    Start start;
+    start.faults = faults;
+    startRunner(process, arguments, start);
     return finish(process, 30);
 }
 
@@ -346,7 +342,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
     // The sample object, which every program reads, as an input with no limit and as one under an
     // address-space limit; text that only the floor reads through; an OBJ file; and stand-ins for the
     // programs: one that runs until it is stopped, one that ends at once, one that fails, one that
-    // ends by a signal, and one that cannot be run.
+    // ends by a signal, one that its child kills, and one that cannot be run.
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
     const QString sample = localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo";
@@ -356,11 +352,13 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
     ASSERT_TRUE(writeFile(inputs.filePath("usemtl-20k.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
     const QString endless = inputs.filePath("endless"), quick = inputs.filePath("quick"),
                   failing = inputs.filePath("failing"), crashing = inputs.filePath("crashing"),
-                  notProgram = inputs.filePath("not a program");
+                  notProgram = inputs.filePath("not a program"),
+                  killedByAnother = inputs.filePath("killed by another");
     ASSERT_TRUE(writeStandIn(endless, "#!/bin/sh\nexec sleep 600\n"));
     ASSERT_TRUE(writeStandIn(quick, "#!/bin/sh\nexit 0\n"));
     ASSERT_TRUE(writeStandIn(failing, "#!/bin/sh\nexit 1\n"));
     ASSERT_TRUE(writeStandIn(crashing, "#!/bin/sh\nkill -SEGV $$\n"));
+    ASSERT_TRUE(writeStandIn(killedByAnother, "#!/bin/sh\nsh -c 'kill -KILL $PPID'\nexec sleep 600\n"));
     ASSERT_TRUE(writeFile(notProgram, "#!/bin/sh\nexit 0\n"));  // not executable
 
     const std::string noTargets = "No speed or memory target is measured on these inputs.";
@@ -452,6 +450,18 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
          ratio,
          "kxhost: 0, SIGSEGV; module part: 0, ok",
          noTargets},
+        {"a run that another process ended by SIGKILL is not one stopped at the limit",
+         {"--timeout", "20", "cone-40k.vxo"},
+         {localPath(READ_FLOOR_PATH), killedByAnother},
+         {},
+         "cone-40k.vxo",
+         time,
+         time,
+         "- -",
+         time,
+         ratio,
+         "kxhost: 0, SIGKILL; module part: 0, ok",
+         noTargets},
         {"a program that cannot be run",
          {"cone-40k.vxo"},
          {localPath(READ_FLOOR_PATH), notProgram},
@@ -476,7 +486,8 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
          "-",
          "kxhost: 0, " + limitRefused + "; module part: 0, " + limitRefused + "; under 3072 MB",
          noTargets},
-        {"without pidfd_open, programs that end at once are not stopped",
+        // The runner waits for its programs without pidfd_open: a system that lacks it measures the same.
+        {"a system without pidfd_open (before Linux 5.3) measures programs that end at once",
          {"--timeout", "3", "cone-40k.vxo"},
          {quick, quick, quick},
          {false, true, false},
@@ -529,23 +540,84 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
     }
 }
 
-TEST(BenchRunTest, AProgramThatCannotBeStartedStopsTheBenchmark)
+TEST(BenchRunTest, ACallThatFailsStopsTheBenchmark)
 {
+    // The floor leaves a process in a session of its own and runs until it is stopped, so that a
+    // runner that fails while it runs must end both.
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
     ASSERT_TRUE(
         QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    Programs programs;
+    programs.floor = inputs.filePath("endless");
+    const QByteArray left = inputs.filePath("left").toUtf8();
+    ASSERT_TRUE(writeStandIn(programs.floor, "#!/bin/sh\nsetsid sh -c 'echo $$ > \"$0\"; exec sleep 600' '" +
+                                                 left + "' &\nwhile [ ! -s '" + left +
+                                                 "' ]; do sleep 0.05; done\nexec sleep 600\n"));
 
-    // With no process to be had, the first program is not started, and nothing is measured.
-    Faults faults;
-    faults.fork = true;
-    const ProgramRun run = runRunner(
-        programsAnd(inputs.path()) + QStringList{"--", "--runs", "1", "--timeout", "0.25", "cone-40k.vxo"},
-        faults);
-    EXPECT_EQ(run.status, 1) << run.errors;
-    EXPECT_EQ(run.errors, "bench: cannot start the floor: fork: Resource temporarily unavailable\n");
-    EXPECT_FALSE(contains(run.output, "cone-40k.vxo")) << run.output;
-    EXPECT_FALSE(contains(run.output, "Targets")) << run.output;
+    const uint32_t refused = SECCOMP_RET_ERRNO;
+    struct Case {
+        const char* what;
+        Faults faults;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"no process to be had",
+         {true},
+         "bench: cannot start the floor: fork: Resource temporarily unavailable\n"},
+        // The pipes made for each program, close-on-exec alone; the runner's own wake-up pipe is made
+        // non-blocking too.
+        {"no pipe for the program",
+         {false,
+          false,
+          false,
+          {{__NR_pipe2, {{1, false, ArgumentTest::Equal, O_CLOEXEC}}, refused | EMFILE}}},
+         "bench: cannot start the floor: pipe2: Too many open files\n"},
+        {"no process taken in",
+         {false,
+          false,
+          false,
+          {{__NR_prctl, {{0, false, ArgumentTest::Equal, PR_SET_CHILD_SUBREAPER}}, refused | EPERM}}},
+         "bench: cannot take in the programs' processes: prctl: Operation not permitted\n"},
+        {"the end of the program cannot be looked for",
+         {false, false, false, {{__NR_waitid, {}, refused | ENOMEM}}},
+         "bench: cannot wait for the floor: waitid: Cannot allocate memory\n"},
+        {"no wait for the program's end",
+         {false,
+          false,
+          false,
+          {
+#ifdef __NR_poll
+              {__NR_poll, {}, refused | ENOMEM},
+#endif
+              {__NR_ppoll, {}, refused | ENOMEM}}},
+         "bench: cannot wait for the floor: poll: Cannot allocate memory\n"},
+        // The wait that measures the program (its resource use asked for), not those for what is left.
+        {"the program's resource use cannot be had",
+         {false, false, false, {{__NR_wait4, {{3, false, ArgumentTest::NotEqual, 0}}, refused | EINVAL}}},
+         "bench: cannot wait for the floor: wait4: Invalid argument\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Adopter adopter;
+        const ProgramRun run =
+            runRunner(programsAnd(inputs.path(), programs) +
+                          QStringList{"--", "--runs", "1", "--timeout", "1", "cone-40k.vxo"},
+                      c.faults);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_FALSE(contains(run.output, "cone-40k.vxo")) << run.output;
+        EXPECT_FALSE(contains(run.output, "Targets")) << run.output;
+        EXPECT_EQ(adopter.leftRunning(10), std::vector<std::string>{});
+    }
+}
+
+// Sends `signal` to the runner, which this test has not waited for yet.
+void signalRunner(QProcess& process, int signal)
+{
+    const pid_t runner = pid_t(process.processId());
+    ASSERT_GT(runner, 1) << "the runner does not run";
+    ASSERT_EQ(kill(runner, signal), 0) << std::strerror(errno);
 }
 
 TEST(BenchRunTest, AStopSignalEndsTheProgramAndAllItStarted)
@@ -561,39 +633,288 @@ TEST(BenchRunTest, AStopSignalEndsTheProgramAndAllItStarted)
     ASSERT_TRUE(
         writeStandIn(programs.kxhost, "#!/bin/sh\nsleep 600 &\necho $$ $! > '" + ids.toUtf8() + "'\nwait\n"));
 
-    const std::pair<int, std::string> stopSignals[] = {
-        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
-    for (const auto& [signal, name] : stopSignals) {
-        SCOPED_TRACE(name);
+    struct Case {
+        int signal;
+        std::string name;
+        // Whether the runner is started with the stop signals blocked, and SIGCHLD, which tells it that
+        // a program has ended, too.
+        bool blocked;
+    };
+    const Case cases[] = {
+        {SIGINT, "SIGINT", false},   {SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", false},
+        {SIGQUIT, "SIGQUIT", false}, {SIGALRM, "SIGALRM", false}, {SIGUSR1, "SIGUSR1", false},
+        {SIGUSR2, "SIGUSR2", false}, {SIGPIPE, "SIGPIPE", false}, {SIGINT, "SIGINT", true},
+        {SIGTERM, "SIGTERM", true},  {SIGHUP, "SIGHUP", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.blocked ? ", started with the signals blocked" : ""));
+        Adopter adopter;
         QFile::remove(ids);
         // The runner's temporary files, if it made any, would go here.
         QTemporaryDir temporary(temporaryFolder());
         ASSERT_TRUE(temporary.isValid());
-        QProcessEnvironment environment;
-        environment.insert("TMPDIR", temporary.path());
+        Start start;
+        start.extra.insert("TMPDIR", temporary.path());
+        if (c.blocked)
+            start.blocked = {SIGINT, SIGTERM, SIGHUP, SIGCHLD};
 
         QProcess process;
         startRunner(process,
                     programsAnd(inputs.path(), programs) + QStringList{"--", "--runs", "1", "cone-40k.vxo"},
-                    {}, environment);
+                    start);
         ASSERT_TRUE(process.waitForStarted(-1)) << process.errorString().toStdString();
         // Once the stand-in runs (a few seconds at most), the runner is signalled.
-        const std::vector<pid_t> started = idsWrittenTo(ids, 2, 10);
-        ASSERT_EQ(started.size(), 2u) << "the stand-in did not start";
-        ASSERT_EQ(kill(pid_t(process.processId()), signal), 0);
+        ASSERT_EQ(idsWrittenTo(ids, 2, 20).size(), 2u) << "the stand-in did not start";
+        signalRunner(process, c.signal);
         const ProgramRun run = finish(process, 10);
 
-        EXPECT_EQ(run.status, 128 + signal);
-        EXPECT_EQ(run.errors, "bench: interrupted by " + name + "\n");
-        for (const pid_t id : started) {
-            const bool gone = kill(id, 0) != 0 && errno == ESRCH;
-            EXPECT_TRUE(gone) << "process " << id << " is left";
-            if (!gone && id > 1)
-                kill(id, SIGKILL);  // this test's own stand-in
-        }
+        EXPECT_EQ(run.status, 128 + c.signal);
+        EXPECT_EQ(run.errors, "bench: interrupted by " + c.name + "\n");
+        EXPECT_EQ(adopter.leftRunning(10), std::vector<std::string>{});
         EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{});
     }
+}
+
+TEST(BenchRunTest, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    // In place of kxhost, a program that writes which signals it was started with ignored, then its id,
+    // and waits for a file before it ends.
+    QTemporaryDir inputs(temporaryFolder());
+    ASSERT_TRUE(inputs.isValid());
+    ASSERT_TRUE(
+        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    const QByteArray ids = inputs.filePath("ids").toUtf8(), ignored = inputs.filePath("ignored").toUtf8(),
+                     go = inputs.filePath("go").toUtf8();
+    Programs programs;
+    programs.kxhost = inputs.filePath("waits");
+    ASSERT_TRUE(writeStandIn(programs.kxhost, "#!/bin/sh\nsed -n 's/^SigIgn:\\t//p' /proc/$$/status > '" +
+                                                  ignored + "'\necho $$ > '" + ids + "'\nwhile [ ! -e '" +
+                                                  go + "' ]; do sleep 0.05; done\nexit 0\n"));
+
+    // As nohup starts a program, and one started with a signal both ignored and blocked.
+    for (const int signal : {SIGHUP, SIGQUIT}) {
+        for (const bool blocked : {false, true}) {
+            SCOPED_TRACE("SIG" + std::string(sigabbrev_np(signal)) + (blocked ? ", blocked too" : ""));
+            Adopter adopter;
+            for (const QByteArray& file : {ids, ignored, go})
+                QFile::remove(QString::fromUtf8(file));
+            Start start;
+            start.ignored = {signal};
+            if (blocked)
+                start.blocked = {signal};
+            QProcess process;
+            startRunner(process,
+                        programsAnd(inputs.path(), programs) +
+                            QStringList{"--", "--runs", "1", "cone-40k.vxo"},
+                        start);
+            ASSERT_TRUE(process.waitForStarted(-1)) << process.errorString().toStdString();
+            ASSERT_EQ(idsWrittenTo(QString::fromUtf8(ids), 1, 20).size(), 1u) << "the stand-in did not start";
+            // A runner that acted on the signal would end before the stand-in sees the file.
+            signalRunner(process, signal);
+            ASSERT_TRUE(writeFile(QString::fromUtf8(go), ""));
+            const ProgramRun run = finish(process, 30);
+
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(run.errors, "");
+            EXPECT_TRUE(contains(run.output, "kxhost: 0, ok; module part: 0, ok")) << run.output;
+            // The program too was started with it ignored.
+            const unsigned long long mask =
+                std::stoull("0" + readFile(QString::fromUtf8(ignored)).trimmed().toStdString(), nullptr, 16);
+            EXPECT_TRUE(mask & (1ull << (signal - 1))) << std::hex << mask;
+            EXPECT_EQ(adopter.leftRunning(10), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(BenchRunTest, NothingAProgramStartedIsLeftRunning)
+{
+    // In place of kxhost, a program that leaves a process behind, then writes its id and either ends
+    // or runs until it is stopped. A process in a session of its own, with a child of its own, is out
+    // of the program's group: the runner finds it as it takes it in.
+    QTemporaryDir inputs(temporaryFolder());
+    ASSERT_TRUE(inputs.isValid());
+    ASSERT_TRUE(
+        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    const QByteArray ids = inputs.filePath("ids").toUtf8(), left = inputs.filePath("left").toUtf8();
+    const QByteArray inItsGroup = "sleep 600 &\n";
+    const QByteArray inASessionOfItsOwn = "setsid sh -c 'sleep 600 & echo $$ $! > \"$0\"; exec sleep 600' '" +
+                                          left + "' &\nwhile [ ! -s '" + left + "' ]; do sleep 0.05; done\n";
+    struct Case {
+        const char* what;
+        QByteArray leaves, then;
+        QStringList options;  // the user's, before the input
+        int signal;           // sent to the runner once the program runs, or 0
+        int status;
+        std::string shown;  // in the output or, on a signal, standard error
+    };
+    const Case cases[] = {
+        {"in its group, after a run that finished", inItsGroup, "exit 0", {}, 0, 0, "kxhost: 0, ok;"},
+        {"in a session of its own, after a run that finished",
+         inASessionOfItsOwn,
+         "exit 0",
+         {},
+         0,
+         0,
+         "kxhost: 0, ok;"},
+        {"in a session of its own, at the limit",
+         inASessionOfItsOwn,
+         "exec sleep 600",
+         {"--timeout", "2"},
+         0,
+         0,
+         "kxhost: 0, timeout;"},
+        {"in a session of its own, on a stop signal",
+         inASessionOfItsOwn,
+         "exec sleep 600",
+         {},
+         SIGINT,
+         128 + SIGINT,
+         "bench: interrupted by SIGINT\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Adopter adopter;
+        QFile::remove(QString::fromUtf8(ids));
+        QFile::remove(QString::fromUtf8(left));
+        Programs programs;
+        programs.kxhost = inputs.filePath("leaves a process");
+        ASSERT_TRUE(writeStandIn(programs.kxhost,
+                                 "#!/bin/sh\n" + c.leaves + "echo $$ > '" + ids + "'\n" + c.then + "\n"));
+
+        QProcess process;
+        startRunner(process, programsAnd(inputs.path(), programs) + QStringList{"--", "--runs", "1"} +
+                                 c.options + QStringList{"cone-40k.vxo"});
+        ASSERT_TRUE(process.waitForStarted(-1)) << process.errorString().toStdString();
+        if (c.signal != 0) {
+            ASSERT_EQ(idsWrittenTo(QString::fromUtf8(ids), 1, 20).size(), 1u) << "the stand-in did not start";
+            signalRunner(process, c.signal);
+        }
+        const ProgramRun run = finish(process, 60);
+
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_TRUE(contains(c.signal ? run.errors : run.output, c.shown)) << run.output << run.errors;
+        EXPECT_EQ(adopter.leftRunning(10), std::vector<std::string>{});
+    }
+}
+
+TEST(BenchRunTest, TheProgramDiesWithTheRunner)
+{
+    // Nothing of the runner's acts after SIGKILL (the OOM killer's signal): the system ends the program.
+    QTemporaryDir inputs(temporaryFolder());
+    ASSERT_TRUE(inputs.isValid());
+    ASSERT_TRUE(
+        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    const QString ids = inputs.filePath("ids");
+    Programs programs;
+    programs.kxhost = inputs.filePath("waits");
+    ASSERT_TRUE(
+        writeStandIn(programs.kxhost, "#!/bin/sh\necho $$ > '" + ids.toUtf8() + "'\nexec sleep 600\n"));
+
+    Adopter adopter;
+    QProcess process;
+    startRunner(process,
+                programsAnd(inputs.path(), programs) + QStringList{"--", "--runs", "1", "cone-40k.vxo"});
+    ASSERT_TRUE(process.waitForStarted(-1)) << process.errorString().toStdString();
+    ASSERT_EQ(idsWrittenTo(ids, 1, 20).size(), 1u) << "the stand-in did not start";
+    signalRunner(process, SIGKILL);
+    const ProgramRun run = waitForProgram(process, "the runner", 10, false);
+    EXPECT_EQ(run.signal, SIGKILL);
+    // The program, taken in by this test, ends by itself.
+    EXPECT_EQ(adopter.leftRunning(10), std::vector<std::string>{});
+}
+
+TEST(BenchRunTest, AStopSignalAndTheLimitActWhileAProgramStarts)
+{
+    // A floor whose file this test holds a lease on: exec, which opens it, waits until the lease is
+    // given up (or the system breaks it, after 45 s by default).
+    QTemporaryDir inputs(temporaryFolder());
+    ASSERT_TRUE(inputs.isValid());
+    ASSERT_TRUE(
+        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    Programs programs;
+    programs.floor = inputs.filePath("slow to start");
+    ASSERT_TRUE(writeStandIn(programs.floor, "#!/bin/sh\nexit 0\n"));
+
+    struct Case {
+        const char* what;
+        QStringList options;  // the user's, before the input
+        int signal;           // sent once exec waits, or 0
+        int status;
+        std::string errors;
+        std::string floor;  // the floor's cell, when the table is finished
+    };
+    const Case cases[] = {
+        {"a stop signal", {}, SIGINT, 128 + SIGINT, "bench: interrupted by SIGINT\n", ""},
+        {"the limit", {"--timeout", "1"}, 0, 0, "", ">1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Adopter adopter;
+        const int held = open(QFile::encodeName(programs.floor).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0) << std::strerror(errno);
+        // The lease's break is told to no process: SIGIO would end this test.
+        ASSERT_EQ(fcntl(held, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
+        ASSERT_EQ(fcntl(held, F_SETOWN, 0), 0) << std::strerror(errno);
+
+        QProcess process;
+        startRunner(process, programsAnd(inputs.path(), programs) + QStringList{"--", "--runs", "1"} +
+                                 c.options + QStringList{"cone-40k.vxo"});
+        ASSERT_TRUE(process.waitForStarted(-1)) << process.errorString().toStdString();
+        // Once exec waits for the lease, which is then being broken.
+        const QDeadlineTimer guard(20000);
+        while (fcntl(held, F_GETLEASE) == F_WRLCK && !guard.hasExpired())
+            QThread::msleep(20);
+        EXPECT_NE(fcntl(held, F_GETLEASE), F_WRLCK) << "the floor was not started";
+        if (c.signal != 0)
+            signalRunner(process, c.signal);
+        // Far less than the time the system takes to break the lease itself.
+        const ProgramRun run = finish(process, 20);
+        EXPECT_EQ(fcntl(held, F_SETLEASE, F_UNLCK), 0) << std::strerror(errno);
+        close(held);
+
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_EQ(run.errors, c.errors);
+        if (!c.floor.empty()) {
+            const std::vector<std::string> lines = linesOf(run.output);
+            const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.rfind("cone-40k.vxo ", 0) == 0;
+            });
+            ASSERT_NE(row, lines.end()) << run.output;
+            const auto columns = cells(*row);
+            ASSERT_GE(columns.size(), 2u) << *row;
+            EXPECT_EQ(joined(columns[1].begin(), columns[1].end()), c.floor) << *row;
+        }
+        EXPECT_EQ(adopter.leftRunning(10), std::vector<std::string>{});
+    }
+}
+
+TEST(BenchRunTest, AProgramWritesNothingIntoTheTable)
+{
+    // The runner is started with a copy of its standard output, the table, on descriptor 7 (as
+    // `bench.sh 7>&1` would give it), without close-on-exec. In place of kxhost, a program that writes
+    // on its standard output and on descriptor 7.
+    QTemporaryDir inputs(temporaryFolder());
+    ASSERT_TRUE(inputs.isValid());
+    ASSERT_TRUE(
+        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    Programs programs;
+    programs.kxhost = inputs.filePath("writes");
+    ASSERT_TRUE(writeStandIn(programs.kxhost, "#!/bin/sh\necho written on standard output\n"
+                                              "echo written on descriptor 7 >&7\nexit 0\n"));
+
+    Adopter adopter;
+    QProcess process;
+    Start start;
+    start.standardOutputCopy = 7;
+    startRunner(process,
+                programsAnd(inputs.path(), programs) + QStringList{"--", "--runs", "1", "cone-40k.vxo"},
+                start);
+    const ProgramRun run = finish(process, 30);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(contains(run.output, "\ncone-40k.vxo ")) << run.output;
+    EXPECT_FALSE(contains(run.output, "written on")) << run.output;
+    EXPECT_EQ(adopter.leftRunning(10), std::vector<std::string>{});
 }
 
 TEST(BenchRunTest, InputWriterWritesWhatIsMissing)

@@ -9,6 +9,7 @@
 
 #include "bench/BenchTargets.h"
 #include "tests/scripts/ScriptsTestSupport.h"
+#include "tests/scripts/SystemCallGuard.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -317,8 +318,18 @@ TEST(ScriptRefusalTest, BenchTakesOnlyItsOwnOptions)
     const QString inputs = tree.filePath("build/release/bench/inputs");
     const QString path =
         "PATH=" + tree.filePath("tools") + ":" + QProcessEnvironment::systemEnvironment().value("PATH");
-    const auto bench = [&](const QStringList& arguments, const RunOptions& options = {}) {
-        return runProgram("env", QStringList{path, "bash", script} + arguments, options);
+    // The runner signals process groups: it runs in a session of its own, under the guard that ends it
+    // should it signal every process, its own group or init.
+    const auto bench = [&](const QStringList& arguments, const QString& outputFile = {}) {
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        if (!outputFile.isEmpty())
+            process.setStandardOutputFile(outputFile);
+        startGuarded(process, "env", QStringList{path, "bash", script} + arguments, guardFilter());
+        const ProgramRun run = waitForProgram(process, "bench.sh", 120, false);
+        EXPECT_EQ(run.signal, 0) << "the runner was ended by a signal"
+                                 << (run.signal == SIGSYS ? ", at a kill of -1, 0 or 1" : "");
+        return run;
     };
 
     const std::string usage = "usage: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]\n";
@@ -384,9 +395,7 @@ TEST(ScriptRefusalTest, BenchTakesOnlyItsOwnOptions)
     }
 
     // A table that cannot be written fails, with the reason.
-    RunOptions full;
-    full.outputFile = "/dev/full";
-    const ProgramRun run = bench({"--runs", "1", "sphere-100k*"}, full);
+    const ProgramRun run = bench({"--runs", "1", "sphere-100k*"}, "/dev/full");
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_TRUE(contains(run.errors, "\nbench: cannot write the table: No space left on device\n"))
         << run.errors;
