@@ -86,17 +86,18 @@ void startRunner(QProcess& process, const QStringList& arguments, const Start& s
     environment.insert(start.extra);
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
-    startGuarded(process, localPath(BENCH_RUN_PATH), arguments, filterFor(start.faults), [start] {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (const int signal : start.blocked)
-            sigaddset(&blocked, signal);
-        sigprocmask(SIG_BLOCK, &blocked, nullptr);
-        for (const int signal : start.ignored)
-            std::signal(signal, SIG_IGN);
-        if (start.standardOutputCopy >= 0)
-            dup2(1, start.standardOutputCopy);
-    });
+    startGuarded(process, localPath(BENCH_RUN_PATH), arguments, filterFor(start.faults),
+                 [start]() KX_CHILD_SETUP {
+                     sigset_t blocked;
+                     sigemptyset(&blocked);
+                     for (const int signal : start.blocked)
+                         sigaddset(&blocked, signal);
+                     sigprocmask(SIG_BLOCK, &blocked, nullptr);
+                     for (const int signal : start.ignored)
+                         std::signal(signal, SIG_IGN);
+                     if (start.standardOutputCopy >= 0)
+                         dup2(1, start.standardOutputCopy);
+                 });
 }
 
 // Makes this test the parent of what the runner leaves behind when it ends, as the runner is of what

@@ -3,6 +3,8 @@
 // filter, kept across exec, that ends the process before the call is made should it call kill with -1,
 // 0 or 1 (every process, its own group, init). The filter can also make calls fail, as a case needs.
 
+#include "tests/support/RunProgram.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -94,7 +96,7 @@ inline std::vector<sock_filter> guardFilter(const std::vector<Rule>& rules = {})
 inline void startGuarded(QProcess& process, const QString& program, const QStringList& arguments,
                          const std::vector<sock_filter>& filter, const std::function<void()>& prepare = {})
 {
-    process.setChildProcessModifier([filter, prepare] {
+    process.setChildProcessModifier([filter, prepare]() KX_CHILD_SETUP {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

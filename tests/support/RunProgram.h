@@ -43,6 +43,12 @@ struct RunOptions {
     std::vector<std::string> byteCommand;
 };
 
+// Marks the set-up QProcess runs in the child between fork and exec. QProcess runs it in a child that
+// shares this process's memory and stack (vfork), and the child never returns from it: a frame guarded
+// by the address sanitizer would leave its guards behind in this process's stack and fail a later,
+// sound call here. So the set-up, and what it calls of the test's own, is not instrumented.
+#define KX_CHILD_SETUP __attribute__((no_sanitize("address")))
+
 // A path in the file system's encoding, as compiled into a test or given by the system.
 inline QString localPath(const std::string& path)
 {
@@ -139,8 +145,8 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
         argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t test = getpid();
-    process.setChildProcessModifier([&] {
-        auto fail = [](const char* message) {
+    process.setChildProcessModifier([&]() KX_CHILD_SETUP {
+        auto fail = [](const char* message) KX_CHILD_SETUP {
             [[maybe_unused]] const ssize_t written = write(2, message, std::strlen(message));
             _exit(127);
         };
