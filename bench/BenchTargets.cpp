@@ -231,7 +231,7 @@ std::string targetLine(const std::string& what, double value, double limit,
             unfinished += run.name + ": " + statusText(s);
             // A failure under an address-space limit is most likely for want of memory.
             if (run.addressLimitMB && s.end != Summary::End::NotStarted)
-                unfinished += " under the " + std::to_string(run.addressLimitMB) + " MB limit";
+                unfinished += " under the " + std::to_string(run.addressLimitMB) + " MiB limit";
         }
     }
     char valueText[32];

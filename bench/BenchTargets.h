@@ -8,7 +8,7 @@
 // An input of the benchmark, as bench/inputs.txt lists it.
 struct BenchInput {
     std::string file;
-    long addressLimitMB = 0;  // the limit kxhost and the module part run under, in MB of 2^20 bytes; 0: none
+    long addressLimitMB = 0;  // the limit kxhost and the module part run under, in MiB (2^20 bytes); 0: none
     int expectedStatus = 0;   // what kxhost and the module part exit with: 1 for a file the import turns down
     double sphereTimes = 0;   // time target, as a multiple of sphere-200k's time through kxhost; 0: none
     bool sizedPeak = false;   // peak memory target: 20 times the file size or 1.5 times sphere-200k's
@@ -41,7 +41,7 @@ struct Summary {
     long peakKB = 0;
     End end = End::Exited;
     int status = 0;
-    std::string failure;  // such as "cannot set its 3072 MB limit (setrlimit: Operation not permitted)"
+    std::string failure;  // such as "cannot set its 3072 MiB limit (setrlimit: Operation not permitted)"
     long stderrBytes = 0;
 };
 

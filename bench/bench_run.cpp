@@ -334,7 +334,7 @@ std::string failureText(const ChildFailure& failure, long addressLimitMB)
     case Step::NullDevice:
         return "cannot redirect its input and output (open /dev/null: " + why + ")";
     case Step::Limit:
-        return "cannot set its " + std::to_string(addressLimitMB) + " MB limit (setrlimit: " + why + ")";
+        return "cannot set its " + std::to_string(addressLimitMB) + " MiB limit (setrlimit: " + why + ")";
     case Step::Exec:
         break;
     }
@@ -701,7 +701,7 @@ int main(int argc, char** argv)
                     peakText(viaHost).c_str(), sizeRatioText(viaHost, double(info.st_size)).c_str(),
                     timeText(alone, timeout).c_str(), floorRatioText(alone, floor).c_str(),
                     peakText(alone).c_str(), hostResult.c_str(), alone.stderrBytes, statusText(alone).c_str(),
-                    c.addressLimitMB ? ("; under " + std::to_string(c.addressLimitMB) + " MB").c_str() : "");
+                    c.addressLimitMB ? ("; under " + std::to_string(c.addressLimitMB) + " MiB").c_str() : "");
         flushTable();
     }
 

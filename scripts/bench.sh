@@ -20,7 +20,7 @@ for arg in "$@"; do
   echo "--timeout seconds (120 by default). The inputs, written into build/release/bench/inputs:"
   while read -r name limit status times peak what; do
     [[ -z $name || $name == \#* ]] && continue
-    [[ $limit != 0 ]] && what+=" (under a $limit MB address-space limit)"
+    [[ $limit != 0 ]] && what+=" (under a $limit MiB address-space limit)"
     [[ $status != 0 ]] && what+=" (exit $status expected)"
     printf '  %-28s %s\n' "$name" "$what"
   done < "$root/bench/inputs.txt"

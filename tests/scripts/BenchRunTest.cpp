@@ -365,7 +365,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
     const std::string noTargets = "No speed or memory target is measured on these inputs.";
     const std::string targets = "Targets, from the best times of this run:";
     const std::string time = "[0-9]+\\.[0-9]{3}/[0-9]+\\.[0-9]{3}", ratio = "[0-9]+\\.[0-9]x";
-    const std::string limitRefused = "cannot set its 3072 MB limit \\(setrlimit: Operation not permitted\\)";
+    const std::string limitRefused = "cannot set its 3072 MiB limit \\(setrlimit: Operation not permitted\\)";
     struct Case {
         const char* what;
         QStringList arguments;  // the user's, after --runs 1
@@ -485,7 +485,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
          "- -",
          "-",
          "-",
-         "kxhost: 0, " + limitRefused + "; module part: 0, " + limitRefused + "; under 3072 MB",
+         "kxhost: 0, " + limitRefused + "; module part: 0, " + limitRefused + "; under 3072 MiB",
          noTargets},
         // The runner waits for its programs without pidfd_open: a system that lacks it measures the same.
         {"a system without pidfd_open (before Linux 5.3) measures programs that end at once",

@@ -31,7 +31,7 @@ Summary exited(int status, int expected = 0)
 
 const Summary::End kTimedOut = Summary::End::TimedOut;
 const std::string kListHead = "# name limit status time peak what\n";
-const std::string kLimitRefused = "cannot set its 3072 MB limit (setrlimit: Operation not permitted)";
+const std::string kLimitRefused = "cannot set its 3072 MiB limit (setrlimit: Operation not permitted)";
 
 bool endsWith(const std::string& text, const std::string& end)
 {
@@ -71,7 +71,7 @@ TEST(BenchTargetsTest, OnlyFinishedRunsMeetATarget)
          0.5,
          2,
          {{"kxhost", &failed, 3072}, {"sphere-200k through kxhost", &finished}},
-         "      - (target <= 2) NOT MET (kxhost: exit 1 under the 3072 MB limit)"},
+         "      - (target <= 2) NOT MET (kxhost: exit 1 under the 3072 MiB limit)"},
         {"measured run killed",
          0.5,
          3,
