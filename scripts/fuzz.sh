@@ -109,8 +109,14 @@ while :; do
   if ((status != 70)) || [[ -z $input ]]; then
     failed
   fi
-  if ! step "the $target fuzzer" "$fuzzer" "${limits[@]}" "$input" >>"$log" 2>&1; then
+  replay=0
+  step "the $target fuzzer" "$fuzzer" "${limits[@]}" "$input" >>"$log" 2>&1 || replay=$?
+  if ((replay == 70)); then
     echo "fuzz: $input runs longer than 10 seconds alone too" >&2
+  elif ((replay != 0)); then
+    echo "fuzz: $input fails when run alone" >&2
+  fi
+  if ((replay != 0)); then
     failed
   fi
   left=$((seconds - (SECONDS - started)))

@@ -380,6 +380,9 @@ TEST(ScriptRefusalTest, FuzzReplaysATimeoutAlone)
         // Slow alone too: a finding.
         {70, 1, "fuzz\nreplay timeout-1 -timeout=10\n",
          "fuzz: " + input.toStdString() + " runs longer than 10 seconds alone too\n", ""},
+        // Failing otherwise alone: a finding too.
+        {1, 1, "fuzz\nreplay timeout-1 -timeout=10\n",
+         "fuzz: " + input.toStdString() + " fails when run alone\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("the input run alone exits with " + std::to_string(c.replayStatus));
