@@ -19,7 +19,10 @@
 #include <cstdint>
 #include <cstdio>
 
-// One object file per process, in a folder of its own that goes when the process ends.
+// One object file per process, in a folder of its own under TMPDIR. The folder goes when the process
+// exits; a fuzzer stopped by a signal, or one that crashes, leaves it behind, so scripts/fuzz.sh gives
+// the fuzzer a TMPDIR of the run's own inside build/fuzz and removes it, and scripts/test.sh gives the
+// replay tests one inside their build folder.
 static const char16_t* objectPath(QByteArray& localPath)
 {
     static QTemporaryDir folder(QDir::tempPath() + "/vxo-fuzz-XXXXXX");

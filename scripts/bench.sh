@@ -5,6 +5,12 @@
 # The arguments go to the runner after its own, behind "--": it takes there only these (a "--" ends
 # the options), and refuses anything else in this script's name before the inputs are written.
 # Standard output holds the table alone; the set-up's and the build's lines go to standard error.
+# Ctrl-C, SIGTERM or SIGHUP before the runner starts stops the build or the input writer, says so and
+# exits with 128 + the signal's number; the runner then takes the script's place and hears them itself.
+# $0 is the script's own path, even when it was reached through a link.
+BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
+script_name=bench
+source "$(dirname "$0")/lib/steps.sh"
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -29,8 +35,10 @@ done
 bash "$root/scripts/setup.sh" build >&2
 
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF >&2
-cmake --build "$build" --target kxhost vxo make_bench_inputs read_floor module_part bench_run >&2
+# The lock is held until the inputs are written, which another bench.sh would write too.
+lock_build "$build"
+step "the build" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF >&2
+step "the build" cmake --build "$build" --target kxhost vxo make_bench_inputs read_floor module_part bench_run >&2
 
 inputs="$build/bench/inputs"
 writer="$build/bench/make_bench_inputs"
@@ -44,10 +52,11 @@ mkdir -p "$inputs"
 # Every input when the writer has changed since they were written, else those that are missing.
 if [[ ! -f "$inputs/complete" || "$writer" -nt "$inputs/complete" ]]; then
   rm -f "$inputs/complete"
-  "$writer" "$inputs" >&2
+  step "the input writer" "$writer" "$inputs" >&2
   touch "$inputs/complete"
 else
-  "$writer" --missing "$inputs" >&2
+  step "the input writer" "$writer" --missing "$inputs" >&2
 fi
+unlock_build
 
 exec "$runner" "${programs[@]}" -- "$@"

@@ -10,11 +10,16 @@ if (($#)); then
   echo "usage: bash scripts/check32.sh (takes no argument)" >&2
   exit 2
 fi
+# $0 is the script's own path, even when it was reached through a link.
+BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
 root=$(cd "$(dirname "$0")/.." && pwd)
+script_name=check32
+source "$root/scripts/lib/steps.sh"
 # CMake, Ninja and the 32-bit cross compiler.
 bash "$root/scripts/setup.sh" build windows
 
 build="$root/build/check32"
+lock_build "$build"
 cmake -S "$root/cmake/check32" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw32.cmake" -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$build"

@@ -13,6 +13,8 @@ for arg in "$@"; do
   check=true
 done
 
+# $0 is the script's own path, even when it was reached through a link.
+BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 format=clang-format-14
@@ -38,10 +40,16 @@ if [[ $check == false ]]; then
   exit 0
 fi
 
-unformatted=()
-for f in "${files[@]}"; do
-  "$format" --dry-run --Werror -- "$f" >/dev/null 2>&1 || unformatted+=("$f")
-done
+# One file per check, as many at once as there are processors; each that fails is named, ended by a
+# NUL (a name may hold any other byte), and the list sorted as the files are.
+mapfile -d '' -t unformatted < <(printf '%s\0' "${files[@]}" |
+  xargs -0 -n 1 -P "$(nproc)" bash -c '"$0" --dry-run --Werror -- "$1" >/dev/null 2>&1 || printf "%s\0" "$1"' \
+    "$format" | LC_ALL=C sort -z)
+# The check itself must have run: its own failure is none of the files'.
+if ! wait "$!"; then
+  echo "format: the check could not run" >&2
+  exit 1
+fi
 if ((${#unformatted[@]})); then
   echo "format: these files are not in the house style (run: bash scripts/format.sh):" >&2
   printf '  %s\n' "${unformatted[@]}" >&2

@@ -3,11 +3,16 @@
 # a whole number from 1 on). Sets up what it needs (bash scripts/setup.sh build fuzz).
 # TARGET is import, obj, scene_descriptor or layer3d. Builds build/fuzz with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer; starts from the target's seed corpus, its kept inputs and what earlier runs
-# found, with the target's dictionary.
+# found, with the target's dictionary. Standard output holds the run's result alone; the set-up's and
+# the build's lines go to standard error.
 # A crash, a leak, a broken result or an input that runs longer than 10 seconds fails the run; the
-# input is left in build/fuzz/artifacts/TARGET/. A run stopped by Ctrl-C, SIGTERM or SIGHUP stops the
-# fuzzer, says so and exits with 128 + the signal's number.
+# input is left in build/fuzz/artifacts/TARGET/. An input that ran longer than 10 seconds while
+# fuzzing but not when run again alone only shows a machine too busy: it is kept there too, and the
+# fuzzer goes on for the time left. A run stopped by Ctrl-C, SIGTERM or SIGHUP stops the fuzzer,
+# says so and exits with 128 + the signal's number.
 set -euo pipefail
+# $0 is the script's own path, even when it was reached through a link.
+BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=(import obj scene_descriptor layer3d)
 
@@ -43,55 +48,82 @@ if [[ ! $seconds =~ ^[0-9]{1,9}$ ]] || ((10#$seconds == 0)); then
 fi
 seconds=$((10#$seconds))
 
+# Ctrl-C, SIGTERM or SIGHUP ends the build or the fuzzer and the run, as interrupted, not as failed.
+script_name=fuzz
+source "$root/scripts/lib/steps.sh"
+
 # clang with libFuzzer, CMake and Qt; the fuzz build has no tests, so no GoogleTest.
-bash "$root/scripts/setup.sh" build fuzz
+bash "$root/scripts/setup.sh" build fuzz >&2
 
 build="$root/build/fuzz"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
-CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+lock_build "$build"
+CXX=clang++-14 step "the build" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKX_TESTS=OFF -DKX_LIBFUZZER=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$build" --target "fuzz_$target"
+step "the build" cmake --build "$build" --target "fuzz_$target" >&2
+unlock_build
 
+# Each target has its own corpus, artifacts and log, so that the four can run side by side.
 corpus="$build/corpus/$target"
 artifacts="$build/artifacts/$target"
-mkdir -p "$corpus" "$artifacts"
+mkdir -p "$corpus" "$artifacts" "$build/tmp"
 inputs=("$corpus" "$build/fuzz/seeds/$target")
 if [[ -d "$root/fuzz/corpus/$target" ]]; then
   inputs+=("$root/fuzz/corpus/$target")
 fi
 
-# Ctrl-C, SIGTERM or SIGHUP stops the fuzzer and ends the run as interrupted, not as failed. The
-# fuzzer runs in the background so that the script hears the signal at once; $! names it from the
-# moment it starts.
-running=false
-interrupted() {
-  trap - INT TERM HUP
-  if [[ $running == true && -n ${!-} ]]; then
-    kill -TERM "$!" 2>/dev/null || true
-    wait "$!" || true
-  fi
-  echo "fuzz: interrupted by SIG$1; the $target fuzzer was stopped" >&2
-  exit $((128 + $2))
-}
-trap 'interrupted INT 2' INT
-trap 'interrupted TERM 15' TERM
-trap 'interrupted HUP 1' HUP
+# The fuzzer's temporary files go to a folder of the run's own in the build folder, which the script
+# removes however the run ends: a fuzzer stopped by a signal leaves its own behind.
+TMPDIR=$(mktemp -d "$build/tmp/$target.XXXXXX")
+export TMPDIR
+trap 'rm -rf -- "$TMPDIR"' EXIT
 
-# libFuzzer's progress goes to a log; the end of it is shown when the run fails.
-log="$build/fuzz-$target.log"
-echo "fuzz: running the $target fuzzer for $seconds seconds (log: $log)"
-export ASAN_OPTIONS=detect_leaks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-running=true
-"$build/fuzz/fuzz_$target" -dict="$root/fuzz/$target.dict" -max_total_time="$seconds" -timeout=10 \
-  -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -print_final_stats=1 "${inputs[@]}" >"$log" 2>&1 &
-status=0
-wait "$!" || status=$?
-running=false
-trap - INT TERM HUP
-if ((status != 0)); then
+fuzzer="$build/fuzz/fuzz_$target"
+limits=(-timeout=10 -timeout_exitcode=70 -rss_limit_mb=2048 -artifact_prefix="$artifacts/")
+failed() {
   tail -n 60 "$log" >&2
   echo "fuzz: FAILED; the input is in $artifacts/" >&2
   exit 1
-fi
-grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$log"
+}
+
+# libFuzzer's progress goes to a log; the end of it is shown when the run fails.
+log="$build/fuzz-$target.log"
+: >"$log"
+echo "fuzz: running the $target fuzzer for $seconds seconds (log: $log)" >&2
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+started=$SECONDS
+left=$seconds
+while :; do
+  # Where this part of the run begins in the log.
+  part=$(($(wc -l <"$log") + 1))
+  status=0
+  step "the $target fuzzer" "$fuzzer" -dict="$root/fuzz/$target.dict" -max_total_time="$left" "${limits[@]}" \
+    -print_final_stats=1 "${inputs[@]}" >>"$log" 2>&1 || status=$?
+  if ((status == 0)); then
+    break
+  fi
+  # libFuzzer's time limit is wall-clock time, which a busy machine stretches: an input that timed out
+  # is a finding only if it is slow when run again alone.
+  input=$(tail -n "+$part" "$log" | sed -n 's/^artifact_prefix=.*; Test unit written to //p' | tail -n 1)
+  if ((status != 70)) || [[ -z $input ]]; then
+    failed
+  fi
+  replay=0
+  step "the $target fuzzer" "$fuzzer" "${limits[@]}" "$input" >>"$log" 2>&1 || replay=$?
+  if ((replay == 70)); then
+    echo "fuzz: $input runs longer than 10 seconds alone too" >&2
+  elif ((replay != 0)); then
+    echo "fuzz: $input fails when run alone" >&2
+  fi
+  if ((replay != 0)); then
+    failed
+  fi
+  left=$((seconds - (SECONDS - started)))
+  echo "fuzz: $input ran longer than 10 seconds while fuzzing but not alone: the machine was too busy;" \
+    "the input is kept, and the fuzzer goes on for the $((left > 0 ? left : 0)) seconds left" >&2
+  if ((left <= 0)); then
+    break
+  fi
+done
+tail -n "+$part" "$log" | grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' || true

@@ -2,15 +2,23 @@
 # Sets up, builds the release tree and runs the main job: the command-line host imports a VXO file
 # (the sample in examples/ when no file is named) through the plug-in module and prints what the
 # host received. Arguments are passed to kxhost (see README.md). Standard output holds kxhost's
-# report alone; the set-up's and the build's lines go to standard error.
+# report alone; the set-up's and the build's lines go to standard error. Ctrl-C, SIGTERM or SIGHUP
+# before kxhost starts stops the build, says so and exits with 128 + the signal's number; kxhost then
+# takes the script's place and hears them itself.
 set -euo pipefail
+# $0 is the script's own path, even when it was reached through a link.
+BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
 root=$(cd "$(dirname "$0")/.." && pwd)
+script_name=run
+source "$root/scripts/lib/steps.sh"
 bash "$root/scripts/setup.sh" build >&2
 
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF >&2
+lock_build "$build"
+step "the build" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF >&2
 # The module, the host stand-in that loads it and the installer; the test command builds the rest.
-cmake --build "$build" --target vxo kxhost installer >&2
+step "the build" cmake --build "$build" --target vxo kxhost installer >&2
+unlock_build
 
 # Options alone import the sample. The values of --module and --size are not file names; an option
 # left without its value is kxhost's to refuse.

@@ -9,25 +9,41 @@ if (($#)); then
   echo "usage: bash scripts/test.sh (takes no argument)" >&2
   exit 2
 fi
+# $0 is the script's own path, even when it was reached through a link.
+BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
 root=$(cd "$(dirname "$0")/.." && pwd)
+script_name=test
+source "$root/scripts/lib/steps.sh"
 bash "$root/scripts/setup.sh"
 
 # Sources in the house style, before anything is built.
 bash "$root/scripts/format.sh" --check
 
+# Runs the tests of a build folder. Their temporary files go to its folder tmp, emptied first, so that
+# what a stopped run leaves stays inside the build folder. The folder is the script's from the build
+# to the end of the tests.
+run_tests() {
+  rm -rf -- "$1/tmp"
+  mkdir -- "$1/tmp"
+  TMPDIR="$1/tmp" ctest --test-dir "$1" --output-on-failure -j "$(nproc)"
+  unlock_build
+}
+
 build="$root/build/asan"
+lock_build "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
 cmake --build "$build"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+run_tests "$build"
 
 # The same tests on the build that the run command ships: optimised, without the sanitizers.
 release="$root/build/release-tests"
+lock_build "$release"
 cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$release"
-ctest --test-dir "$release" --output-on-failure -j "$(nproc)"
+run_tests "$release"
 
 # A bounded libFuzzer run of each fuzzer (clang build in build/fuzz).
 for target in import obj scene_descriptor layer3d; do

@@ -11,11 +11,17 @@ if (($#)); then
   echo "usage: bash scripts/wintest.sh (takes no argument)" >&2
   exit 2
 fi
+# $0 is the script's own path, even when it was reached through a link.
+BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
 root=$(cd "$(dirname "$0")/.." && pwd)
+script_name=wintest
+source "$root/scripts/lib/steps.sh"
 # CMake, Ninja, the 64-bit cross compiler, GoogleTest's sources, wine and the X server in memory.
 bash "$root/scripts/setup.sh" build windows
 
 build="$root/build/win64"
+# The folder is the script's to its end: the tests share wine's prefix in it.
+lock_build "$build"
 # No build type: assertions on, but no debug information, which makes the static programs slow
 # to link.
 cmake -S "$root" -B "$build" -G Ninja \
@@ -29,7 +35,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-xvfb-run -a bash -c '
+# xvfb-run's temporary files (the X server's authority file) go to a folder inside the build folder,
+# emptied first, so that what a stopped run leaves stays there.
+rm -rf -- "$build/tmp"
+mkdir -- "$build/tmp"
+TMPDIR="$build/tmp" xvfb-run -a bash -c '
   set -u
   "$1" wineboot --init >/dev/null 2>&1
   # No window manager runs on that display: windows wine leaves to one would make every closing

@@ -4,8 +4,10 @@
 // formats the tree's source, fuzz.sh and test.sh go on to a set-up script that the tree lacks,
 // wintest.sh and check32.sh to a build of sources it lacks, and bench.sh to stand-ins for the set-up,
 // CMake and the input writer. Beside the refusals: what the scripts set up and call, in trees of
-// stand-ins; fuzz.sh interrupted while its fuzzer runs; format.sh on a file named like an option; and
-// the run bit of every script.
+// stand-ins, reached directly or through a link, and where their temporary files go; two scripts
+// on one build folder; fuzz.sh interrupted while its fuzzer runs, and a timeout it replays; run.sh
+// and bench.sh interrupted while they build or write; format.sh's check, side by side and on files
+// named like options; and the run bit of every script.
 
 #include "bench/BenchTargets.h"
 #include "tests/scripts/ScriptsTestSupport.h"
@@ -16,19 +18,117 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
-// Copies scripts/NAME of the project into the tree; the copy's path, or an empty one on failure.
+// Copies scripts/NAME of the project into the tree, with what the scripts source from scripts/lib;
+// the copy's path, or an empty one on failure.
 QString copyScript(const QTemporaryDir& tree, const QString& name)
 {
+    const QString scripts = localPath(PROJECT_SOURCE_DIR) + "/scripts/";
     const QString copy = tree.filePath("scripts/" + name);
-    if (!QDir(tree.path()).mkpath("scripts") ||
-        !QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/scripts/" + name, copy))
+    if (!QDir(tree.path()).mkpath("scripts/lib") || !QFile::copy(scripts + name, copy))
         return {};
+    for (const QString& file : QDir(scripts + "lib").entryList(QDir::Files)) {
+        const QString target = tree.filePath("scripts/lib/" + file);
+        if (!QFileInfo::exists(target) && !QFile::copy(scripts + "lib/" + file, target))
+            return {};
+    }
     return copy;
+}
+
+// The tree's path as the scripts see it, with no link on the way.
+QString realPath(const QTemporaryDir& tree)
+{
+    return QFileInfo(tree.path()).canonicalFilePath();
+}
+
+// Whether `done` holds within `seconds`, asked every tenth of a second: a hang guard, not a timing.
+bool within(int seconds, const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(seconds * 1000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// A process that a script started, held from a moment it surely ran by a pidfd: checked and ended
+// as itself even once its id could name another process.
+class HeldProcess {
+public:
+    explicit HeldProcess(pid_t id) : fd_(id > 1 ? int(syscall(SYS_pidfd_open, id, 0)) : -1) {}
+    HeldProcess(const HeldProcess&) = delete;
+    HeldProcess& operator=(const HeldProcess&) = delete;
+    ~HeldProcess()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool held() const { return fd_ >= 0; }
+    // Whether it ends within `seconds` (a hang guard).
+    bool endsWithin(int seconds) const
+    {
+        pollfd ended{fd_, POLLIN, 0};
+        return fd_ >= 0 && poll(&ended, 1, seconds * 1000) == 1;
+    }
+    void kill() const
+    {
+        if (fd_ >= 0)
+            syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
+    }
+
+private:
+    int fd_;
+};
+
+// Signals a script the test started, or its process group, while it still runs: never an id of 1 or
+// less, which would name no process of the test's (or all of them).
+bool signalScript(const QProcess& script, int signal, bool toGroup = false)
+{
+    const pid_t id = pid_t(script.processId());
+    return script.state() == QProcess::Running && id > 1 && kill(toGroup ? -id : id, signal) == 0;
+}
+
+// Ends a script that has not ended within its hang guard, with its process group.
+void endScript(QProcess& script)
+{
+    signalScript(script, SIGKILL, true);
+    script.waitForFinished(-1);
+}
+
+// Starts bash on a script and its arguments in a process group of its own, as a shell starts a
+// command; false when it does not start.
+bool startScript(QProcess& script, const QProcessEnvironment& environment, const QStringList& arguments)
+{
+    script.setProcessEnvironment(environment);
+    script.setStandardInputFile(QProcess::nullDevice());
+    script.setChildProcessModifier([] { setpgid(0, 0); });
+    script.start("bash", arguments);
+    return script.waitForStarted(-1);
+}
+
+// The environment with the tree's tools first on the path.
+QProcessEnvironment withTools(const QTemporaryDir& tree)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", tree.filePath("tools") + ":" + environment.value("PATH"));
+    return environment;
+}
+
+// The entries of a folder; none when it does not exist.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 // The arguments as a shell would show them, for the trace of a case.
@@ -141,8 +241,9 @@ TEST(ScriptRefusalTest, FuzzTakesATargetAndAWholeNumberOfSeconds)
 
 TEST(ScriptRefusalTest, FuzzStopsItsFuzzerWhenInterrupted)
 {
-    // fuzz.sh's tree: a set-up and a CMake that do nothing, and a fuzzer that writes its process id
-    // and waits far longer than any case.
+    // fuzz.sh's tree: a set-up and a CMake that do nothing, and a fuzzer that leaves a folder in its
+    // temporary folder as the import fuzzer does when stopped, writes its process id and runs until
+    // it is stopped and the test lets it go (a minute at most).
     QTemporaryDir tree(temporaryFolder());
     ASSERT_TRUE(tree.isValid());
     const QString script = copyScript(tree, "fuzz.sh");
@@ -150,105 +251,520 @@ TEST(ScriptRefusalTest, FuzzStopsItsFuzzerWhenInterrupted)
     ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
     ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"));
     ASSERT_TRUE(writeStandIn(tree.filePath("build/fuzz/fuzz/fuzz_obj"),
-                             "#!/bin/sh\necho $$ > \"$KX_FUZZER_PID\"\nexec sleep 600\n"));
+                             "#!/bin/sh\n"
+                             "folder=$(mktemp -d) && : > \"$folder/object.vxo\" || exit 1\n"
+                             "stopping=false\n"
+                             "trap 'stopping=true; : > \"$KX_STOPPING\"' INT TERM HUP\n"
+                             "echo $$ > \"$KX_FUZZER_PID\"\n"
+                             "n=0\n"
+                             "while [ $n -lt 600 ] && ! { $stopping && [ -e \"$KX_GO\" ]; }; do\n"
+                             "  sleep 0.1; n=$((n + 1))\n"
+                             "done\n"));
     const QString pidFile = tree.filePath("fuzzer.pid");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", tree.filePath("tools") + ":" + environment.value("PATH"));
+    const QString stopping = tree.filePath("stopping");
+    const QString go = tree.filePath("go");
+    // The temporary folder the script is given, which must stay empty.
+    const QString temporary = tree.filePath("tmp");
+    QProcessEnvironment environment = withTools(tree);
     environment.insert("KX_FUZZER_PID", pidFile);
+    environment.insert("KX_STOPPING", stopping);
+    environment.insert("KX_GO", go);
+    environment.insert("TMPDIR", temporary);
 
     struct Case {
         int signal;
-        bool toGroup;  // Ctrl-C on a terminal signals the whole group, the script's fuzzer too
+        bool toGroup;  // Ctrl-C on a terminal signals the whole group
         std::string message;
+        int second = 0;  // a signal sent again while the script waits for the stopped fuzzer
     };
     const Case cases[] = {
         {SIGINT, true, "fuzz: interrupted by SIGINT; the obj fuzzer was stopped\n"},
         {SIGINT, false, "fuzz: interrupted by SIGINT; the obj fuzzer was stopped\n"},
         {SIGTERM, false, "fuzz: interrupted by SIGTERM; the obj fuzzer was stopped\n"},
         {SIGHUP, false, "fuzz: interrupted by SIGHUP; the obj fuzzer was stopped\n"},
+        {SIGTERM, false, "fuzz: interrupted by SIGTERM; the obj fuzzer was stopped\n", SIGINT},
+        {SIGINT, true, "fuzz: interrupted by SIGINT; the obj fuzzer was stopped\n", SIGINT},
+        {SIGHUP, false, "fuzz: interrupted by SIGHUP; the obj fuzzer was stopped\n", SIGTERM},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.toGroup ? "signal to the script's group" : "signal to the script") +
-                     ", expecting " + c.message);
-        QFile::remove(pidFile);
+        SCOPED_TRACE(std::string(c.toGroup ? "signals to the script's group" : "signals to the script") +
+                     (c.second ? ", a second one while it waits for the fuzzer" : "") + ", expecting " +
+                     c.message);
+        for (const QString& file : {pidFile, stopping, go})
+            QFile::remove(file);
+        QDir(temporary).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(temporary));
         QProcess fuzz;
-        fuzz.setProcessEnvironment(environment);
-        fuzz.setStandardInputFile(QProcess::nullDevice());
-        fuzz.setChildProcessModifier([] { setpgid(0, 0); });
-        fuzz.start("bash", {script, "obj"});
-        ASSERT_TRUE(fuzz.waitForStarted(-1)) << fuzz.errorString().toStdString();
-        const pid_t scriptPid = pid_t(fuzz.processId());
+        ASSERT_TRUE(startScript(fuzz, environment, {script, "obj"})) << fuzz.errorString().toStdString();
 
-        // Once the fuzzer runs, the signal; a script that does not end soon after fails at once.
-        const std::vector<pid_t> ids = idsWrittenTo(pidFile, 1, 5);
-        const pid_t fuzzerPid = ids.empty() ? 0 : ids.front();
-        EXPECT_GT(fuzzerPid, 1) << fuzz.readAllStandardError().toStdString();
-        EXPECT_EQ(kill(c.toGroup ? -scriptPid : scriptPid, c.signal), 0);
-        const bool ended = fuzz.waitForFinished(5000);
-        EXPECT_TRUE(ended) << "fuzz.sh did not end";
-        if (!ended) {
-            kill(-scriptPid, SIGKILL);
-            fuzz.waitForFinished(-1);
+        // Once the fuzzer runs, the signal; the fuzzer is held while it surely runs, waiting for it.
+        const std::vector<pid_t> ids = idsWrittenTo(pidFile, 1, 20);
+        const HeldProcess fuzzer(ids.empty() ? 0 : ids.front());
+        EXPECT_TRUE(fuzzer.held()) << fuzz.readAllStandardError().toStdString();
+        EXPECT_TRUE(signalScript(fuzz, c.signal, c.toGroup));
+        if (c.second) {
+            EXPECT_TRUE(within(20, [&] { return QFileInfo::exists(stopping); }))
+                << "the fuzzer was not stopped";
+            EXPECT_TRUE(signalScript(fuzz, c.second, c.toGroup));
         }
+        EXPECT_TRUE(writeFile(go, {}));
+        const bool ended = fuzz.waitForFinished(20000);
+        EXPECT_TRUE(ended) << "fuzz.sh did not end";
+        if (!ended)
+            endScript(fuzz);
         const std::string errors = fuzz.readAllStandardError().toStdString();
         EXPECT_EQ(fuzz.exitStatus(), QProcess::NormalExit) << errors;
         EXPECT_EQ(fuzz.exitCode(), 128 + c.signal) << errors;
         EXPECT_TRUE(contains(errors, c.message)) << errors;
         EXPECT_FALSE(contains(errors, "FAILED")) << errors;
-        // The fuzzer ended with the script, which waited for it.
-        if (fuzzerPid > 1) {
-            EXPECT_NE(kill(fuzzerPid, 0), 0) << "the fuzzer " << fuzzerPid << " still runs";
-            kill(fuzzerPid, SIGKILL);
-        }
+        // The fuzzer ended with the script, which waited for it, and nothing is left of the run's
+        // temporary files, in the folder given or in the build folder.
+        EXPECT_TRUE(fuzzer.endsWithin(0)) << "the fuzzer still runs";
+        fuzzer.kill();
+        EXPECT_EQ(entries(temporary), QStringList());
+        EXPECT_EQ(entries(tree.filePath("build/fuzz/tmp")), QStringList());
+    }
+}
+
+TEST(ScriptRefusalTest, FuzzReplaysATimeoutAlone)
+{
+    // fuzz.sh's tree: a set-up and a CMake that do nothing, and a fuzzer whose first run finds an
+    // input that times out. Run on that input alone it is slow again, or not; fuzzing again, it
+    // finds nothing. It writes down each run.
+    QTemporaryDir tree(temporaryFolder());
+    ASSERT_TRUE(tree.isValid());
+    const QString script = copyScript(tree, "fuzz.sh");
+    ASSERT_FALSE(script.isEmpty());
+    ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("build/fuzz/fuzz/fuzz_obj"),
+                             "#!/usr/bin/env bash\n"
+                             "fuzzing=false\n"
+                             "for arg; do\n"
+                             "  case $arg in\n"
+                             "    -max_total_time=*) fuzzing=true ;;\n"
+                             "    -artifact_prefix=*) prefix=${arg#*=} ;;\n"
+                             "  esac\n"
+                             "done\n"
+                             "if ! $fuzzing; then\n"
+                             "  last=${!#} limit=\n"
+                             "  [[ \" $* \" == *' -timeout=10 '* ]] && limit=' -timeout=10'\n"
+                             "  echo \"replay ${last##*/}$limit\" >> \"$KX_CALLS\"\n"
+                             "  exit \"$KX_REPLAY_STATUS\"\n"
+                             "fi\n"
+                             "echo fuzz >> \"$KX_CALLS\"\n"
+                             "if [[ -e ${prefix}timeout-1 ]]; then\n"
+                             "  echo 'Done 7 runs in 3 second(s)'\n"
+                             "  exit 0\n"
+                             "fi\n"
+                             "echo slow > \"${prefix}timeout-1\"\n"
+                             "echo '==1== ERROR: libFuzzer: timeout after 11 seconds'\n"
+                             "echo \"artifact_prefix='$prefix'; Test unit written to ${prefix}timeout-1\"\n"
+                             "exit 70\n"));
+    const QString calls = tree.filePath("calls");
+    const QString input = realPath(tree) + "/build/fuzz/artifacts/obj/timeout-1";
+
+    struct Case {
+        int replayStatus;  // of the fuzzer run on the input alone
+        int status;
+        std::string calls;
+        std::string message;
+        std::string output;
+    };
+    const Case cases[] = {
+        // Fast alone: the machine was busy; the input stays and the fuzzer goes on.
+        {0, 0, "fuzz\nreplay timeout-1 -timeout=10\nfuzz\n",
+         "fuzz: " + input.toStdString() +
+             " ran longer than 10 seconds while fuzzing but not alone: the machine was too busy; the input "
+             "is "
+             "kept, and the fuzzer goes on for the ",
+         "Done 7 runs in 3 second(s)\n"},
+        // Slow alone too: a finding.
+        {70, 1, "fuzz\nreplay timeout-1 -timeout=10\n",
+         "fuzz: " + input.toStdString() + " runs longer than 10 seconds alone too\n", ""},
+        // Failing otherwise alone: a finding too.
+        {1, 1, "fuzz\nreplay timeout-1 -timeout=10\n",
+         "fuzz: " + input.toStdString() + " fails when run alone\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("the input run alone exits with " + std::to_string(c.replayStatus));
+        QFile::remove(calls);
+        QDir(tree.filePath("build/fuzz/artifacts")).removeRecursively();
+        QProcessEnvironment environment = withTools(tree);
+        environment.insert("KX_CALLS", calls);
+        environment.insert("KX_REPLAY_STATUS", QString::number(c.replayStatus));
+        QProcess fuzz;
+        ASSERT_TRUE(startScript(fuzz, environment, {script, "obj", "30"}))
+            << fuzz.errorString().toStdString();
+        const bool ended = fuzz.waitForFinished(120000);
+        EXPECT_TRUE(ended) << "fuzz.sh did not end";
+        if (!ended)
+            endScript(fuzz);
+        const std::string errors = fuzz.readAllStandardError().toStdString();
+        EXPECT_EQ(fuzz.exitStatus(), QProcess::NormalExit) << errors;
+        EXPECT_EQ(fuzz.exitCode(), c.status) << errors;
+        EXPECT_EQ(readFile(calls).toStdString(), c.calls) << errors;
+        EXPECT_TRUE(contains(errors, c.message)) << errors;
+        EXPECT_EQ(contains(errors, "fuzz: FAILED; the input is in "), c.status != 0) << errors;
+        EXPECT_EQ(fuzz.readAllStandardOutput().toStdString(), c.output);
+        EXPECT_EQ(readFile(input), "slow\n") << "the input is not kept";
     }
 }
 
 TEST(ScriptRefusalTest, ScriptsSetUpWhatTheyRun)
 {
     // Each script runs in a tree of stand-ins that write down how they were called: the scripts it
-    // calls, and CMake, ctest and xvfb-run on the path (their first argument only). None of the
-    // tree's scripts carries the run bit, as in a tree unpacked without file modes.
+    // calls, CMake, ctest and xvfb-run on the path, and the programs it builds (their first argument
+    // only, a path by its last name), and say a line on standard output. ctest, xvfb-run and the
+    // fuzzer leave a folder in their temporary folder, as they do when stopped. None of the tree's
+    // scripts carries the run bit, as in a tree unpacked without file modes. Each script is reached
+    // directly and through a link from another folder.
     struct Case {
         QString script;
-        QStringList calls;  // in order, when the set-up succeeds
+        QStringList arguments;
+        QStringList calls;                       // in order, when the set-up succeeds
+        std::optional<std::string> output = {};  // its standard output, where it holds one program's alone
+        QStringList emptied = {};                // temporary folders in the tree emptied before use
+        QString removed = {};                    // a folder the script's temporary files leave again
     };
     const Case cases[] = {
-        {"check32.sh", {"setup.sh build windows", "cmake -S", "cmake --build"}},
-        {"wintest.sh", {"setup.sh build windows", "cmake -S", "cmake --build", "xvfb-run -a"}},
+        {"check32.sh", {}, {"setup.sh build windows", "cmake -S", "cmake --build"}},
+        {"wintest.sh",
+         {},
+         {"setup.sh build windows", "cmake -S", "cmake --build", "xvfb-run -a"},
+         {},
+         {"build/win64/tmp"}},
         {"test.sh",
+         {},
          {"setup.sh", "format.sh --check", "cmake -S", "cmake --build", "ctest --test-dir", "cmake -S",
           "cmake --build", "ctest --test-dir", "fuzz.sh import 30", "fuzz.sh obj 30",
-          "fuzz.sh scene_descriptor 30", "fuzz.sh layer3d 30", "wintest.sh", "check32.sh"}},
+          "fuzz.sh scene_descriptor 30", "fuzz.sh layer3d 30", "wintest.sh", "check32.sh"},
+         {},
+         {"build/asan/tmp", "build/release-tests/tmp"}},
+        {"run.sh",
+         {"--json"},
+         {"setup.sh build", "cmake -S", "cmake --build", "kxhost --json"},
+         "kxhost line\n"},
+        {"bench.sh",
+         {"--runs", "1"},
+         {"setup.sh build", "cmake -S", "cmake --build", "bench_run --check", "make_bench_inputs inputs",
+          "bench_run --floor"},
+         "bench_run line\n"},
+        {"fuzz.sh",
+         {"obj", "5"},
+         {"setup.sh build fuzz", "cmake -S", "cmake --build", "fuzz_obj obj.dict"},
+         "Done 5 runs in 5 second(s)\n",
+         {},
+         "build/fuzz/tmp"},
     };
-    const QByteArray script = "printf '%s\\n' \"${0##*/}${*:+ $*}\" >> \"$KX_CALLS\"\n";
-    const QByteArray program = "#!/usr/bin/env bash\nprintf '%s\\n' \"${0##*/} $1\" >> \"$KX_CALLS\"\n";
+    const QByteArray script =
+        "printf '%s\\n' \"${0##*/}${*:+ $*}\" >> \"$KX_CALLS\"\necho \"${0##*/} line\"\n";
+    const QByteArray program = "#!/usr/bin/env bash\nprintf '%s\\n' \"${0##*/} ${1##*/}\" >> "
+                               "\"$KX_CALLS\"\necho \"${0##*/} line\"\n";
+    const QByteArray temporaryUser = program + "mktemp -d >/dev/null\n";
     for (const Case& c : cases) {
-        for (const int setupStatus : {0, 3}) {
-            SCOPED_TRACE(c.script.toStdString() + ", set-up exit status " + std::to_string(setupStatus));
-            QTemporaryDir tree(temporaryFolder());
-            ASSERT_TRUE(tree.isValid());
-            ASSERT_FALSE(copyScript(tree, c.script).isEmpty());
-            ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"),
-                                  script + "exit " + QByteArray::number(setupStatus) + "\n"));
-            // The scripts test.sh calls, beside the one under test.
-            for (const char* name : {"format.sh", "fuzz.sh", "wintest.sh", "check32.sh"}) {
-                const QString path = tree.filePath(QString("scripts/") + name);
-                if (!QFileInfo::exists(path)) {
-                    ASSERT_TRUE(writeFile(path, script));
+        for (const bool linked : {false, true}) {
+            for (const int setupStatus : {0, 3}) {
+                SCOPED_TRACE(c.script.toStdString() + (linked ? " through a link" : "") +
+                             ", set-up exit status " + std::to_string(setupStatus));
+                QTemporaryDir tree(temporaryFolder());
+                ASSERT_TRUE(tree.isValid());
+                ASSERT_FALSE(copyScript(tree, c.script).isEmpty());
+                ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"),
+                                      script + "exit " + QByteArray::number(setupStatus) + "\n"));
+                // The scripts test.sh calls, beside the one under test.
+                for (const char* name : {"format.sh", "fuzz.sh", "wintest.sh", "check32.sh"}) {
+                    const QString path = tree.filePath(QString("scripts/") + name);
+                    if (!QFileInfo::exists(path)) {
+                        ASSERT_TRUE(writeFile(path, script));
+                    }
+                }
+                ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), program));
+                for (const char* name : {"tools/ctest", "tools/xvfb-run", "build/fuzz/fuzz/fuzz_obj"})
+                    ASSERT_TRUE(writeStandIn(tree.filePath(name), temporaryUser));
+                ASSERT_TRUE(writeStandIn(tree.filePath("build/fuzz/fuzz/fuzz_obj"),
+                                         temporaryUser + "echo 'Done 5 runs in 5 second(s)'\n"));
+                for (const char* name : {"build/release/host/kxhost", "build/release/bench/bench_run",
+                                         "build/release/bench/make_bench_inputs"})
+                    ASSERT_TRUE(writeStandIn(tree.filePath(name), program));
+                // What an earlier run left in the folders the script empties.
+                for (const QString& folder : c.emptied)
+                    ASSERT_TRUE(writeStandIn(tree.filePath(folder + "/left by an earlier run"), {}));
+                const QString temporary = tree.filePath("tmp");
+                ASSERT_TRUE(QDir().mkpath(temporary));
+                QString path = tree.filePath("scripts/" + c.script);
+                if (linked) {
+                    const QString link = tree.filePath("elsewhere/further/link to " + c.script);
+                    ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+                    ASSERT_TRUE(QFile::link(path, link));
+                    path = link;
+                }
+                const QString calls = tree.filePath("calls");
+
+                const ProgramRun run =
+                    runProgram("env", QStringList{"PATH=" + tree.filePath("tools") + ":" +
+                                                      QProcessEnvironment::systemEnvironment().value("PATH"),
+                                                  "KX_CALLS=" + calls, "TMPDIR=" + temporary, "bash", path} +
+                                          c.arguments);
+                // A set-up that fails stops the script before anything is built.
+                const QStringList expected = setupStatus == 0 ? c.calls : c.calls.mid(0, 1);
+                EXPECT_EQ(run.status, setupStatus) << run.errors;
+                EXPECT_EQ(readFile(calls).toStdString(), expected.join('\n').toStdString() + "\n")
+                    << run.errors;
+                if (c.output && setupStatus == 0) {
+                    EXPECT_EQ(run.output, *c.output) << run.errors;
+                }
+                // Temporary files go inside the build folder: none to the folder given.
+                EXPECT_EQ(entries(temporary), QStringList());
+                if (setupStatus == 0) {
+                    for (const QString& folder : c.emptied)
+                        EXPECT_FALSE(entries(tree.filePath(folder)).contains("left by an earlier run"))
+                            << folder.toStdString();
+                    if (!c.removed.isEmpty()) {
+                        EXPECT_EQ(entries(tree.filePath(c.removed)), QStringList());
+                    }
                 }
             }
-            for (const char* name : {"cmake", "ctest", "xvfb-run"})
-                ASSERT_TRUE(writeStandIn(tree.filePath(QString("tools/") + name), program));
-            const QString calls = tree.filePath("calls");
+        }
+    }
+}
 
-            const ProgramRun run =
-                runProgram("env", {"PATH=" + tree.filePath("tools") + ":" +
-                                       QProcessEnvironment::systemEnvironment().value("PATH"),
-                                   "KX_CALLS=" + calls, "bash", tree.filePath("scripts/" + c.script)});
-            // A set-up that fails stops the script before anything is built.
-            const QStringList expected = setupStatus == 0 ? c.calls : c.calls.mid(0, 1);
-            EXPECT_EQ(run.status, setupStatus) << run.errors;
-            EXPECT_EQ(readFile(calls).toStdString(), expected.join('\n').toStdString() + "\n") << run.errors;
+TEST(ScriptRefusalTest, ScriptsOnOneBuildFolderBuildInTurn)
+{
+    // Two scripts on one build folder, in a tree of stand-ins: CMake writes down when a build starts
+    // and ends, and the first script's build ends only when the test lets it. The second waits for it
+    // and says so; what the scripts run once built runs side by side: each fuzzer waits to see the
+    // other run (a minute at most) and fails without.
+    struct Case {
+        QString first, second;
+        QStringList firstArguments, secondArguments;
+        QString folder;
+        std::string message;  // the second's
+    };
+    const Case cases[] = {
+        {"fuzz.sh",
+         "fuzz.sh",
+         {"import", "5"},
+         {"obj", "5"},
+         "build/fuzz",
+         "fuzz: waiting for another script's configure and build of "},
+        {"run.sh",
+         "bench.sh",
+         {},
+         {"--runs", "1"},
+         "build/release",
+         "bench: waiting for another script's configure and build of "},
+        {"bench.sh",
+         "run.sh",
+         {"--runs", "1"},
+         {},
+         "build/release",
+         "run: waiting for another script's configure and build of "},
+    };
+    const QByteArray cmake = "#!/usr/bin/env bash\n"
+                             "[[ $1 == --build ]] || exit 0\n"
+                             "echo \"$KX_WHO build starts\" >> \"$KX_CALLS\"\n"
+                             "n=0\n"
+                             "while [[ $KX_WHO == first && ! -e $KX_GO ]] && ((n < 600)); do\n"
+                             "  sleep 0.1; n=$((n + 1))\n"
+                             "done\n"
+                             "echo \"$KX_WHO build ends\" >> \"$KX_CALLS\"\n";
+    const QByteArray fuzzer = "#!/usr/bin/env bash\n"
+                              ": > \"$KX_RUNNING/${0##*/}\"\n"
+                              "n=0\n"
+                              "while (($(ls \"$KX_RUNNING\" | wc -l) < 2)); do\n"
+                              "  ((n++ < 600)) || exit 1\n"
+                              "  sleep 0.1\n"
+                              "done\n"
+                              "echo 'Done 1 runs in 1 second(s)'\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.first + " then " + c.second).toStdString());
+        QTemporaryDir tree(temporaryFolder());
+        ASSERT_TRUE(tree.isValid());
+        const QString first = copyScript(tree, c.first);
+        const QString second = c.second == c.first ? first : copyScript(tree, c.second);
+        ASSERT_FALSE(first.isEmpty());
+        ASSERT_FALSE(second.isEmpty());
+        ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
+        ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), cmake));
+        for (const char* name : {"build/fuzz/fuzz/fuzz_import", "build/fuzz/fuzz/fuzz_obj"})
+            ASSERT_TRUE(writeStandIn(tree.filePath(name), fuzzer));
+        for (const char* name : {"build/release/host/kxhost", "build/release/bench/bench_run",
+                                 "build/release/bench/make_bench_inputs"})
+            ASSERT_TRUE(writeStandIn(tree.filePath(name), "#!/bin/sh\nexit 0\n"));
+        const QString calls = tree.filePath("calls");
+        const QString go = tree.filePath("go");
+        const QString running = tree.filePath("running");
+        ASSERT_TRUE(QDir().mkpath(running));
+        QProcessEnvironment environment = withTools(tree);
+        environment.insert("KX_CALLS", calls);
+        environment.insert("KX_GO", go);
+        environment.insert("KX_RUNNING", running);
+
+        environment.insert("KX_WHO", "first");
+        QProcess one;
+        ASSERT_TRUE(startScript(one, environment, QStringList{first} + c.firstArguments));
+        const bool building =
+            within(60, [&] { return contains(readFile(calls).toStdString(), "first build starts"); });
+        EXPECT_TRUE(building) << one.readAllStandardError().toStdString();
+        environment.insert("KX_WHO", "second");
+        QProcess two;
+        ASSERT_TRUE(startScript(two, environment, QStringList{second} + c.secondArguments));
+        // The second says it waits, on one line, and waits.
+        std::string waiting;
+        const std::string line =
+            c.message + realPath(tree).toStdString() + "/" + c.folder.toStdString() + "\n";
+        EXPECT_TRUE(within(60, [&] {
+            two.waitForReadyRead(100);
+            waiting += two.readAllStandardError().toStdString();
+            return contains(waiting, line);
+        })) << waiting;
+        EXPECT_TRUE(writeFile(go, {}));
+
+        for (QProcess* script : {&one, &two}) {
+            const bool ended = script->waitForFinished(120000);
+            EXPECT_TRUE(ended) << "a script did not end";
+            if (!ended)
+                endScript(*script);
+            EXPECT_EQ(script->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(script->exitCode(), 0) << script->readAllStandardError().toStdString();
+        }
+        EXPECT_EQ(readFile(calls).toStdString(),
+                  "first build starts\nfirst build ends\nsecond build starts\nsecond build ends\n");
+    }
+}
+
+TEST(ScriptRefusalTest, RunAndBenchEndWhatTheyStartWhenInterrupted)
+{
+    // run.sh and bench.sh get SIGTERM while they build (CMake, and a ninja under it) or write the
+    // inputs: the stand-in running writes its process ids and waits (a minute at most). The script
+    // ends it, says so and exits with 128 + 15. Once the runner runs (a stand-in for the floor
+    // program that waits), the script's process is the runner's, which hears the signal itself.
+    struct Case {
+        QString script;
+        QString standIn;  // in the tree
+        QByteArray program;
+        size_t ids;
+        std::string message;
+    };
+    const QByteArray build = "#!/usr/bin/env bash\n"
+                             "[[ $1 == --build ]] || exit 0\n"
+                             "sleep 60 &\n"
+                             "echo \"$$ $!\" > \"$KX_PIDS\"\n"
+                             "wait\n";
+    const QByteArray waits = "#!/bin/sh\necho $$ > \"$KX_PIDS\"\nexec sleep 60\n";
+    const Case cases[] = {
+        {"run.sh", "tools/cmake", build, 2, "run: interrupted by SIGTERM; the build was stopped\n"},
+        {"bench.sh", "tools/cmake", build, 2, "bench: interrupted by SIGTERM; the build was stopped\n"},
+        {"bench.sh", "build/release/bench/make_bench_inputs", waits, 1,
+         "bench: interrupted by SIGTERM; the input writer was stopped\n"},
+        {"bench.sh", "build/release/bench/read_floor", waits, 1, "bench: interrupted by SIGTERM\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString() + " stopped while " + c.standIn.toStdString() + " runs");
+        QTemporaryDir tree(temporaryFolder());
+        ASSERT_TRUE(tree.isValid());
+        const QString script = copyScript(tree, c.script);
+        ASSERT_FALSE(script.isEmpty());
+        ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
+        ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"));
+        // The writer writes the one input the runner is asked for, into the folder it is given last.
+        ASSERT_TRUE(writeStandIn(tree.filePath("build/release/bench/make_bench_inputs"),
+                                 "#!/usr/bin/env bash\n: > \"${!#}/sphere-100k.vxo\"\n"));
+        for (const char* name : {"build/release/host/kxhost", "build/release/bench/read_floor",
+                                 "build/release/bench/module_part"})
+            ASSERT_TRUE(writeStandIn(tree.filePath(name), "#!/bin/sh\nexit 0\n"));
+        ASSERT_TRUE(QFile::copy(localPath(BENCH_RUN_PATH), tree.filePath("build/release/bench/bench_run")));
+        ASSERT_TRUE(writeStandIn(tree.filePath(c.standIn), c.program));
+        const QString pids = tree.filePath("pids");
+        QProcessEnvironment environment = withTools(tree);
+        environment.insert("KX_PIDS", pids);
+
+        QProcess process;
+        ASSERT_TRUE(startScript(process, environment, {script, "--runs", "1", "sphere-100k*"}));
+        // The stand-ins are held while they surely run, waiting for the test's signal.
+        const std::vector<pid_t> ids = idsWrittenTo(pids, c.ids, 60);
+        std::deque<HeldProcess> held;
+        for (const pid_t id : ids)
+            held.emplace_back(id);
+        EXPECT_EQ(ids.size(), c.ids) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(signalScript(process, SIGTERM));
+        const bool ended = process.waitForFinished(60000);
+        EXPECT_TRUE(ended) << c.script.toStdString() << " did not end";
+        if (!ended)
+            endScript(process);
+        const std::string errors = process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors;
+        EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << errors;
+        EXPECT_TRUE(contains(errors, c.message)) << errors;
+        for (const HeldProcess& standIn : held) {
+            EXPECT_TRUE(standIn.held());
+            EXPECT_TRUE(standIn.endsWithin(60)) << "what the script started still runs";
+            standIn.kill();
+        }
+    }
+}
+
+TEST(ScriptRefusalTest, FormatChecksFilesSideBySide)
+{
+    // format.sh --check in a tree of sources, with a clang-format that finds fault with a file holding
+    // "messy". Each check waits to see a second one running (a minute at most) and writes down the
+    // file when it saw none. The list of files that fail is the same as one at a time gives, in order,
+    // and names that start with - or hold spaces stay whole.
+    struct Case {
+        QStringList messy, tidy;
+        int status;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{"h.h", "b messy.cpp", "-c.h", "d/-g messy.cpp"},
+         {"a.cpp", "d/e f.h", "-z.cpp"},
+         1,
+         "format: these files are not in the house style (run: bash scripts/format.sh):\n  -c.h\n  b "
+         "messy.cpp\n"
+         "  d/-g messy.cpp\n  h.h\n"},
+        {{}, {"a.cpp", "d/e f.h", "-z.cpp"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.messy.size()) + " files out of style");
+        QTemporaryDir tree(temporaryFolder());
+        ASSERT_TRUE(tree.isValid());
+        const QString script = copyScript(tree, "format.sh");
+        ASSERT_FALSE(script.isEmpty());
+        for (const QString& name : c.messy)
+            ASSERT_TRUE(writeStandIn(tree.filePath(name), "messy\n"));
+        for (const QString& name : c.tidy)
+            ASSERT_TRUE(writeStandIn(tree.filePath(name), "tidy\n"));
+        const QString started = tree.filePath("started");
+        const QString alone = tree.filePath("alone");
+        ASSERT_TRUE(QDir().mkpath(started));
+        ASSERT_TRUE(writeStandIn(tree.filePath("tools/clang-format-14"),
+                                 "#!/usr/bin/env bash\n"
+                                 "file=${!#}\n"
+                                 ": > \"$KX_STARTED/$$\"\n"
+                                 "n=0\n"
+                                 "while (($(ls \"$KX_STARTED\" | wc -l) < 2 && n < 600)); do\n"
+                                 "  sleep 0.1; n=$((n + 1))\n"
+                                 "done\n"
+                                 "(($(ls \"$KX_STARTED\" | wc -l) >= 2)) || echo \"$file\" >> \"$KX_ALONE\"\n"
+                                 "! grep -q messy -- \"$file\"\n"));
+        QProcessEnvironment environment = withTools(tree);
+        environment.insert("KX_STARTED", started);
+        environment.insert("KX_ALONE", alone);
+
+        QProcess format;
+        ASSERT_TRUE(startScript(format, environment, {script, "--check"}));
+        const bool ended = format.waitForFinished(300000);
+        EXPECT_TRUE(ended) << "format.sh did not end";
+        if (!ended)
+            endScript(format);
+        EXPECT_EQ(format.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(format.exitCode(), c.status);
+        EXPECT_EQ(format.readAllStandardError().toStdString(), c.errors);
+        // Every file was checked, and beside another check.
+        EXPECT_EQ(entries(started).size(), c.messy.size() + c.tidy.size());
+        if (QThread::idealThreadCount() > 1) {
+            EXPECT_EQ(readFile(alone), "") << "checked one at a time";
         }
     }
 }
