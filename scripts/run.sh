@@ -21,14 +21,20 @@ step "the build" cmake --build "$build" --target vxo kxhost installer >&2
 unlock_build
 
 # Options alone import the sample. The values of --module and --size are not file names; an option
-# left without its value is kxhost's to refuse.
+# left without its value is kxhost's to refuse. After "--" every argument is a file name, as kxhost
+# takes it; with none there, the sample lands after the "--".
 named=false
 value=false
+ended=false
 for arg in "$@"; do
-  if $value; then
+  if $ended; then
+    named=true
+  elif $value; then
     value=false
   elif [[ $arg == --module || $arg == --size ]]; then
     value=true
+  elif [[ $arg == -- ]]; then
+    ended=true
   elif [[ $arg == - || $arg != -* ]]; then
     named=true
   fi

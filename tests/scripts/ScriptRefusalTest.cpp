@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -112,7 +113,7 @@ bool startScript(QProcess& script, const QProcessEnvironment& environment, const
 {
     script.setProcessEnvironment(environment);
     script.setStandardInputFile(QProcess::nullDevice());
-    script.setChildProcessModifier([] { setpgid(0, 0); });
+    script.setChildProcessModifier([]() KX_CHILD_SETUP { setpgid(0, 0); });
     script.start("bash", arguments);
     return script.waitForStarted(-1);
 }
@@ -526,6 +527,51 @@ TEST(ScriptRefusalTest, ScriptsSetUpWhatTheyRun)
                 }
             }
         }
+    }
+}
+
+TEST(ScriptRefusalTest, RunNamesTheSampleOnlyWhenNoFileIsNamed)
+{
+    // run.sh passes its arguments to kxhost and adds the sample when they name no file. A stand-in
+    // kxhost writes down the arguments it got, one a line; "SAMPLE" stands for the sample's path.
+    struct Case {
+        QStringList arguments;
+        QStringList received;
+    };
+    const Case cases[] = {
+        {{}, {"SAMPLE"}},
+        {{"--json"}, {"--json", "SAMPLE"}},
+        {{"my.vxo"}, {"my.vxo"}},
+        {{"-"}, {"-"}},
+        {{"--size", "5x5"}, {"--size", "5x5", "SAMPLE"}},
+        {{"--module", "m.k7x", "--flat"}, {"--module", "m.k7x", "--flat", "SAMPLE"}},
+        // A value is no file name, even one that looks like "--".
+        {{"--size", "--"}, {"--size", "--", "SAMPLE"}},
+        // After "--" every argument is a file name, as kxhost takes it.
+        {{"--", "-dash.vxo"}, {"--", "-dash.vxo"}},
+        {{"--size", "5x5", "--", "--json"}, {"--size", "5x5", "--", "--json"}},
+        {{"--json", "--"}, {"--json", "--", "SAMPLE"}},
+    };
+    QTemporaryDir tree(temporaryFolder());
+    ASSERT_TRUE(tree.isValid());
+    const QString script = copyScript(tree, "run.sh");
+    ASSERT_FALSE(script.isEmpty());
+    ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(
+        writeStandIn(tree.filePath("build/release/host/kxhost"), "#!/bin/sh\nprintf '%s\\n' \"$@\"\n"));
+    const QString sample = realPath(tree) + "/examples/sample.vxo";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("run.sh" + shown(c.arguments));
+        const ProgramRun run =
+            runProgram("env", QStringList{"PATH=" + tree.filePath("tools") + ":" +
+                                              QProcessEnvironment::systemEnvironment().value("PATH"),
+                                          "bash", script} +
+                                  c.arguments);
+        QStringList expected = c.received;
+        expected.replaceInStrings(QRegularExpression("^SAMPLE$"), sample);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.output, expected.join('\n').toStdString() + "\n") << run.errors;
     }
 }
 
