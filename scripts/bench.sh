@@ -8,10 +8,8 @@
 # Ctrl-C, SIGTERM or SIGHUP before the runner starts stops the build or the input writer, says so and
 # exits with 128 + the signal's number; the runner then takes the script's place and hears them itself.
 # $0 is the script's own path, even when it was reached through a link.
-BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
-script_name=bench
-source "$(dirname "$0")/lib/steps.sh"
 set -euo pipefail
+BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # --help or -h, before any "--": the usage and the inputs of bench/inputs.txt, each with what it loads;
@@ -32,6 +30,8 @@ for arg in "$@"; do
   done < "$root/bench/inputs.txt"
   exit 0
 done
+script_name=bench
+source "$root/scripts/lib/steps.sh"
 bash "$root/scripts/setup.sh" build >&2
 
 build="$root/build/release"

@@ -177,6 +177,9 @@ TEST(ScriptRefusalTest, FormatTakesNothingOrCheck)
             ASSERT_TRUE(tree.isValid());
             const QString script = copyScript(tree, "format.sh");
             ASSERT_FALSE(script.isEmpty());
+            // A style of the tree's own: clang-format would otherwise take the first one above it,
+            // which is the project's own when the temporary folder lies in the build folder.
+            ASSERT_TRUE(writeFile(tree.filePath(".clang-format"), "BasedOnStyle: LLVM\n"));
             const QString source = tree.filePath(c.file);
             ASSERT_TRUE(writeFile(source, c.tidy ? tidy : messy));
 
