@@ -562,9 +562,10 @@ int refuse(const std::string& message)
 // The user's arguments are bench.sh's: they are refused as the script's, with its synopsis.
 int refuseUserArgument(const std::string& message)
 {
-    std::fprintf(stderr,
-                 "bench: %s\nusage: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]\n",
-                 message.c_str());
+    std::fprintf(
+        stderr,
+        "bench: %s\nusage: bash scripts/bench.sh [--help] [--runs N] [--timeout SECONDS] [--] [INPUT...]\n",
+        message.c_str());
     return 2;
 }
 

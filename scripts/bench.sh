@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds the release tree and runs the speed and memory benchmark: writes the inputs (into
 # build/release/bench/inputs, once, and again any that is missing), then times the floor program,
-# kxhost and the module's part alone on each: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]
+# kxhost and the module's part alone on each: bash scripts/bench.sh [--help] [--runs N] [--timeout SECONDS] [--] [INPUT...]
 # The arguments go to the runner after its own, behind "--": it takes there only these (a "--" ends
 # the options), and refuses anything else in this script's name before the inputs are written.
 # Standard output holds the table alone; the set-up's and the build's lines go to standard error.
@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 for arg in "$@"; do
   [[ $arg == -- ]] && break
   [[ $arg == --help || $arg == -h ]] || continue
-  echo "usage: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]"
+  echo "usage: bash scripts/bench.sh [--help] [--runs N] [--timeout SECONDS] [--] [INPUT...]"
   echo
   echo "Times the floor, kxhost and the module part on each input (every one when none is named; an"
   echo "INPUT may be a pattern such as 'fan-*'), --runs times each (5 by default), stopping a run after"

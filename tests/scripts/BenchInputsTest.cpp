@@ -154,7 +154,7 @@ TEST(BenchInputsTest, ANameThatMatchesNoInputIsRefusedWithTheNamesItCouldHaveBee
                 EXPECT_EQ(run.output, "");
                 const std::string head = "bench: no input matches '" + c.argument.toStdString() + "'; ";
                 const std::string usage =
-                    "usage: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]\n";
+                    "usage: bash scripts/bench.sh [--help] [--runs N] [--timeout SECONDS] [--] [INPUT...]\n";
                 ASSERT_EQ(run.errors.rfind(head, 0), 0u) << run.errors;
                 ASSERT_GE(run.errors.size(), head.size() + usage.size()) << run.errors;
                 ASSERT_EQ(run.errors.substr(run.errors.size() - usage.size()), usage) << run.errors;

@@ -269,7 +269,8 @@ TEST(BenchRunTest, RefusesWhatItCannotUseBeforeRunningAnything)
         {{"--", "--runs"}, "bench: " + noInputMatches("--runs", benchInputs())},
         {{"sphere-1m.vxo", "--", "-r"}, "bench: " + noInputMatches("-r", benchInputs())},
     };
-    const std::string usage = "\nusage: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]\n";
+    const std::string usage =
+        "\nusage: bash scripts/bench.sh [--help] [--runs N] [--timeout SECONDS] [--] [INPUT...]\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         for (const bool checkOnly : {false, true}) {

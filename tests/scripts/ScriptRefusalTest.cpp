@@ -897,7 +897,8 @@ TEST(ScriptRefusalTest, BenchTakesOnlyItsOwnOptions)
         return run;
     };
 
-    const std::string usage = "usage: bash scripts/bench.sh [--runs N] [--timeout SECONDS] [INPUT...]\n";
+    const std::string usage =
+        "usage: bash scripts/bench.sh [--help] [--runs N] [--timeout SECONDS] [--] [INPUT...]\n";
     struct Case {
         QStringList arguments;
         std::string message;
