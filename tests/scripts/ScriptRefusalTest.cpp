@@ -45,6 +45,17 @@ QString copyScript(const QTemporaryDir& tree, const QString& name)
     return copy;
 }
 
+// Copies scripts/NAME into the tree, beside a set-up and a CMake (first on the path of withTools)
+// that do nothing; the copy's path, or an empty one on failure.
+QString copyScriptWithQuietBuild(const QTemporaryDir& tree, const QString& name)
+{
+    const QString copy = copyScript(tree, name);
+    if (copy.isEmpty() || !writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n") ||
+        !writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"))
+        return {};
+    return copy;
+}
+
 // The tree's path as the scripts see it, with no link on the way.
 QString realPath(const QTemporaryDir& tree)
 {
@@ -250,10 +261,8 @@ TEST(ScriptRefusalTest, FuzzStopsItsFuzzerWhenInterrupted)
     // it is stopped and the test lets it go (a minute at most).
     QTemporaryDir tree(temporaryFolder());
     ASSERT_TRUE(tree.isValid());
-    const QString script = copyScript(tree, "fuzz.sh");
+    const QString script = copyScriptWithQuietBuild(tree, "fuzz.sh");
     ASSERT_FALSE(script.isEmpty());
-    ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
-    ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"));
     ASSERT_TRUE(writeStandIn(tree.filePath("build/fuzz/fuzz/fuzz_obj"),
                              "#!/bin/sh\n"
                              "folder=$(mktemp -d) && : > \"$folder/object.vxo\" || exit 1\n"
@@ -337,10 +346,8 @@ TEST(ScriptRefusalTest, FuzzReplaysATimeoutAlone)
     // finds nothing. It writes down each run.
     QTemporaryDir tree(temporaryFolder());
     ASSERT_TRUE(tree.isValid());
-    const QString script = copyScript(tree, "fuzz.sh");
+    const QString script = copyScriptWithQuietBuild(tree, "fuzz.sh");
     ASSERT_FALSE(script.isEmpty());
-    ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
-    ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"));
     ASSERT_TRUE(writeStandIn(tree.filePath("build/fuzz/fuzz/fuzz_obj"),
                              "#!/usr/bin/env bash\n"
                              "fuzzing=false\n"
@@ -557,10 +564,8 @@ TEST(ScriptRefusalTest, RunNamesTheSampleOnlyWhenNoFileIsNamed)
     };
     QTemporaryDir tree(temporaryFolder());
     ASSERT_TRUE(tree.isValid());
-    const QString script = copyScript(tree, "run.sh");
+    const QString script = copyScriptWithQuietBuild(tree, "run.sh");
     ASSERT_FALSE(script.isEmpty());
-    ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
-    ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"));
     ASSERT_TRUE(
         writeStandIn(tree.filePath("build/release/host/kxhost"), "#!/bin/sh\nprintf '%s\\n' \"$@\"\n"));
     const QString sample = realPath(tree) + "/examples/sample.vxo";
@@ -713,10 +718,8 @@ TEST(ScriptRefusalTest, RunAndBenchEndWhatTheyStartWhenInterrupted)
         SCOPED_TRACE(c.script.toStdString() + " stopped while " + c.standIn.toStdString() + " runs");
         QTemporaryDir tree(temporaryFolder());
         ASSERT_TRUE(tree.isValid());
-        const QString script = copyScript(tree, c.script);
+        const QString script = copyScriptWithQuietBuild(tree, c.script);
         ASSERT_FALSE(script.isEmpty());
-        ASSERT_TRUE(writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n"));
-        ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"));
         // The writer writes the one input the runner is asked for, into the folder it is given last.
         ASSERT_TRUE(writeStandIn(tree.filePath("build/release/bench/make_bench_inputs"),
                                  "#!/usr/bin/env bash\n: > \"${!#}/sphere-100k.vxo\"\n"));
