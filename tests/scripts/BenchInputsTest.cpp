@@ -216,8 +216,7 @@ TEST(BenchInputsTest, AnInputTheImportTurnsDownMeetsItsTargetWhenTurnedDown)
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
     ASSERT_TRUE(writeFile(inputs.filePath("empty-faces-1m.vxo"), QByteArray::fromStdString(emptyFaces())));
-    ASSERT_TRUE(QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo",
-                            inputs.filePath("sphere-200k.vxo")));
+    ASSERT_TRUE(copySample(inputs.filePath("sphere-200k.vxo")));
 
     const ProgramRun run =
         runRunner(runnerArguments(inputs.path()) +
@@ -248,8 +247,7 @@ TEST(BenchInputsTest, AProgramThatDidNotStartShowsNoFigures)
 {
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
-    ASSERT_TRUE(
-        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    ASSERT_TRUE(copySample(inputs.filePath("cone-40k.vxo")));
     const QString notProgram = inputs.filePath("not a program");
     ASSERT_TRUE(writeFile(notProgram, "#!/bin/sh\nexit 0\n"));  // not executable
 

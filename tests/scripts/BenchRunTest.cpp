@@ -548,8 +548,7 @@ TEST(BenchRunTest, ACallThatFailsStopsTheBenchmark)
     // runner that fails while it runs must end both.
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
-    ASSERT_TRUE(
-        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    ASSERT_TRUE(copySample(inputs.filePath("cone-40k.vxo")));
     Programs programs;
     programs.floor = inputs.filePath("endless");
     const QByteArray left = inputs.filePath("left").toUtf8();
@@ -627,8 +626,7 @@ TEST(BenchRunTest, AStopSignalEndsTheProgramAndAllItStarted)
     // In place of kxhost, a program that starts another, writes both their ids and waits.
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
-    ASSERT_TRUE(
-        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    ASSERT_TRUE(copySample(inputs.filePath("cone-40k.vxo")));
     const QString ids = inputs.filePath("ids");
     Programs programs;
     programs.kxhost = inputs.filePath("starts another");
@@ -684,8 +682,7 @@ TEST(BenchRunTest, ASignalIgnoredAtTheStartStaysIgnored)
     // and waits for a file before it ends.
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
-    ASSERT_TRUE(
-        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    ASSERT_TRUE(copySample(inputs.filePath("cone-40k.vxo")));
     const QByteArray ids = inputs.filePath("ids").toUtf8(), ignored = inputs.filePath("ignored").toUtf8(),
                      go = inputs.filePath("go").toUtf8();
     Programs programs;
@@ -736,8 +733,7 @@ TEST(BenchRunTest, NothingAProgramStartedIsLeftRunning)
     // of the program's group: the runner finds it as it takes it in.
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
-    ASSERT_TRUE(
-        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    ASSERT_TRUE(copySample(inputs.filePath("cone-40k.vxo")));
     const QByteArray ids = inputs.filePath("ids").toUtf8(), left = inputs.filePath("left").toUtf8();
     const QByteArray inItsGroup = "sleep 600 &\n";
     const QByteArray inASessionOfItsOwn = "setsid sh -c 'sleep 600 & echo $$ $! > \"$0\"; exec sleep 600' '" +
@@ -805,8 +801,7 @@ TEST(BenchRunTest, TheProgramDiesWithTheRunner)
     // Nothing of the runner's acts after SIGKILL (the OOM killer's signal): the system ends the program.
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
-    ASSERT_TRUE(
-        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    ASSERT_TRUE(copySample(inputs.filePath("cone-40k.vxo")));
     const QString ids = inputs.filePath("ids");
     Programs programs;
     programs.kxhost = inputs.filePath("waits");
@@ -832,8 +827,7 @@ TEST(BenchRunTest, AStopSignalAndTheLimitActWhileAProgramStarts)
     // given up (or the system breaks it, after 45 s by default).
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
-    ASSERT_TRUE(
-        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    ASSERT_TRUE(copySample(inputs.filePath("cone-40k.vxo")));
     Programs programs;
     programs.floor = inputs.filePath("slow to start");
     ASSERT_TRUE(writeStandIn(programs.floor, "#!/bin/sh\nexit 0\n"));
@@ -898,8 +892,7 @@ TEST(BenchRunTest, AProgramWritesNothingIntoTheTable)
     // on its standard output and on descriptor 7.
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
-    ASSERT_TRUE(
-        QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", inputs.filePath("cone-40k.vxo")));
+    ASSERT_TRUE(copySample(inputs.filePath("cone-40k.vxo")));
     Programs programs;
     programs.kxhost = inputs.filePath("writes");
     ASSERT_TRUE(writeStandIn(programs.kxhost, "#!/bin/sh\necho written on standard output\n"

@@ -33,6 +33,12 @@ inline bool writeStandIn(const QString& path, const QByteArray& script)
            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// Puts the project's sample object at `path`, as an input a program reads in a test.
+inline bool copySample(const QString& path)
+{
+    return QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", path);
+}
+
 inline QByteArray readFile(const QString& path)
 {
     QFile file(path);
