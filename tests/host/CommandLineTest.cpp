@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -141,8 +142,9 @@ namespace {
 // taken as bytes, whether or not they are text.
 class CopiedBuild {
 public:
-    explicit CopiedBuild(const std::string& name)
-        : folder_(testing::TempDir() + name + " " + std::to_string(getpid()))
+    // In `parent`, a folder name ending in '/'.
+    explicit CopiedBuild(const std::string& name, const std::string& parent = testing::TempDir())
+        : folder_(parent + name + " " + std::to_string(getpid()))
     {
         std::filesystem::create_directories(folder_);
     }
@@ -338,10 +340,12 @@ private:
 // would keep kxhost waiting for a writer, or wake a writer waiting on it, /dev/zero would be read
 // without end. So is a name the plug-in cannot be handed, one that is not UTF-8. Root reads a file
 // without permissions, so root tries that one as the user nobody, with a copy of kxhost and its module
-// that nobody can reach wherever the build is.
+// that nobody can reach wherever the build is. For root the files lie in the system's temporary
+// folder, whatever TMPDIR names: that may lie in a folder only root may enter, as the build may.
 TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
 {
-    const std::string base = testing::TempDir() + "kxhost open \xC3\xA9t\xC3\xA9 " + std::to_string(getpid());
+    const std::string temporary = geteuid() == 0 ? std::string(P_tmpdir) + "/" : testing::TempDir();
+    const std::string base = temporary + "kxhost open \xC3\xA9t\xC3\xA9 " + std::to_string(getpid());
     const std::string unreadable = base + "_unreadable.vxo";
     ASSERT_TRUE(redTriangle().save(unreadable));
     ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
@@ -367,7 +371,7 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
         to << from.rdbuf();
         ASSERT_TRUE(from && to);
     }
-    CopiedBuild copies("kxhost for nobody");
+    CopiedBuild copies("kxhost for nobody", temporary);
     ASSERT_EQ(chmod(copies.folder().c_str(), 0755), 0);
     const std::string copy = copies.copy(KXHOST_PATH, "kxhost");
     copies.copy(VXO_MODULE_PATH, "vxo.k7x");
