@@ -44,10 +44,12 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes)
 std::vector<uint8_t> withFolderNamed(std::vector<uint8_t> bytes, const std::string& folder)
 {
     const std::string placeholder = "<folder>";
+    // Compared as bytes: a char beyond ASCII is negative where char is signed.
+    const std::vector<uint8_t> name(folder.begin(), folder.end());
     std::vector<uint8_t> out;
     size_t from = 0;
     for (;;) {
-        auto at = std::search(bytes.begin() + from, bytes.end(), folder.begin(), folder.end());
+        auto at = std::search(bytes.begin() + from, bytes.end(), name.begin(), name.end());
         if (at == bytes.end())
             break;
         size_t offset = size_t(at - bytes.begin());
