@@ -35,11 +35,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-# xvfb-run's temporary files (the X server's authority file) go to a folder inside the build folder,
-# emptied first, so that what a stopped run leaves stays there.
-rm -rf -- "$build/tmp"
-mkdir -- "$build/tmp"
-TMPDIR="$build/tmp" xvfb-run -a bash -c '
+# xvfb-run hands the X server's authority file to the server unquoted, so the file must lie on a path
+# without spaces, which the build folder may have: it is a file of the system's temporary folder of
+# this script's own, removed however the script ends (xvfb-run makes no folder of its own then).
+auth=$(mktemp -t wintest-Xauthority.XXXXXX)
+trap 'rm -f -- "$auth"' EXIT
+step "the tests" xvfb-run -a -f "$auth" bash -c '
   set -u
   "$1" wineboot --init >/dev/null 2>&1
   # No window manager runs on that display: windows wine leaves to one would make every closing

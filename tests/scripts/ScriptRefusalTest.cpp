@@ -426,10 +426,10 @@ TEST(ScriptRefusalTest, ScriptsSetUpWhatTheyRun)
 {
     // Each script runs in a tree of stand-ins that write down how they were called: the scripts it
     // calls, CMake, ctest and xvfb-run on the path, and the programs it builds (their first argument
-    // only, a path by its last name), and say a line on standard output. ctest, xvfb-run and the
-    // fuzzer leave a folder in their temporary folder, as they do when stopped. None of the tree's
-    // scripts carries the run bit, as in a tree unpacked without file modes. Each script is reached
-    // directly and through a link from another folder.
+    // only, a path by its last name), and say a line on standard output. ctest, xvfb-run (unless
+    // named its file) and the fuzzer leave a folder in their temporary folder, as they do when stopped. None
+    // of the tree's scripts carries the run bit, as in a tree unpacked without file modes. Each script is
+    // reached directly and through a link from another folder.
     struct Case {
         QString script;
         QStringList arguments;
@@ -440,11 +440,7 @@ TEST(ScriptRefusalTest, ScriptsSetUpWhatTheyRun)
     };
     const Case cases[] = {
         {"check32.sh", {}, {"setup.sh build windows", "cmake -S", "cmake --build"}},
-        {"wintest.sh",
-         {},
-         {"setup.sh build windows", "cmake -S", "cmake --build", "xvfb-run -a"},
-         {},
-         {"build/win64/tmp"}},
+        {"wintest.sh", {}, {"setup.sh build windows", "cmake -S", "cmake --build", "xvfb-run -a"}},
         {"test.sh",
          {},
          {"setup.sh", "format.sh --check", "cmake -S", "cmake --build", "ctest --test-dir", "cmake -S",
@@ -491,8 +487,11 @@ TEST(ScriptRefusalTest, ScriptsSetUpWhatTheyRun)
                     }
                 }
                 ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), program));
-                for (const char* name : {"tools/ctest", "tools/xvfb-run", "build/fuzz/fuzz/fuzz_obj"})
-                    ASSERT_TRUE(writeStandIn(tree.filePath(name), temporaryUser));
+                ASSERT_TRUE(writeStandIn(tree.filePath("tools/ctest"), temporaryUser));
+                // As the real one, xvfb-run makes a folder for the server's authority file unless it
+                // is named one with -f.
+                ASSERT_TRUE(writeStandIn(tree.filePath("tools/xvfb-run"),
+                                         program + "[[ $2 == -f ]] || mktemp -d >/dev/null\n"));
                 ASSERT_TRUE(writeStandIn(tree.filePath("build/fuzz/fuzz/fuzz_obj"),
                                          temporaryUser + "echo 'Done 5 runs in 5 second(s)'\n"));
                 for (const char* name : {"build/release/host/kxhost", "build/release/bench/bench_run",
