@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Sets up, builds the release tree and runs the speed and memory benchmark: writes the inputs (into
 # build/release/bench/inputs, once, and again any that is missing), then times the floor program,
-# kxhost and the module's part alone on each: bash scripts/bench.sh [--help] [--runs N] [--timeout SECONDS] [--] [INPUT...]
+# kxhost and the module's part alone on each:
+#   bash scripts/bench.sh [--help] [--runs N] [--timeout SECONDS] [--] [INPUT...]
 # The arguments go to the runner after its own, behind "--": it takes there only these (a "--" ends
 # the options), and refuses anything else in this script's name before the inputs are written.
 # Standard output holds the table alone; the set-up's and the build's lines go to standard error.
 # Ctrl-C, SIGTERM or SIGHUP before the runner starts stops the build or the input writer, says so and
 # exits with 128 + the signal's number; the runner then takes the script's place and hears them itself.
-# $0 is the script's own path, even when it was reached through a link.
 set -euo pipefail
-BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
-root=$(cd "$(dirname "$0")/.." && pwd)
+# The tree's root, from the script's own path, even when it was reached through a link.
+root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 
 # --help or -h, before any "--": the usage and the inputs of bench/inputs.txt, each with what it loads;
 # nothing is set up, built or written.

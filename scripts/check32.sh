@@ -10,9 +10,8 @@ if (($#)); then
   echo "usage: bash scripts/check32.sh (takes no argument)" >&2
   exit 2
 fi
-# $0 is the script's own path, even when it was reached through a link.
-BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
-root=$(cd "$(dirname "$0")/.." && pwd)
+# The tree's root, from the script's own path, even when it was reached through a link.
+root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 script_name=check32
 source "$root/scripts/lib/steps.sh"
 # CMake, Ninja and the 32-bit cross compiler.

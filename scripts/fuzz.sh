@@ -11,9 +11,8 @@
 # fuzzer goes on for the time left. A run stopped by Ctrl-C, SIGTERM or SIGHUP stops the fuzzer,
 # says so and exits with 128 + the signal's number.
 set -euo pipefail
-# $0 is the script's own path, even when it was reached through a link.
-BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
-root=$(cd "$(dirname "$0")/.." && pwd)
+# The tree's root, from the script's own path, even when it was reached through a link.
+root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 targets=(import obj scene_descriptor layer3d)
 
 usage() {

@@ -6,9 +6,8 @@
 # before kxhost starts stops the build, says so and exits with 128 + the signal's number; kxhost then
 # takes the script's place and hears them itself.
 set -euo pipefail
-# $0 is the script's own path, even when it was reached through a link.
-BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
-root=$(cd "$(dirname "$0")/.." && pwd)
+# The tree's root, from the script's own path, even when it was reached through a link.
+root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 script_name=run
 source "$root/scripts/lib/steps.sh"
 bash "$root/scripts/setup.sh" build >&2

@@ -9,9 +9,8 @@ if (($#)); then
   echo "usage: bash scripts/test.sh (takes no argument)" >&2
   exit 2
 fi
-# $0 is the script's own path, even when it was reached through a link.
-BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
-root=$(cd "$(dirname "$0")/.." && pwd)
+# The tree's root, from the script's own path, even when it was reached through a link.
+root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 script_name=test
 source "$root/scripts/lib/steps.sh"
 bash "$root/scripts/setup.sh"

@@ -11,9 +11,8 @@ if (($#)); then
   echo "usage: bash scripts/wintest.sh (takes no argument)" >&2
   exit 2
 fi
-# $0 is the script's own path, even when it was reached through a link.
-BASH_ARGV0=$(readlink -f -- "${BASH_SOURCE[0]}")
-root=$(cd "$(dirname "$0")/.." && pwd)
+# The tree's root, from the script's own path, even when it was reached through a link.
+root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 script_name=wintest
 source "$root/scripts/lib/steps.sh"
 # CMake, Ninja, the 64-bit cross compiler, GoogleTest's sources, wine and the X server in memory.
