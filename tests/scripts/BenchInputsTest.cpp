@@ -32,26 +32,6 @@ ProgramRun runRunner(const QStringList& arguments)
     return runProgram(localPath(BENCH_RUN_PATH), arguments, options);
 }
 
-// The cells of `input`'s row in a table, between its bars, each as its words; none without the row.
-std::vector<std::vector<std::string>> rowOf(const std::string& table, const std::string& input)
-{
-    std::istringstream lines(table);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(input + " ", 0) != 0)
-            continue;
-        std::vector<std::vector<std::string>> cells(1);
-        std::istringstream words(line);
-        for (std::string word; words >> word;) {
-            if (word == "|")
-                cells.emplace_back();
-            else
-                cells.back().push_back(word);
-        }
-        return cells;
-    }
-    return {};
-}
-
 std::vector<std::string> namesOf(const std::vector<BenchInput>& inputs)
 {
     std::vector<std::string> names;
@@ -222,7 +202,7 @@ TEST(BenchInputsTest, AnInputTheImportTurnsDownMeetsItsTargetWhenTurnedDown)
         runRunner(runnerArguments(inputs.path()) +
                   QStringList{"--", "--runs", "2", "empty-faces-1m.vxo", "sphere-200k.vxo"});
     ASSERT_EQ(run.status, 0) << run.errors;
-    const auto row = rowOf(run.output, "empty-faces-1m.vxo");
+    const auto row = cells(rowOf(run.output, "empty-faces-1m.vxo"));
     ASSERT_EQ(row.size(), 5u) << run.output;
     std::ostringstream result;
     for (const std::string& word : row[4])
@@ -254,7 +234,7 @@ TEST(BenchInputsTest, AProgramThatDidNotStartShowsNoFigures)
     const ProgramRun run = runRunner(runnerArguments(inputs.path(), notProgram, notProgram) +
                                      QStringList{"--", "--runs", "1", "cone-40k.vxo"});
     ASSERT_EQ(run.status, 0) << run.errors;
-    const auto row = rowOf(run.output, "cone-40k.vxo");
+    const auto row = cells(rowOf(run.output, "cone-40k.vxo"));
     ASSERT_EQ(row.size(), 5u) << run.output;
     // kxhost's time, ratio to the floor, peak and ratio to the size; the module part's time, ratio
     // and peak.

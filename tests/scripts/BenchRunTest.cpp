@@ -200,21 +200,6 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-// The cells of a table row between its bars, as words: a time such as ">0.5 s" is two of them.
-std::vector<std::vector<std::string>> cells(const std::string& row)
-{
-    std::vector<std::vector<std::string>> columns(1);
-    std::istringstream words(row);
-    std::string word;
-    while (words >> word) {
-        if (word == "|")
-            columns.emplace_back();
-        else
-            columns.back().push_back(word);
-    }
-    return columns;
-}
-
 // Words put back together, one space apart.
 std::string joined(std::vector<std::string>::const_iterator first,
                    std::vector<std::string>::const_iterator last)
@@ -511,11 +496,10 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
             ASSERT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(run.errors, "");
 
+            const std::string inputRow = rowOf(run.output, c.input);
+            ASSERT_FALSE(inputRow.empty()) << run.output;
             const std::vector<std::string> lines = linesOf(run.output);
-            const auto row = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-                return line.rfind(c.input + " ", 0) == 0;
-            });
-            ASSERT_NE(row, lines.end()) << run.output;
+            const auto row = std::find(lines.begin(), lines.end(), inputRow);
             const auto columns = cells(*row);
             ASSERT_EQ(columns.size(), 5u) << *row;
             const std::vector<std::string>&host = columns[2], &module = columns[3];
@@ -872,14 +856,11 @@ TEST(BenchRunTest, AStopSignalAndTheLimitActWhileAProgramStarts)
         EXPECT_EQ(run.status, c.status) << run.errors;
         EXPECT_EQ(run.errors, c.errors);
         if (!c.floor.empty()) {
-            const std::vector<std::string> lines = linesOf(run.output);
-            const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-                return line.rfind("cone-40k.vxo ", 0) == 0;
-            });
-            ASSERT_NE(row, lines.end()) << run.output;
-            const auto columns = cells(*row);
-            ASSERT_GE(columns.size(), 2u) << *row;
-            EXPECT_EQ(joined(columns[1].begin(), columns[1].end()), c.floor) << *row;
+            const std::string row = rowOf(run.output, "cone-40k.vxo");
+            ASSERT_FALSE(row.empty()) << run.output;
+            const auto columns = cells(row);
+            ASSERT_GE(columns.size(), 2u) << row;
+            EXPECT_EQ(joined(columns[1].begin(), columns[1].end()), c.floor) << row;
         }
         EXPECT_EQ(adopter.leftRunning(10), std::vector<std::string>{});
     }

@@ -39,6 +39,31 @@ inline bool copySample(const QString& path)
     return QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/examples/sample.vxo", path);
 }
 
+// The row of `input` in the benchmark's table; empty when the table has none.
+inline std::string rowOf(const std::string& table, const std::string& input)
+{
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(input + " ", 0) == 0)
+            return line;
+    }
+    return {};
+}
+
+// The cells of a table row between its bars, as words: a time such as ">0.5 s" is two of them.
+inline std::vector<std::vector<std::string>> cells(const std::string& row)
+{
+    std::vector<std::vector<std::string>> columns(1);
+    std::istringstream words(row);
+    for (std::string word; words >> word;) {
+        if (word == "|")
+            columns.emplace_back();
+        else
+            columns.back().push_back(word);
+    }
+    return columns;
+}
+
 inline QByteArray readFile(const QString& path)
 {
     QFile file(path);
