@@ -6,8 +6,9 @@
 # The arguments go to the runner after its own, behind "--": it takes there only these (a "--" ends
 # the options), and refuses anything else in this script's name before the inputs are written.
 # Standard output holds the table alone; the set-up's and the build's lines go to standard error.
-# Ctrl-C, SIGTERM or SIGHUP before the runner starts stops the build or the input writer, says so and
-# exits with 128 + the signal's number; the runner then takes the script's place and hears them itself.
+# A stop signal before the runner starts stops the build or the input writer, says so and exits with
+# 128 + the signal's number (docs/scripts.md); the runner then takes the script's place and hears them
+# itself.
 set -euo pipefail
 # The tree's root, from the script's own path, even when it was reached through a link.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)

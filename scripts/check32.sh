@@ -19,7 +19,7 @@ bash "$root/scripts/setup.sh" build windows
 
 build="$root/build/check32"
 lock_build "$build"
-cmake -S "$root/cmake/check32" -B "$build" -G Ninja \
+step "the build" cmake -S "$root/cmake/check32" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw32.cmake" -DCMAKE_BUILD_TYPE=Debug
-cmake --build "$build"
+step "the build" cmake --build "$build"
 echo "check32: 32-bit Windows compile check passed"

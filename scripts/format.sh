@@ -15,6 +15,8 @@ done
 
 # The tree's root, from the script's own path, even when it was reached through a link.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
+script_name=format
+source "$root/scripts/lib/steps.sh"
 cd "$root"
 format=clang-format-14
 
@@ -35,20 +37,24 @@ fi
 
 # "--" ends clang-format's options: a file named -x.cpp is a file like any other.
 if [[ $check == false ]]; then
-  "$format" -i -- "${files[@]}"
+  step "the formatting" "$format" -i -- "${files[@]}"
   exit 0
 fi
 
 # One file per check, as many at once as there are processors; each that fails is named, ended by a
-# NUL (a name may hold any other byte), and the list sorted as the files are.
-mapfile -d '' -t unformatted < <(printf '%s\0' "${files[@]}" |
-  xargs -0 -n 1 -P "$(nproc)" bash -c '"$0" --dry-run --Werror -- "$1" >/dev/null 2>&1 || printf "%s\0" "$1"' \
-    "$format" | LC_ALL=C sort -z)
+# NUL (a name may hold any other byte), in files of a folder of the check's own, removed however the
+# script ends.
+work=$(mktemp -d -t format.XXXXXX)
+trap 'rm -rf -- "$work"' EXIT
+printf '%s\0' "${files[@]}" >"$work/files"
 # The check itself must have run: its own failure is none of the files'.
-if ! wait "$!"; then
+if ! step "the check" xargs -0 -n 1 -P "$(nproc)" -a "$work/files" \
+  bash -c '"$0" --dry-run --Werror -- "$1" >/dev/null 2>&1 || printf "%s\0" "$1"' "$format" >"$work/unformatted"; then
   echo "format: the check could not run" >&2
   exit 1
 fi
+# Sorted as the files are.
+mapfile -d '' -t unformatted < <(LC_ALL=C sort -z -- "$work/unformatted")
 if ((${#unformatted[@]})); then
   echo "format: these files are not in the house style (run: bash scripts/format.sh):" >&2
   printf '  %s\n' "${unformatted[@]}" >&2

@@ -8,8 +8,8 @@
 # A crash, a leak, a broken result or an input that runs longer than 10 seconds fails the run; the
 # input is left in build/fuzz/artifacts/TARGET/. An input that ran longer than 10 seconds while
 # fuzzing but not when run again alone only shows a machine too busy: it is kept there too, and the
-# fuzzer goes on for the time left. A run stopped by Ctrl-C, SIGTERM or SIGHUP stops the fuzzer,
-# says so and exits with 128 + the signal's number.
+# fuzzer goes on for the time left. A run stopped by a stop signal (docs/scripts.md) stops the
+# fuzzer, says so and exits with 128 + the signal's number.
 set -euo pipefail
 # The tree's root, from the script's own path, even when it was reached through a link.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
@@ -47,7 +47,7 @@ if [[ ! $seconds =~ ^[0-9]{1,9}$ ]] || ((10#$seconds == 0)); then
 fi
 seconds=$((10#$seconds))
 
-# Ctrl-C, SIGTERM or SIGHUP ends the build or the fuzzer and the run, as interrupted, not as failed.
+# A stop signal ends the build or the fuzzer and the run, as interrupted, not as failed.
 script_name=fuzz
 source "$root/scripts/lib/steps.sh"
 

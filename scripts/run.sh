@@ -2,9 +2,9 @@
 # Sets up, builds the release tree and runs the main job: the command-line host imports a VXO file
 # (the sample in examples/ when no file is named) through the plug-in module and prints what the
 # host received. Arguments are passed to kxhost (see README.md). Standard output holds kxhost's
-# report alone; the set-up's and the build's lines go to standard error. Ctrl-C, SIGTERM or SIGHUP
-# before kxhost starts stops the build, says so and exits with 128 + the signal's number; kxhost then
-# takes the script's place and hears them itself.
+# report alone; the set-up's and the build's lines go to standard error. A stop signal before kxhost
+# starts stops the build, says so and exits with 128 + the signal's number (docs/scripts.md); kxhost
+# then takes the script's place and hears them itself.
 set -euo pipefail
 # The tree's root, from the script's own path, even when it was reached through a link.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)

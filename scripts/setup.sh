@@ -7,7 +7,10 @@
 #   fuzz      libFuzzer runs of the fuzzers
 #   windows   the 64-bit Windows build run under wine, and the 32-bit Windows compile check
 # Add a package to its part when a new part of the build needs one.
+# A stop signal lets the package manager finish what it does (one stopped half-way can leave the
+# system's packages broken), then stops the set-up.
 set -euo pipefail
+root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 
 declare -A PARTS=(
   # Native build, QtCore for the readers and the installer, and for the module's resource script
@@ -45,6 +48,8 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+script_name=setup
+source "$root/scripts/lib/steps.sh"
 if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then
     echo "setup: missing packages: ${missing[*]} (run as root to install them)" >&2

@@ -16,7 +16,7 @@ source "$root/scripts/lib/steps.sh"
 bash "$root/scripts/setup.sh"
 
 # Sources in the house style, before anything is built.
-bash "$root/scripts/format.sh" --check
+step "the style check" bash "$root/scripts/format.sh" --check
 
 # Runs the tests of a build folder. Their temporary files go to its folder tmp, emptied first, so that
 # what a stopped run leaves stays inside the build folder. The folder is the script's from the build
@@ -24,14 +24,14 @@ bash "$root/scripts/format.sh" --check
 run_tests() {
   rm -rf -- "$1/tmp"
   mkdir -- "$1/tmp"
-  TMPDIR="$1/tmp" ctest --test-dir "$1" --output-on-failure -j "$(nproc)"
+  TMPDIR="$1/tmp" step "the test run" ctest --test-dir "$1" --output-on-failure -j "$(nproc)"
   unlock_build
 }
 
 build="$root/build/asan"
 lock_build "$build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
-cmake --build "$build"
+step "the build" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
+step "the build" cmake --build "$build"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -40,17 +40,17 @@ run_tests "$build"
 # The same tests on the build that the run command ships: optimised, without the sanitizers.
 release="$root/build/release-tests"
 lock_build "$release"
-cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$release"
+step "the build" cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+step "the build" cmake --build "$release"
 run_tests "$release"
 
 # A bounded libFuzzer run of each fuzzer (clang build in build/fuzz).
 for target in import obj scene_descriptor layer3d; do
-  bash "$root/scripts/fuzz.sh" "$target" 30
+  step "the $target fuzz run" bash "$root/scripts/fuzz.sh" "$target" 30
 done
 
 # The Qt-free libraries, the module and their tests built for 64-bit Windows and run under wine.
-bash "$root/scripts/wintest.sh"
+step "the Windows test run" bash "$root/scripts/wintest.sh"
 
 # The 32-bit Windows compile check of the Qt-free code.
-bash "$root/scripts/check32.sh"
+step "the 32-bit check" bash "$root/scripts/check32.sh"

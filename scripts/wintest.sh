@@ -23,9 +23,9 @@ build="$root/build/win64"
 lock_build "$build"
 # No build type: assertions on, but no debug information, which makes the static programs slow
 # to link.
-cmake -S "$root" -B "$build" -G Ninja \
+step "the build" cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64.cmake" -DCMAKE_BUILD_TYPE=
-cmake --build "$build"
+step "the build" cmake --build "$build"
 
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
@@ -39,7 +39,7 @@ wineserver=/usr/lib/wine/wineserver
 # this script's own, removed however the script ends (xvfb-run makes no folder of its own then).
 auth=$(mktemp -t wintest-Xauthority.XXXXXX)
 trap 'rm -f -- "$auth"' EXIT
-step "the tests" xvfb-run -a -f "$auth" bash -c '
+step "the test run" xvfb-run -a -f "$auth" bash -c '
   set -u
   "$1" wineboot --init >/dev/null 2>&1
   # No window manager runs on that display: windows wine leaves to one would make every closing

@@ -1,49 +1,68 @@
-# Sourced by the scripts that set up, build and run: how they run the programs they start and share
-# a build folder. The script sets `script_name`, the start of its messages ("fuzz"), first.
+# Sourced by the scripts that set up, build and run: how they start and end the programs they run
+# and share a build folder. The script sets `script_name`, the start of its messages ("fuzz"), and
+# `root`, the tree's root, first.
 
-# The program running, the leader of a process group of its own, and what it is for the line that
-# says it was stopped; both empty between programs.
-step_pid=
+# The signals that stop a script: those that a person or another program sends to end one. Each ends
+# the step running, with all it started, and the script then says so and exits with 128 + the
+# signal's number. A signal that the script was started with ignored (as nohup does) stays ignored.
+stop_signals=(INT TERM HUP QUIT ALRM USR1 USR2 PIPE)
+
+# A script started with any of them blocked would not hear them, and neither would what it starts:
+# it starts again at once, with them unblocked. Their bits in /proc's mask of blocked signals, where
+# signal N is bit N - 1: HUP 1, INT 2, QUIT 3, USR1 10, USR2 12, PIPE 13, ALRM 14, TERM 15.
+while read -r field mask; do
+  if [[ $field == SigBlk: ]] && ((16#$mask & 0x7A07)); then
+    exec perl "$root/scripts/lib/step.pl" --unblock -- bash "$0" "$@"
+  fi
+done </proc/$$/status
+
+# The step running: the descriptor of the pipe that holds it (see step), and what it is for the line
+# that says it was stopped; both empty between steps.
+step_control=
 step_what=
 
-# Runs a program and waits for it: step WHAT PROGRAM [ARGUMENT...]. It runs in the background, in a
-# process group of its own, so that the script hears INT, TERM and HUP at once and then ends the
-# whole group (ninja under cmake, say). Returns the program's exit status.
+# Runs a program and waits for it: step WHAT PROGRAM [ARGUMENT...]. step.pl runs it, in this script's
+# process group, so that it may use the terminal as the script does. The script holds the one write
+# end of a pipe that step.pl watches: closing it, which exiting does too, ends the step, with all it
+# started. So the script never signals a process itself: an id it knew may by then be another's.
+# Returns the program's exit status.
 step() {
   step_what=$1
   shift
-  set -m
-  "$@" &
-  step_pid=$!
-  set +m
+  # The program reads what the script reads; the pipe is step.pl's descriptor 3.
+  local input
+  exec {input}<&0
+  exec {step_control}> >(exec perl "$root/scripts/lib/step.pl" --control 3 -- "$@" 3<&0 <&"$input" {input}<&-)
+  exec {input}<&-
   local status=0
-  wait "$step_pid" || status=$?
-  step_pid=
+  wait "$!" || status=$?
+  exec {step_control}>&-
+  step_control=
   step_what=
   return "$status"
 }
 
-# INT, TERM and HUP stop the program running, and the script says so and exits with 128 + the
-# signal's number. The signals are ignored from then on, so that a second one cannot end the script
-# before the program is gone. The line goes to the script's standard error as it was here, whatever
-# the step's output went to.
+# A stop signal ends the step running, and the script says so and exits with 128 + the signal's
+# number. The signals are ignored from then on, so that a second one cannot end the script before
+# the step is gone. The line goes to the script's standard error as it was here, whatever the step's
+# output went to.
 exec {script_errors}>&2
 interrupted() {
-  trap '' INT TERM HUP
+  trap '' "${stop_signals[@]}"
   local stopped=
-  if [[ -n $step_pid ]]; then
-    kill -TERM -- "-$step_pid" 2>/dev/null || true
-    wait "$step_pid" || true
+  if [[ -n $step_control ]]; then
+    exec {step_control}>&-
+    wait "$!" || true
     if [[ -n $step_what ]]; then
       stopped="; $step_what was stopped"
     fi
   fi
-  echo "$script_name: interrupted by SIG$1$stopped" >&"$script_errors"
-  exit $((128 + $2))
+  echo "$script_name: interrupted by SIG$1$stopped" >&"$script_errors" || true
+  exit $((128 + $(kill -l "$1")))
 }
-trap 'interrupted INT 2' INT
-trap 'interrupted TERM 15' TERM
-trap 'interrupted HUP 1' HUP
+for signal in "${stop_signals[@]}"; do
+  trap "interrupted $signal" "$signal"
+done
 
 # One script at a time configures and builds a build folder: lock_build FOLDER takes the lock file
 # in it, after the script that holds it lets go, and says so when it has to wait; unlock_build lets

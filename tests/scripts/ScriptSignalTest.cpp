@@ -1,0 +1,303 @@
+// The scripts end what they start, and only that, whatever stops them and whenever: each of the
+// eight stop signals to each script while a step runs, a signal at any moment of a step, a script
+// started with the signals blocked or ignored, and a step that uses a terminal set to `stty tostop`.
+// The scripts run as copies in trees of stand-ins (a build that holds until it is ended), under the
+// system call guard, in sessions of their own; this test takes in what they leave behind, so that a
+// process left running is found wherever it went.
+
+#include "tests/scripts/ScriptsTestSupport.h"
+#include "tests/scripts/SystemCallGuard.h"
+
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The stop signals, with the names the scripts give them.
+struct StopSignal {
+    int number;
+    const char* name;
+};
+const StopSignal kStopSignals[] = {{SIGINT, "INT"},   {SIGTERM, "TERM"}, {SIGHUP, "HUP"},
+                                   {SIGQUIT, "QUIT"}, {SIGALRM, "ALRM"}, {SIGUSR1, "USR1"},
+                                   {SIGUSR2, "USR2"}, {SIGPIPE, "PIPE"}};
+
+// A stand-in that holds: it starts a child, writes both ids to $KX_PIDS and waits for it (a minute).
+const QByteArray kHolds = "#!/bin/sh\n"
+                          "sleep 60 &\n"
+                          "echo \"$$ $!\" > \"$KX_PIDS\"\n"
+                          "wait\n";
+
+// Starts bash on `arguments` under the guard, in a session of its own, with `environment`; `prepare`
+// sets up the rest of the start in the child. False when it does not start.
+bool startScriptGuarded(QProcess& script, const QProcessEnvironment& environment,
+                        const QStringList& arguments, const std::function<void()>& prepare = {})
+{
+    script.setProcessEnvironment(environment);
+    script.setStandardInputFile(QProcess::nullDevice());
+    startGuarded(script, "bash", arguments, guardFilter(), prepare);
+    return script.waitForStarted(-1);
+}
+
+// The environment with the tree's stand-ins first on the path, and where they write their ids.
+QProcessEnvironment standInEnvironment(const QTemporaryDir& tree)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", tree.filePath("tools") + ":" + environment.value("PATH"));
+    environment.insert("KX_PIDS", tree.filePath("pids"));
+    return environment;
+}
+
+// Holds the stand-ins whose ids were written to the tree's file, once both are there.
+void holdStandIns(const QTemporaryDir& tree, std::deque<HeldProcess>& held)
+{
+    for (const pid_t id : idsWrittenTo(tree.filePath("pids"), 2, 60))
+        held.emplace_back(id);
+}
+
+// Waits for a script that was signalled: it must end within a few seconds, having ended its step.
+ProgramRun finishScript(QProcess& script)
+{
+    ProgramRun run = waitForProgram(script, "the script", 15, false);
+    if (run.signal == SIGSYS)
+        ADD_FAILURE() << "the script signalled -1, 0 or 1";
+    return run;
+}
+
+// Each script, with the stand-in that holds while the signal comes and the step it runs then.
+struct HeldScript {
+    QString script;
+    QStringList arguments;
+    QString standIn;  // in the tree
+    std::string step;
+};
+
+// A tree for `c`: the script, a set-up and CMake that do nothing, and the stand-in that holds.
+bool makeTree(const QTemporaryDir& tree, const HeldScript& c)
+{
+    return !copyScriptWithQuietBuild(tree, c.script).isEmpty() &&
+           // What test.sh runs first, before its build.
+           (c.script == "format.sh" || writeFile(tree.filePath("scripts/format.sh"), "exit 0\n")) &&
+           writeFile(tree.filePath("source.cpp"), "int main() {}\n") &&
+           writeStandIn(tree.filePath(c.standIn), kHolds);
+}
+
+}  // namespace
+
+TEST(ScriptSignalTest, EveryStopSignalEndsTheStepOfEveryScript)
+{
+    const HeldScript scripts[] = {
+        {"run.sh", {}, "tools/cmake", "the build"},
+        {"bench.sh", {"--runs", "1", "sphere-100k*"}, "tools/cmake", "the build"},
+        {"fuzz.sh", {"obj"}, "tools/cmake", "the build"},
+        {"test.sh", {}, "tools/cmake", "the build"},
+        {"wintest.sh", {}, "tools/cmake", "the build"},
+        {"check32.sh", {}, "tools/cmake", "the build"},
+        {"format.sh", {"--check"}, "tools/clang-format-14", "the check"},
+    };
+    Adopter adopter;
+    for (const HeldScript& c : scripts) {
+        for (const StopSignal& stop : kStopSignals) {
+            SCOPED_TRACE(c.script.toStdString() + " stopped by SIG" + stop.name);
+            QTemporaryDir tree(temporaryFolder());
+            ASSERT_TRUE(tree.isValid());
+            ASSERT_TRUE(makeTree(tree, c));
+            QProcess script;
+            ASSERT_TRUE(startScriptGuarded(script, standInEnvironment(tree),
+                                           QStringList{tree.filePath("scripts/" + c.script)} + c.arguments));
+            std::deque<HeldProcess> held;
+            holdStandIns(tree, held);
+            ASSERT_EQ(held.size(), 2u) << script.readAllStandardError().toStdString();
+            EXPECT_TRUE(signalScript(script, stop.number));
+            const ProgramRun run = finishScript(script);
+            EXPECT_EQ(run.status, 128 + stop.number) << run.errors;
+            EXPECT_TRUE(contains(run.errors, QFileInfo(c.script).baseName().toStdString() +
+                                                 ": interrupted by SIG" + stop.name + "; " + c.step +
+                                                 " was stopped\n"))
+                << run.errors;
+            for (const HeldProcess& standIn : held) {
+                EXPECT_TRUE(standIn.endsWithin(0)) << "the step still runs once the script has ended";
+                standIn.kill();
+            }
+            EXPECT_EQ(adopter.leftRunning(0), std::vector<std::string>{});
+        }
+    }
+}
+
+// The set-up lets the package manager finish, since one stopped half-way can leave the system's
+// packages broken, and then stops.
+TEST(ScriptSignalTest, SetUpLetsThePackageManagerFinishThenStops)
+{
+    Adopter adopter;
+    for (const StopSignal& stop : kStopSignals) {
+        SCOPED_TRACE(std::string("setup.sh stopped by SIG") + stop.name);
+        QTemporaryDir tree(temporaryFolder());
+        ASSERT_TRUE(tree.isValid());
+        ASSERT_FALSE(copyScript(tree, "setup.sh").isEmpty());
+        // Every package is missing, the user is root, and apt-get takes a second to install.
+        ASSERT_TRUE(writeStandIn(tree.filePath("tools/dpkg-query"), "#!/bin/sh\nexit 1\n"));
+        ASSERT_TRUE(writeStandIn(tree.filePath("tools/id"), "#!/bin/sh\necho 0\n"));
+        ASSERT_TRUE(writeStandIn(tree.filePath("tools/apt-get"), "#!/bin/sh\n"
+                                                                 "[ \"$1\" = install ] || exit 0\n"
+                                                                 "echo \"$$ $$\" > \"$KX_PIDS\"\n"
+                                                                 "sleep 1\n"
+                                                                 "echo finished > \"$KX_PIDS.finished\"\n"));
+        QProcess script;
+        ASSERT_TRUE(startScriptGuarded(script, standInEnvironment(tree),
+                                       {tree.filePath("scripts/setup.sh"), "build"}));
+        std::deque<HeldProcess> held;
+        holdStandIns(tree, held);
+        ASSERT_EQ(held.size(), 2u) << script.readAllStandardError().toStdString();
+        EXPECT_TRUE(signalScript(script, stop.number));
+        const ProgramRun run = finishScript(script);
+        EXPECT_EQ(run.status, 128 + stop.number) << run.errors;
+        EXPECT_TRUE(contains(run.errors, std::string("setup: interrupted by SIG") + stop.name + "\n"))
+            << run.errors;
+        EXPECT_EQ(readFile(tree.filePath("pids.finished")), "finished\n") << "apt-get was not let finish";
+        EXPECT_EQ(adopter.leftRunning(0), std::vector<std::string>{});
+    }
+}
+
+// A signal may come at any moment: before the step starts, while it starts, while it runs or as it
+// ends. Whenever it comes, nothing the script started is left running once it has ended.
+TEST(ScriptSignalTest, ASignalAtAnyMomentOfAStepLeavesNothingRunning)
+{
+    QTemporaryDir tree(temporaryFolder());
+    ASSERT_TRUE(tree.isValid());
+    ASSERT_FALSE(copyScript(tree, "run.sh").isEmpty());
+    ASSERT_TRUE(writeFile(tree.filePath("scripts/step.sh"),
+                          "set -euo pipefail\n"
+                          "root=$(cd \"$(dirname \"${BASH_SOURCE[0]}\")/..\" && pwd)\n"
+                          "script_name=step\n"
+                          "source \"$root/scripts/lib/steps.sh\"\n"
+                          "step \"the build\" \"$root/tools/holds\"\n"
+                          "step \"the build\" \"$root/tools/holds\"\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("tools/holds"), kHolds));
+    const QProcessEnvironment environment = standInEnvironment(tree);
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // From before the script has caught the signals to well into its first step.
+    std::uniform_int_distribution<int> moment(0, 80);
+    Adopter adopter;
+    for (int i = 0; i < 200; ++i) {
+        const int milliseconds = moment(random);
+        SCOPED_TRACE("SIGTERM " + std::to_string(milliseconds) + " ms after the start");
+        QFile::remove(tree.filePath("pids"));
+        QProcess script;
+        ASSERT_TRUE(startScriptGuarded(script, environment, {tree.filePath("scripts/step.sh")}));
+        QThread::msleep(milliseconds);
+        EXPECT_TRUE(signalScript(script, SIGTERM));
+        const ProgramRun run = finishScript(script);
+        // Ended by the signal before it caught it, or by itself once it had.
+        EXPECT_TRUE(run.signal == SIGTERM || run.status == 128 + SIGTERM) << run.errors;
+        // A command substitution that the script started before it caught the signal ends by itself.
+        ASSERT_EQ(adopter.leftRunning(2), std::vector<std::string>{});
+    }
+}
+
+// A script started with the stop signals blocked acts on them at once, and its steps start with them
+// unblocked; one started ignored (as nohup does) stays ignored, in its steps too.
+TEST(ScriptSignalTest, BlockedStopSignalsActAtOnceAndIgnoredOnesStayIgnored)
+{
+    QTemporaryDir tree(temporaryFolder());
+    ASSERT_TRUE(tree.isValid());
+    ASSERT_FALSE(copyScriptWithQuietBuild(tree, "run.sh").isEmpty());
+    // The build writes its masks of blocked and ignored signals, then holds.
+    ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"),
+                             "#!/bin/sh\ngrep -E '^Sig(Blk|Ign):' /proc/$$/status > \"$KX_PIDS.masks\"\n" +
+                                 kHolds.mid(kHolds.indexOf('\n') + 1)));
+    Adopter adopter;
+    QProcess script;
+    startScriptGuarded(script, standInEnvironment(tree), {tree.filePath("scripts/run.sh")},
+                       []() KX_CHILD_SETUP {
+                           sigset_t blocked;
+                           sigemptyset(&blocked);
+                           for (const StopSignal& stop : kStopSignals)
+                               sigaddset(&blocked, stop.number);
+                           sigprocmask(SIG_BLOCK, &blocked, nullptr);
+                           std::signal(SIGHUP, SIG_IGN);
+                       });
+    std::deque<HeldProcess> held;
+    holdStandIns(tree, held);
+    ASSERT_EQ(held.size(), 2u) << script.readAllStandardError().toStdString();
+
+    // Signal N is bit N - 1 of the masks, written in hexadecimal.
+    std::istringstream masks(readFile(tree.filePath("pids.masks")).toStdString());
+    std::string field, blocked, ignored;
+    masks >> field >> blocked >> field >> ignored;
+    ASSERT_FALSE(blocked.empty() || ignored.empty()) << masks.str();
+    for (const StopSignal& stop : kStopSignals) {
+        const bool isBlocked = (std::stoull(blocked, nullptr, 16) >> (stop.number - 1)) & 1;
+        const bool isIgnored = (std::stoull(ignored, nullptr, 16) >> (stop.number - 1)) & 1;
+        EXPECT_FALSE(isBlocked) << "the build starts with SIG" << stop.name << " blocked";
+        EXPECT_EQ(isIgnored, stop.number == SIGHUP) << "SIG" << stop.name;
+    }
+
+    // SIGHUP stays ignored: the script goes on.
+    EXPECT_TRUE(signalScript(script, SIGHUP));
+    EXPECT_FALSE(script.waitForFinished(1000)) << script.readAllStandardError().toStdString();
+    EXPECT_TRUE(signalScript(script, SIGTERM));
+    const ProgramRun run = finishScript(script);
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;
+    EXPECT_TRUE(contains(run.errors, "run: interrupted by SIGTERM; the build was stopped\n")) << run.errors;
+    for (const HeldProcess& standIn : held)
+        EXPECT_TRUE(standIn.endsWithin(0));
+    EXPECT_EQ(adopter.leftRunning(0), std::vector<std::string>{});
+}
+
+// A step writes to and reads from the terminal as the script does, though the terminal stops
+// background writers (`stty tostop`): the script neither hangs nor stops.
+TEST(ScriptSignalTest, AStepUsesTheTerminalWhateverItsSettings)
+{
+    QTemporaryDir tree(temporaryFolder());
+    ASSERT_TRUE(tree.isValid());
+    const QString script = copyScriptWithQuietBuild(tree, "run.sh");
+    ASSERT_FALSE(script.isEmpty());
+    ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"),
+                             "#!/bin/sh\n[ \"$1\" = --build ] || exit 0\n"
+                             "echo 'the build asks'\nread -r answer\necho \"the build read $answer\"\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("build/release/host/kxhost"), "#!/bin/sh\necho 'kxhost ran'\n"));
+    ASSERT_TRUE(writeFile(tree.filePath("answer"), "yes\n"));
+    QProcessEnvironment environment = standInEnvironment(tree);
+    environment.insert("KX_SCRIPT", script);
+    RunOptions options;
+    options.input = tree.filePath("answer");
+    options.deadlineSeconds = 30;
+    // script(1) runs the command on a terminal of its own; the script's path comes through the
+    // environment, not the command's text.
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setStandardInputFile(tree.filePath("answer"));
+    startGuarded(run, "script", {"-qec", "stty tostop && exec bash \"$KX_SCRIPT\"", "/dev/null"},
+                 guardFilter());
+    const ProgramRun result = waitForProgram(run, "script", 30, false);
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_TRUE(contains(result.output, "the build read yes")) << result.output;
+    EXPECT_TRUE(contains(result.output, "kxhost ran")) << result.output;
+}
+
+// fuzz.sh's fuzzer keeps its temporary files in a folder of the run's own inside the build folder,
+// which is gone once the run has ended.
+TEST(ScriptSignalTest, FuzzKeepsTheFuzzersTemporaryFilesInItsBuildFolder)
+{
+    QTemporaryDir tree(temporaryFolder());
+    ASSERT_TRUE(tree.isValid());
+    const QString script = copyScriptWithQuietBuild(tree, "fuzz.sh");
+    ASSERT_FALSE(script.isEmpty());
+    ASSERT_TRUE(writeStandIn(tree.filePath("build/fuzz/fuzz/fuzz_obj"),
+                             "#!/bin/sh\n[ -d \"$TMPDIR\" ] && echo \"$TMPDIR\" > \"$KX_PIDS\"\n"));
+    const ProgramRun run =
+        runProgram("env", {"PATH=" + tree.filePath("tools") + ":" + qEnvironmentVariable("PATH"),
+                           "KX_PIDS=" + tree.filePath("pids"), "bash", script, "obj", "1"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const QString folder = QString::fromUtf8(readFile(tree.filePath("pids"))).trimmed();
+    EXPECT_TRUE(folder.startsWith(realPath(tree) + "/build/fuzz/tmp/obj.")) << folder.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+}
