@@ -119,12 +119,16 @@ void endScript(QProcess& script)
 }
 
 // Starts bash on a script and its arguments in a process group of its own, as a shell starts a
-// command; false when it does not start.
+// command, tied to the test (SIGTERM when the test ends); false when it does not start.
 bool startScript(QProcess& script, const QProcessEnvironment& environment, const QStringList& arguments)
 {
     script.setProcessEnvironment(environment);
     script.setStandardInputFile(QProcess::nullDevice());
-    script.setChildProcessModifier([]() KX_CHILD_SETUP { setpgid(0, 0); });
+    const pid_t test = getpid();
+    script.setChildProcessModifier([test]() KX_CHILD_SETUP {
+        if (setpgid(0, 0) != 0 || !tieToTest(test))
+            _exit(127);
+    });
     script.start("bash", arguments);
     return script.waitForStarted(-1);
 }

@@ -91,17 +91,24 @@ inline std::vector<sock_filter> guardFilter(const std::vector<Rule>& rules = {})
 }
 
 // Starts `program` with `arguments` under `filter`, in a session of its own, with the stop signals'
-// usual actions whatever this test was started with; `prepare` then sets up the rest of its start in
-// the child (it may only call what is safe between fork and exec).
+// usual actions whatever this test was started with, and tied to the test (tieToTest: SIGTERM when the
+// test ends); `prepare` then sets up the rest of its start in the child (it may only call what is safe
+// between fork and exec).
 inline void startGuarded(QProcess& process, const QString& program, const QStringList& arguments,
                          const std::vector<sock_filter>& filter, const std::function<void()>& prepare = {})
 {
-    process.setChildProcessModifier([filter, prepare]() KX_CHILD_SETUP {
+    const pid_t test = getpid();
+    process.setChildProcessModifier([filter, prepare, test]() KX_CHILD_SETUP {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
             std::signal(signal, SIG_DFL);
+        if (!tieToTest(test)) {
+            const char message[] = "cannot tie the program to the test\n";
+            [[maybe_unused]] const ssize_t written = write(2, message, sizeof message - 1);
+            _exit(125);
+        }
         if (prepare)
             prepare();
         const sock_fprog guard{static_cast<unsigned short>(filter.size()),
@@ -115,3 +122,4 @@ inline void startGuarded(QProcess& process, const QString& program, const QStrin
     });
     process.start(program, arguments);
 }
+
