@@ -1,11 +1,13 @@
 #pragma once
-// The guard that the benchmark runner's tests start it under: a session of its own, and a system call
-// filter, kept across exec, that ends the process before the call is made should it call kill with -1,
-// 0 or 1 (every process, its own group, init). The filter can also make calls fail, as a case needs.
+// The guard that the benchmark runner's and the scripts' tests start them under: a session of its own,
+// and a system call filter, kept across exec, that ends the process before the call is made should it
+// call kill with -1, 0 or 1 (every process, its own group, init). The filter can also make calls fail,
+// as a case needs.
 
 #include "tests/support/RunProgram.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -123,3 +125,15 @@ inline void startGuarded(QProcess& process, const QString& program, const QStrin
     process.start(program, arguments);
 }
 
+// Starts bash on a script and its arguments with `environment` and nothing on its input, under the
+// guard in a session of its own, so that neither the script nor what it starts can signal every
+// process, the test's group or init, and a signal to its group reaches what it started alone, as
+// Ctrl-C on a terminal does; false when it does not start.
+inline bool startScript(QProcess& script, const QProcessEnvironment& environment,
+                        const QStringList& arguments)
+{
+    script.setProcessEnvironment(environment);
+    script.setStandardInputFile(QProcess::nullDevice());
+    startGuarded(script, "bash", arguments, guardFilter());
+    return script.waitForStarted(-1);
+}
