@@ -100,64 +100,6 @@ void startRunner(QProcess& process, const QStringList& arguments, const Start& s
                  });
 }
 
-// Makes this test the parent of what the runner leaves behind when it ends, as the runner is of what
-// its programs leave (a subreaper): such a process is then this test's own child, whose id no other
-// process can take until this test has waited for it, so that it can be told apart and ended safely.
-// Only once the runner has ended may it be asked what is left.
-class Adopter {
-public:
-    Adopter() { EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno); }
-    ~Adopter()
-    {
-        leftRunning(0);
-        prctl(PR_SET_CHILD_SUBREAPER, 0);
-    }
-
-    // Waits up to `seconds` for the processes left to this test to end by themselves, and ends those
-    // that still run then; what they were ("ID (COMMAND LINE)"), if any.
-    std::vector<std::string> leftRunning(int seconds)
-    {
-        std::vector<std::string> left;
-        const QDeadlineTimer deadline(seconds * 1000);
-        for (std::vector<pid_t> children = ownChildren(); !children.empty(); children = ownChildren()) {
-            for (const pid_t child : children) {
-                siginfo_t ended = {};
-                if (waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG) == 0 && ended.si_pid == child)
-                    continue;
-                if (!deadline.hasExpired())
-                    continue;
-                left.push_back(std::to_string(child) + " (" + commandLine(child) + ")");
-                kill(child, SIGKILL);
-                waitpid(child, nullptr, 0);
-            }
-            QThread::msleep(20);
-        }
-        return left;
-    }
-
-private:
-    static std::vector<pid_t> ownChildren()
-    {
-        std::vector<pid_t> children;
-        for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            std::ifstream list("/proc/self/task/" + task.toStdString() + "/children");
-            for (long id; list >> id;) {
-                if (id > 1)  // as every child's is: never init's
-                    children.push_back(pid_t(id));
-            }
-        }
-        return children;
-    }
-
-    static std::string commandLine(pid_t id)
-    {
-        std::ifstream file("/proc/" + std::to_string(id) + "/cmdline");
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::replace(text.begin(), text.end(), '\0', ' ');
-        return text;
-    }
-};
-
 // Waits `seconds` at most for the runner to end, which a signal must not do.
 ProgramRun finish(QProcess& process, int seconds)
 {

@@ -29,33 +29,6 @@
 
 namespace {
 
-// Copies scripts/NAME of the project into the tree, with what the scripts source from scripts/lib;
-// the copy's path, or an empty one on failure.
-QString copyScript(const QTemporaryDir& tree, const QString& name)
-{
-    const QString scripts = localPath(PROJECT_SOURCE_DIR) + "/scripts/";
-    const QString copy = tree.filePath("scripts/" + name);
-    if (!QDir(tree.path()).mkpath("scripts/lib") || !QFile::copy(scripts + name, copy))
-        return {};
-    for (const QString& file : QDir(scripts + "lib").entryList(QDir::Files)) {
-        const QString target = tree.filePath("scripts/lib/" + file);
-        if (!QFileInfo::exists(target) && !QFile::copy(scripts + "lib/" + file, target))
-            return {};
-    }
-    return copy;
-}
-
-// Copies scripts/NAME into the tree, beside a set-up and a CMake (first on the path of withTools)
-// that do nothing; the copy's path, or an empty one on failure.
-QString copyScriptWithQuietBuild(const QTemporaryDir& tree, const QString& name)
-{
-    const QString copy = copyScript(tree, name);
-    if (copy.isEmpty() || !writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n") ||
-        !writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"))
-        return {};
-    return copy;
-}
-
 // The tree's path as the scripts see it, with no link on the way.
 QString realPath(const QTemporaryDir& tree)
 {
@@ -74,35 +47,6 @@ bool within(int seconds, const std::function<bool()>& done)
     return true;
 }
 
-// A process that a script started, held from a moment it surely ran by a pidfd: checked and ended
-// as itself even once its id could name another process.
-class HeldProcess {
-public:
-    explicit HeldProcess(pid_t id) : fd_(id > 1 ? int(syscall(SYS_pidfd_open, id, 0)) : -1) {}
-    HeldProcess(const HeldProcess&) = delete;
-    HeldProcess& operator=(const HeldProcess&) = delete;
-    ~HeldProcess()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    bool held() const { return fd_ >= 0; }
-    // Whether it ends within `seconds` (a hang guard).
-    bool endsWithin(int seconds) const
-    {
-        pollfd ended{fd_, POLLIN, 0};
-        return fd_ >= 0 && poll(&ended, 1, seconds * 1000) == 1;
-    }
-    void kill() const
-    {
-        if (fd_ >= 0)
-            syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
-    }
-
-private:
-    int fd_;
-};
-
 // Signals a script the test started, or its process group, while it still runs: never an id of 1 or
 // less, which would name no process of the test's (or all of them).
 bool signalScript(const QProcess& script, int signal, bool toGroup = false)
@@ -116,14 +60,6 @@ void endScript(QProcess& script)
 {
     signalScript(script, SIGKILL, true);
     script.waitForFinished(-1);
-}
-
-// The environment with the tree's tools first on the path.
-QProcessEnvironment withTools(const QTemporaryDir& tree)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", tree.filePath("tools") + ":" + environment.value("PATH"));
-    return environment;
 }
 
 // The entries of a folder; none when it does not exist.

@@ -1,17 +1,31 @@
 #pragma once
 // Folders for the scripts and the benchmark runner, whose paths hold a space and a letter beyond
-// ASCII, as a user's may.
+// ASCII, as a user's may; trees of copied scripts and stand-ins; and the processes they start, held
+// and taken in.
 
 #include "tests/support/RunProgram.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // The template of a QTemporaryDir under the system's temporary folder.
@@ -86,3 +100,125 @@ inline std::vector<pid_t> idsWrittenTo(const QString& path, size_t count, int se
         QThread::msleep(20);
     }
 }
+
+// Copies scripts/NAME of the project into the tree, with what the scripts source from scripts/lib;
+// the copy's path, or an empty one on failure.
+inline QString copyScript(const QTemporaryDir& tree, const QString& name)
+{
+    const QString scripts = localPath(PROJECT_SOURCE_DIR) + "/scripts/";
+    const QString copy = tree.filePath("scripts/" + name);
+    if (!QDir(tree.path()).mkpath("scripts/lib") || !QFile::copy(scripts + name, copy))
+        return {};
+    for (const QString& file : QDir(scripts + "lib").entryList(QDir::Files)) {
+        const QString target = tree.filePath("scripts/lib/" + file);
+        if (!QFileInfo::exists(target) && !QFile::copy(scripts + "lib/" + file, target))
+            return {};
+    }
+    return copy;
+}
+
+// Copies scripts/NAME into the tree, beside a set-up and a CMake (first on the path of withTools)
+// that do nothing; the copy's path, or an empty one on failure.
+inline QString copyScriptWithQuietBuild(const QTemporaryDir& tree, const QString& name)
+{
+    const QString copy = copyScript(tree, name);
+    if (copy.isEmpty() || !writeFile(tree.filePath("scripts/setup.sh"), "exit 0\n") ||
+        !writeStandIn(tree.filePath("tools/cmake"), "#!/bin/sh\nexit 0\n"))
+        return {};
+    return copy;
+}
+
+// The environment with the tree's tools first on the path.
+inline QProcessEnvironment withTools(const QTemporaryDir& tree)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", tree.filePath("tools") + ":" + environment.value("PATH"));
+    return environment;
+}
+
+// A process that a script started, held from a moment it surely ran by a pidfd: checked and ended
+// as itself even once its id could name another process.
+class HeldProcess {
+public:
+    explicit HeldProcess(pid_t id) : fd_(id > 1 ? int(syscall(SYS_pidfd_open, id, 0)) : -1) {}
+    HeldProcess(const HeldProcess&) = delete;
+    HeldProcess& operator=(const HeldProcess&) = delete;
+    ~HeldProcess()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool held() const { return fd_ >= 0; }
+    // Whether it ends within `seconds` (a hang guard).
+    bool endsWithin(int seconds) const
+    {
+        pollfd ended{fd_, POLLIN, 0};
+        return fd_ >= 0 && poll(&ended, 1, seconds * 1000) == 1;
+    }
+    void kill() const
+    {
+        if (fd_ >= 0)
+            syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
+    }
+
+private:
+    int fd_;
+};
+
+// Makes this test the parent of what a program it started (the runner, a script) leaves behind when it
+// ends, as the runner is of what its programs leave (a subreaper): such a process is then this test's
+// own child, whose id no other process can take until this test has waited for it, so that it can be
+// told apart and ended safely. Only once that program has ended may it be asked what is left.
+class Adopter {
+public:
+    Adopter() { EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno); }
+    ~Adopter()
+    {
+        leftRunning(0);
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+
+    // Waits up to `seconds` for the processes left to this test to end by themselves, and ends those
+    // that still run then; what they were ("ID (COMMAND LINE)"), if any.
+    std::vector<std::string> leftRunning(int seconds)
+    {
+        std::vector<std::string> left;
+        const QDeadlineTimer deadline(seconds * 1000);
+        for (std::vector<pid_t> children = ownChildren(); !children.empty(); children = ownChildren()) {
+            for (const pid_t child : children) {
+                siginfo_t ended = {};
+                if (waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG) == 0 && ended.si_pid == child)
+                    continue;
+                if (!deadline.hasExpired())
+                    continue;
+                left.push_back(std::to_string(child) + " (" + commandLine(child) + ")");
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+            }
+            QThread::msleep(20);
+        }
+        return left;
+    }
+
+private:
+    static std::vector<pid_t> ownChildren()
+    {
+        std::vector<pid_t> children;
+        for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            std::ifstream list("/proc/self/task/" + task.toStdString() + "/children");
+            for (long id; list >> id;) {
+                if (id > 1)  // as every child's is: never init's
+                    children.push_back(pid_t(id));
+            }
+        }
+        return children;
+    }
+
+    static std::string commandLine(pid_t id)
+    {
+        std::ifstream file("/proc/" + std::to_string(id) + "/cmdline");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::replace(text.begin(), text.end(), '\0', ' ');
+        return text;
+    }
+};
