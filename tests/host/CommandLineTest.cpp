@@ -335,25 +335,78 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Whether the user nobody can reach what `folder` holds: it and every folder on its path can be
+// searched by others.
+bool openToOthers(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::canonical(folder, error);
+    for (; !error; path = path.parent_path()) {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !(info.st_mode & S_IXOTH))
+            return false;
+        if (path == path.root_path())
+            return true;
+    }
+    return false;
+}
+
+// A folder of the test's own, which others may enter, removed with all it holds at the end of the
+// test. It lies in the test's temporary folder (TMPDIR's), unless the user nobody is to reach what it
+// holds and cannot reach that folder, as in a checkout under /root: then in the system's temporary
+// folder, where an interrupted run leaves it.
+class OwnFolder {
+public:
+    explicit OwnFolder(bool forNobody)
+    {
+        const bool own = !forNobody || openToOthers(testing::TempDir());
+        std::string name =
+            (own ? testing::TempDir() : std::string(P_tmpdir) + "/") + "kxhost open \xC3\xA9t\xC3\xA9 XXXXXX";
+        if (mkdtemp(name.data()) && chmod(name.c_str(), 0755) == 0)
+            path_ = name;
+        else
+            ADD_FAILURE() << "cannot make a folder " << name << ": " << std::strerror(errno);
+    }
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+    ~OwnFolder()
+    {
+        std::error_code error;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, error);
+    }
+
+    bool made() const { return !path_.empty(); }
+    // The path of `name` in the folder.
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
 // A file the host cannot open for reading is refused with the system's reason before the plug-in
 // starts, so before any prompt, and so is anything but a regular file, without being opened: a FIFO
 // would keep kxhost waiting for a writer, or wake a writer waiting on it, /dev/zero would be read
 // without end. So is a name the plug-in cannot be handed, one that is not UTF-8. Root reads a file
 // without permissions, so root tries that one as the user nobody, with a copy of kxhost and its module
-// that nobody can reach wherever the build is. For root the files lie in the system's temporary
-// folder, whatever TMPDIR names: that may lie in a folder only root may enter, as the build may.
+// that nobody can reach wherever the build is. The files, and that copy, lie in a folder of the test's
+// own that nobody can reach (OwnFolder).
 TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
 {
-    const std::string temporary = geteuid() == 0 ? std::string(P_tmpdir) + "/" : testing::TempDir();
-    const std::string base = temporary + "kxhost open \xC3\xA9t\xC3\xA9 " + std::to_string(getpid());
-    const std::string unreadable = base + "_unreadable.vxo";
+    const OwnFolder files(geteuid() == 0);
+    ASSERT_TRUE(files.made());
+    const std::string unreadable = files / "unreadable.vxo";
     ASSERT_TRUE(redTriangle().save(unreadable));
     ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
-    const std::string folder = base + "_folder";
+    const std::string folder = files / "folder";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    const std::string fifo = base + "_fifo.vxo";
+    const std::string fifo = files / "fifo.vxo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    const std::string socketPath = base + "_socket.vxo";
+    const std::string socketPath = files / "socket.vxo";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     ASSERT_LT(socketPath.size(), sizeof address.sun_path);
@@ -363,7 +416,7 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
     ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
         << std::strerror(errno);
     // A copy of the sample that would import, but for its name in Latin-1.
-    const std::string latin1 = base + "_\xE9t\xE9.vxo";
+    const std::string latin1 = files / "\xE9t\xE9.vxo";
     ASSERT_FALSE(isText(latin1));
     {
         std::ifstream from(SAMPLE_PATH, std::ios::binary);
@@ -371,7 +424,7 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
         to << from.rdbuf();
         ASSERT_TRUE(from && to);
     }
-    CopiedBuild copies("kxhost for nobody", temporary);
+    CopiedBuild copies("kxhost for nobody", files / "");
     ASSERT_EQ(chmod(copies.folder().c_str(), 0755), 0);
     const std::string copy = copies.copy(KXHOST_PATH, "kxhost");
     copies.copy(VXO_MODULE_PATH, "vxo.k7x");
@@ -385,7 +438,8 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
     auto asUser = [&](const Arguments& arguments) {
         if (geteuid() != 0)
             return runProgram(KXHOST_PATH, withModule(arguments), options);
-        Arguments launched{"--reuid=nobody", "--regid=nogroup", "--clear-groups", copy};
+        // Tied to the test as runProgram tied setpriv: a change of user clears that.
+        Arguments launched{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--pdeathsig=keep", copy};
         launched.insert(launched.end(), arguments.begin(), arguments.end());
         return runProgram("setpriv", launched, options);
     };
@@ -396,7 +450,7 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
         bool writerWaits;  // a writer waits on the FIFO, and goes on waiting
     };
     const Case cases[] = {
-        {base + "_missing.vxo", "No such file or directory", false, false},
+        {files / "missing.vxo", "No such file or directory", false, false},
         {folder, "Is a directory", false, false},
         {unreadable, "Permission denied", true, false},
         {fifo, "not a regular file", false, false},
@@ -425,9 +479,6 @@ TEST(CommandLineHost, AFileThatCannotBeOpenedIsRefusedBeforeThePrompt)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(contains(run.output, "Scene: 1 meshes")) << run.output;
     close(listening);
-    for (const std::string& file : {unreadable, fifo, socketPath, latin1})
-        std::remove(file.c_str());
-    rmdir(folder.c_str());
 }
 
 // A report that cannot be written is a failed run with the system's reason, whichever report it is:

@@ -49,8 +49,9 @@ class InstallerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kx-installer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        // In the test's temporary folder (TMPDIR's), so that an interrupted run leaves nothing elsewhere.
+        std::string pattern = testing::TempDir() + "kx-installer-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         store = root / "xdg";
         work = root / "work";

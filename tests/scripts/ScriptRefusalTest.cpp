@@ -36,25 +36,6 @@ void endScript(QProcess& script)
     script.waitForFinished(-1);
 }
 
-// Starts bash on a script and its arguments in a process group of its own, as a shell starts a
-// command; false when it does not start.
-bool startScript(QProcess& script, const QProcessEnvironment& environment, const QStringList& arguments)
-{
-    script.setProcessEnvironment(environment);
-    script.setStandardInputFile(QProcess::nullDevice());
-    script.setChildProcessModifier([]() KX_CHILD_SETUP { setpgid(0, 0); });
-    script.start("bash", arguments);
-    return script.waitForStarted(-1);
-}
-
-// The environment with the tree's tools first on the path.
-QProcessEnvironment withTools(const QTemporaryDir& tree)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", tree.filePath("tools") + ":" + environment.value("PATH"));
-    return environment;
-}
-
 // The entries of a folder; none when it does not exist.
 QStringList entries(const QString& folder)
 {
@@ -610,7 +591,9 @@ TEST(ScriptRefusalTest, RunAndBenchEndWhatTheyStartWhenInterrupted)
     // run.sh and bench.sh get SIGTERM while they build (CMake, and a ninja under it) or write the
     // inputs: the stand-in running writes its process ids and waits (a minute at most). The script
     // ends it, says so and exits with 128 + 15. Once the runner runs (a stand-in for the floor
-    // program that waits), the script's process is the runner's, which hears the signal itself.
+    // program that waits), the script's process is the runner's, which hears the signal itself. The
+    // script, and so the real runner bench.sh starts, runs under the guard in a session of its own
+    // (startScript), which ends it should it signal every process, its own group or init.
     struct Case {
         QString script;
         QString standIn;  // in the tree
@@ -663,7 +646,8 @@ TEST(ScriptRefusalTest, RunAndBenchEndWhatTheyStartWhenInterrupted)
         if (!ended)
             endScript(process);
         const std::string errors = process.readAllStandardError().toStdString();
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit)
+            << errors << (process.exitCode() == SIGSYS ? "ended by the guard, at a kill of -1, 0 or 1" : "");
         EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << errors;
         EXPECT_TRUE(contains(errors, c.message)) << errors;
         for (const HeldProcess& standIn : held) {

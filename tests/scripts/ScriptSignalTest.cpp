@@ -34,22 +34,10 @@ const QByteArray kHolds = "#!/bin/sh\n"
                           "echo \"$$ $!\" > \"$KX_PIDS\"\n"
                           "wait\n";
 
-// Starts bash on `arguments` under the guard, in a session of its own, with `environment`; `prepare`
-// sets up the rest of the start in the child. False when it does not start.
-bool startScriptGuarded(QProcess& script, const QProcessEnvironment& environment,
-                        const QStringList& arguments, const std::function<void()>& prepare = {})
-{
-    script.setProcessEnvironment(environment);
-    script.setStandardInputFile(QProcess::nullDevice());
-    startGuarded(script, "bash", arguments, guardFilter(), prepare);
-    return script.waitForStarted(-1);
-}
-
 // The environment with the tree's stand-ins first on the path, and where they write their ids.
 QProcessEnvironment standInEnvironment(const QTemporaryDir& tree)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", tree.filePath("tools") + ":" + environment.value("PATH"));
+    QProcessEnvironment environment = withTools(tree);
     environment.insert("KX_PIDS", tree.filePath("pids"));
     return environment;
 }
@@ -109,8 +97,8 @@ TEST(ScriptSignalTest, EveryStopSignalEndsTheStepOfEveryScript)
             ASSERT_TRUE(tree.isValid());
             ASSERT_TRUE(makeTree(tree, c));
             QProcess script;
-            ASSERT_TRUE(startScriptGuarded(script, standInEnvironment(tree),
-                                           QStringList{tree.filePath("scripts/" + c.script)} + c.arguments));
+            ASSERT_TRUE(startScript(script, standInEnvironment(tree),
+                                    QStringList{tree.filePath("scripts/" + c.script)} + c.arguments));
             std::deque<HeldProcess> held;
             holdStandIns(tree, held);
             ASSERT_EQ(held.size(), 2u) << script.readAllStandardError().toStdString();
@@ -149,8 +137,8 @@ TEST(ScriptSignalTest, SetUpLetsThePackageManagerFinishThenStops)
                                                                  "sleep 1\n"
                                                                  "echo finished > \"$KX_PIDS.finished\"\n"));
         QProcess script;
-        ASSERT_TRUE(startScriptGuarded(script, standInEnvironment(tree),
-                                       {tree.filePath("scripts/setup.sh"), "build"}));
+        ASSERT_TRUE(
+            startScript(script, standInEnvironment(tree), {tree.filePath("scripts/setup.sh"), "build"}));
         std::deque<HeldProcess> held;
         holdStandIns(tree, held);
         ASSERT_EQ(held.size(), 2u) << script.readAllStandardError().toStdString();
@@ -191,7 +179,7 @@ TEST(ScriptSignalTest, ASignalAtAnyMomentOfAStepLeavesNothingRunning)
         SCOPED_TRACE("SIGTERM " + std::to_string(milliseconds) + " ms after the start");
         QFile::remove(tree.filePath("pids"));
         QProcess script;
-        ASSERT_TRUE(startScriptGuarded(script, environment, {tree.filePath("scripts/step.sh")}));
+        ASSERT_TRUE(startScript(script, environment, {tree.filePath("scripts/step.sh")}));
         QThread::msleep(milliseconds);
         EXPECT_TRUE(signalScript(script, SIGTERM));
         const ProgramRun run = finishScript(script);
@@ -215,15 +203,14 @@ TEST(ScriptSignalTest, BlockedStopSignalsActAtOnceAndIgnoredOnesStayIgnored)
                                  kHolds.mid(kHolds.indexOf('\n') + 1)));
     Adopter adopter;
     QProcess script;
-    startScriptGuarded(script, standInEnvironment(tree), {tree.filePath("scripts/run.sh")},
-                       []() KX_CHILD_SETUP {
-                           sigset_t blocked;
-                           sigemptyset(&blocked);
-                           for (const StopSignal& stop : kStopSignals)
-                               sigaddset(&blocked, stop.number);
-                           sigprocmask(SIG_BLOCK, &blocked, nullptr);
-                           std::signal(SIGHUP, SIG_IGN);
-                       });
+    startScript(script, standInEnvironment(tree), {tree.filePath("scripts/run.sh")}, []() KX_CHILD_SETUP {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const StopSignal& stop : kStopSignals)
+            sigaddset(&blocked, stop.number);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        std::signal(SIGHUP, SIG_IGN);
+    });
     std::deque<HeldProcess> held;
     holdStandIns(tree, held);
     ASSERT_EQ(held.size(), 2u) << script.readAllStandardError().toStdString();

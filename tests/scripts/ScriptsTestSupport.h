@@ -1,7 +1,7 @@
 #pragma once
 // Folders for the scripts and the benchmark runner, whose paths hold a space and a letter beyond
-// ASCII, as a user's may; copies of the scripts in such folders; and holding and taking in what
-// they start.
+// ASCII, as a user's may; trees of copied scripts and stand-ins; and the processes they start, held
+// and taken in.
 
 #include "tests/support/RunProgram.h"
 
@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -155,6 +156,14 @@ inline bool within(int seconds, const std::function<bool()>& done)
     return true;
 }
 
+// The environment with the tree's tools first on the path.
+inline QProcessEnvironment withTools(const QTemporaryDir& tree)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", tree.filePath("tools") + ":" + environment.value("PATH"));
+    return environment;
+}
+
 // A process that a script started, held from a moment it surely ran by a pidfd: checked and ended
 // as itself even once its id could name another process.
 class HeldProcess {
@@ -184,10 +193,10 @@ private:
     int fd_;
 };
 
-// Makes this test the parent of what the runner or a script leaves behind when it ends, as the runner
-// is of what its programs leave (a subreaper): such a process is then this test's own child, whose id
-// no other process can take until this test has waited for it, so that it can be told apart and
-// ended safely. Only once the runner or the script has ended may it be asked what is left.
+// Makes this test the parent of what a program it started (the runner, a script) leaves behind when it
+// ends, as the runner is of what its programs leave (a subreaper): such a process is then this test's
+// own child, whose id no other process can take until this test has waited for it, so that it can be
+// told apart and ended safely. Only once that program has ended may it be asked what is left.
 class Adopter {
 public:
     Adopter() { EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno); }

@@ -1,11 +1,13 @@
 #pragma once
-// The guard that the benchmark runner's tests start it under: a session of its own, and a system call
-// filter, kept across exec, that ends the process before the call is made should it call kill with -1,
-// 0 or 1 (every process, its own group, init). The filter can also make calls fail, as a case needs.
+// The guard that the benchmark runner's and the scripts' tests start them under: a session of its own,
+// and a system call filter, kept across exec, that ends the process before the call is made should it
+// call kill with -1, 0 or 1 (every process, its own group, init). The filter can also make calls fail,
+// as a case needs.
 
 #include "tests/support/RunProgram.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -91,17 +93,24 @@ inline std::vector<sock_filter> guardFilter(const std::vector<Rule>& rules = {})
 }
 
 // Starts `program` with `arguments` under `filter`, in a session of its own, with the stop signals'
-// usual actions whatever this test was started with; `prepare` then sets up the rest of its start in
-// the child (it may only call what is safe between fork and exec).
+// usual actions whatever this test was started with, and tied to the test (tieToTest: SIGTERM when the
+// test ends); `prepare` then sets up the rest of its start in the child (it may only call what is safe
+// between fork and exec).
 inline void startGuarded(QProcess& process, const QString& program, const QStringList& arguments,
                          const std::vector<sock_filter>& filter, const std::function<void()>& prepare = {})
 {
-    process.setChildProcessModifier([filter, prepare]() KX_CHILD_SETUP {
+    const pid_t test = getpid();
+    process.setChildProcessModifier([filter, prepare, test]() KX_CHILD_SETUP {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
             std::signal(signal, SIG_DFL);
+        if (!tieToTest(test)) {
+            const char message[] = "cannot tie the program to the test\n";
+            [[maybe_unused]] const ssize_t written = write(2, message, sizeof message - 1);
+            _exit(125);
+        }
         if (prepare)
             prepare();
         const sock_fprog guard{static_cast<unsigned short>(filter.size()),
@@ -114,4 +123,18 @@ inline void startGuarded(QProcess& process, const QString& program, const QStrin
         }
     });
     process.start(program, arguments);
+}
+
+// Starts bash on a script and its arguments with `environment` and nothing on its input, under the
+// guard in a session of its own, so that neither the script nor what it starts can signal every
+// process, the test's group or init, and a signal to its group reaches what it started alone, as
+// Ctrl-C on a terminal does; `prepare` sets up the rest of its start in the child. False when it does
+// not start.
+inline bool startScript(QProcess& script, const QProcessEnvironment& environment,
+                        const QStringList& arguments, const std::function<void()>& prepare = {})
+{
+    script.setProcessEnvironment(environment);
+    script.setStandardInputFile(QProcess::nullDevice());
+    startGuarded(script, "bash", arguments, guardFilter(), prepare);
+    return script.waitForStarted(-1);
 }

@@ -136,8 +136,9 @@ protected:
         ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0u);
         ASSERT_NE(GetTempFileNameA(folder, "kx", 0, name), 0u);
 #else
-        char name[] = "/tmp/sdkutil_file_XXXXXX";
-        const int descriptor = mkstemp(name);
+        // In the test's temporary folder (TMPDIR's), so that an interrupted run leaves nothing elsewhere.
+        std::string name = testing::TempDir() + "sdkutil_file_XXXXXX";
+        const int descriptor = mkstemp(name.data());
         ASSERT_GE(descriptor, 0);
         close(descriptor);
 #endif

@@ -49,6 +49,23 @@ struct RunOptions {
 // sound call here. So the set-up, and what it calls of the test's own, is not instrumented.
 #define KX_CHILD_SETUP __attribute__((no_sanitize("address")))
 
+// Ties a program that the test starts in a process group of its own, which the terminal's Ctrl-C does
+// not reach, to the test `test` (its id, taken before the start): when the test ends, however it ends,
+// the program gets SIGTERM, with that signal's usual action and unblocked, and a script among such
+// programs can still end the steps it started before it exits; at once should the test have ended
+// already, which is when this returns false and the program must not be run. Called in the child
+// between fork and exec, by every start of a program in a group of its own.
+inline KX_CHILD_SETUP bool tieToTest(pid_t test)
+{
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    return sigaction(SIGTERM, &usual, nullptr) == 0 && sigprocmask(SIG_UNBLOCK, &term, nullptr) == 0 &&
+           prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && getppid() == test;
+}
+
 // A path in the file system's encoding, as compiled into a test or given by the system.
 inline QString localPath(const std::string& path)
 {
@@ -124,7 +141,7 @@ inline ProgramRun waitForProgram(QProcess& process, const QString& program, int 
 }
 
 // Runs `program` with `arguments` and waits for it to end. The program runs in a process group of its
-// own, which its deadline ends whole.
+// own, which its deadline ends whole; should the test end first, the program gets SIGTERM.
 inline ProgramRun runProgram(const QString& program, const QStringList& arguments,
                              const RunOptions& options = {})
 {
@@ -153,9 +170,8 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
         // A group of its own, for the deadline to end whole.
         if (setpgid(0, 0) != 0)
             fail("cannot run the program in a process group of its own\n");
-        // Out of the test's group, the program still ends when the test does: then, or at once should
-        // the test have ended already.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test)
+        // Out of the test's group, the program still ends when the test does.
+        if (!tieToTest(test))
             fail("cannot tie the program to the test\n");
         const rlimit limit{memoryLimit, memoryLimit};
         if (memoryLimit > 0 && setrlimit(RLIMIT_AS, &limit) != 0)
