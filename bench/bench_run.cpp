@@ -16,7 +16,9 @@
 // Each program runs in a process group of its own, which is ended with it: at the time limit, when
 // the runner is stopped by a signal it catches (it then says so and exits with 128 + the signal), and
 // after a run that finished. The runner then ends every process it still has, which takes in what a
-// program left behind in another group or session, so that nothing it started is left running. The
+// program left behind in another group or session, so that nothing it started is left running; the
+// children it was started with (a wrapper's background job, when the wrapper execs the runner) are its
+// parent's, not its programs': it leaves them alone, neither ending them nor waiting for them. The
 // system ends the program when the runner dies, however that happens; what the program started may
 // outlive a runner that dies of a signal it cannot catch, such as SIGKILL. The runner keeps no file:
 // the program's standard error goes through a pipe, and a program gets no descriptor of the runner's
@@ -164,26 +166,49 @@ std::vector<pid_t> childrenOfRunner(std::string& failure)
     return children;
 }
 
-// Ends and waits for every process the runner still has: what the programs left behind in other groups
-// or sessions comes to the runner as their parents end, since it takes in its descendants' orphans. A
-// child that the runner has not waited for keeps its id, so that signalling it is safe; its children
-// come to the runner in turn. Empty, or why it cannot.
+// The children the runner was started with, which its parent left it through exec (a wrapper's
+// background job): listed before it starts a program or takes in an orphan, so that none of its
+// programs' processes is among them. They are not the runner's to end: it never signals them and never
+// waits for them, not even for one that has ended, so that each keeps its id while the runner runs (as
+// a zombie, once ended, until the runner exits and the system gives it to another parent). No process
+// the runner takes in later can then have the id of one of them, and the list never needs to forget an
+// id. Until it is taken, the runner has started nothing, so that there is nothing to end.
+std::vector<pid_t> inherited;
+bool inheritedListed = false;
+
+// Ends and waits for every process the runner still has but those it was started with: what the
+// programs left behind in other groups or sessions comes to the runner as their parents end, since it
+// takes in its descendants' orphans. A child that the runner has not waited for keeps its id, so that
+// signalling it is safe; its children come to the runner in turn. Once /proc lists no child but those
+// it was started with, none of its programs' processes is left: each would have a parent among the
+// runner's children. Empty, or why it cannot.
 std::string endChildren()
 {
+    if (!inheritedListed)
+        return "";
     for (;;) {
-        // What has ended is waited for; when no child is left, all is done.
-        const pid_t ended = waitpid(-1, nullptr, WNOHANG);
-        if (ended > 0 || (ended < 0 && errno == EINTR))
-            continue;
-        if (ended < 0)
-            return errno == ECHILD ? "" : "waitpid: " + reason();
         std::string failure;
-        const std::vector<pid_t> children = childrenOfRunner(failure);
+        std::vector<pid_t> children = childrenOfRunner(failure);
         if (!failure.empty())
             return failure;
-        // A child that runs is listed: none listed means /proc is not the runner's.
-        if (children.empty())
+        if (children.empty()) {
+            // None listed, ended ones included: the runner has no child left, so that this reaps none,
+            // unless /proc is not the runner's, which a child it does not list shows.
+            pid_t ended;
+            while ((ended = waitpid(-1, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+            }
+            if (ended < 0)
+                return errno == ECHILD ? "" : "waitpid: " + reason();
             return "/proc lists none of its processes";
+        }
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [](pid_t child) {
+                                          return std::find(inherited.begin(), inherited.end(), child) !=
+                                                 inherited.end();
+                                      }),
+                       children.end());
+        if (children.empty())
+            return "";
         for (const pid_t child : children) {
             if (kill(child, SIGKILL) != 0)
                 return "kill: " + reason();
@@ -236,8 +261,20 @@ void checkInterrupted()
     std::exit(128 + signal);
 }
 
+// Lists the children the runner was started with; it stops the benchmark when it cannot.
+void listInherited()
+{
+    std::string failure;
+    inherited = childrenOfRunner(failure);
+    if (!failure.empty())
+        fail("cannot list the processes the runner was started with: " + failure);
+    inheritedListed = true;
+}
+
 void catchSignals()
 {
+    // Before it becomes a parent of what its programs leave, the children it has are its parent's.
+    listInherited();
     // The processes a program starts and leaves behind come to the runner when their parent ends, so
     // that it can end them and wait for them.
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)

@@ -77,6 +77,9 @@ struct Start {
     std::vector<int> ignored;     // and with ignored
     int standardOutputCopy = -1;  // a descriptor it inherits without close-on-exec: its standard output
     QProcessEnvironment extra;    // added to its environment
+    // A command that starts the runner with exec, followed by the runner and its arguments (as "$@"
+    // in a shell), or none: the runner is then started itself.
+    QStringList through = {};
 };
 
 // Starts the runner with `arguments` as `start` says, under the guard.
@@ -86,18 +89,21 @@ void startRunner(QProcess& process, const QStringList& arguments, const Start& s
     environment.insert(start.extra);
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
-    startGuarded(process, localPath(BENCH_RUN_PATH), arguments, filterFor(start.faults),
-                 [start]() KX_CHILD_SETUP {
-                     sigset_t blocked;
-                     sigemptyset(&blocked);
-                     for (const int signal : start.blocked)
-                         sigaddset(&blocked, signal);
-                     sigprocmask(SIG_BLOCK, &blocked, nullptr);
-                     for (const int signal : start.ignored)
-                         std::signal(signal, SIG_IGN);
-                     if (start.standardOutputCopy >= 0)
-                         dup2(1, start.standardOutputCopy);
-                 });
+    const QString runner = localPath(BENCH_RUN_PATH);
+    const QString program = start.through.isEmpty() ? runner : start.through.front();
+    const QStringList all =
+        start.through.isEmpty() ? arguments : start.through.mid(1) + QStringList{runner} + arguments;
+    startGuarded(process, program, all, filterFor(start.faults), [start]() KX_CHILD_SETUP {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal : start.blocked)
+            sigaddset(&blocked, signal);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        for (const int signal : start.ignored)
+            std::signal(signal, SIG_IGN);
+        if (start.standardOutputCopy >= 0)
+            dup2(1, start.standardOutputCopy);
+    });
 }
 
 // Waits `seconds` at most for the runner to end, which a signal must not do.
@@ -719,6 +725,65 @@ TEST(BenchRunTest, NothingAProgramStartedIsLeftRunning)
         EXPECT_EQ(run.status, c.status) << run.errors;
         EXPECT_TRUE(contains(c.signal ? run.errors : run.output, c.shown)) << run.output << run.errors;
         EXPECT_EQ(adopter.leftRunning(10), std::vector<std::string>{});
+    }
+}
+
+TEST(BenchRunTest, AProcessItWasStartedWithIsLeftAlone)
+{
+    // The runner started with exec by a shell that has a job in the background, as a wrapper of
+    // bench.sh may start it: that job is the runner's child from its start, but its parent's, not a
+    // program's. In place of kxhost, a program that leaves a process in a session of its own, which the
+    // runner ends as ever, writes its id, and either ends or runs until it is stopped.
+    QTemporaryDir inputs(temporaryFolder());
+    ASSERT_TRUE(inputs.isValid());
+    ASSERT_TRUE(copySample(inputs.filePath("cone-40k.vxo")));
+    const QString ids = inputs.filePath("ids"), job = inputs.filePath("job");
+    Start start;
+    // The paths are the shell's arguments, not its text: "$0" the file for the job's id, then the runner
+    // and its arguments.
+    start.through = {"bash", "-c", "sleep 600 & echo $! > \"$0\"; exec \"$@\"", job};
+    struct Case {
+        const char* what;
+        QByteArray then;  // what the program does once it has written its id
+        int signal;       // sent to the runner once the program runs, or 0
+        int status;
+        std::string shown;  // in the output or, on a signal, standard error
+    };
+    const Case cases[] = {
+        {"after a run that finished", "exit 0", 0, 0, "kxhost: 0, ok;"},
+        {"when the runner is stopped by SIGTERM", "exec sleep 600", SIGTERM, 128 + SIGTERM,
+         "bench: interrupted by SIGTERM\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Adopter adopter;
+        QFile::remove(ids);
+        QFile::remove(job);
+        Programs programs;
+        programs.kxhost = inputs.filePath("leaves a process");
+        ASSERT_TRUE(writeStandIn(programs.kxhost, "#!/bin/sh\nsetsid sleep 600 &\necho $$ > '" +
+                                                      ids.toUtf8() + "'\n" + c.then + "\n"));
+
+        QProcess process;
+        startRunner(process,
+                    programsAnd(inputs.path(), programs) + QStringList{"--", "--runs", "1", "cone-40k.vxo"},
+                    start);
+        ASSERT_TRUE(process.waitForStarted(-1)) << process.errorString().toStdString();
+        const std::vector<pid_t> jobs = idsWrittenTo(job, 1, 20);
+        ASSERT_EQ(jobs.size(), 1u) << "the shell did not start its job";
+        if (c.signal != 0) {
+            ASSERT_EQ(idsWrittenTo(ids, 1, 20).size(), 1u) << "the stand-in did not start";
+            signalRunner(process, c.signal);
+        }
+        // Far less than the job runs: the runner does not wait for it.
+        const ProgramRun run = finish(process, 30);
+
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_TRUE(contains(c.signal ? run.errors : run.output, c.shown)) << run.output << run.errors;
+        // The job still runs, taken in by this test as the runner ended, which ends it now; what the
+        // program left was ended.
+        EXPECT_EQ(adopter.leftRunning(0),
+                  std::vector<std::string>{std::to_string(jobs.front()) + " (sleep 600 )"});
     }
 }
 
