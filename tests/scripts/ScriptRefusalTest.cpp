@@ -641,7 +641,8 @@ TEST(ScriptRefusalTest, RunAndBenchEndWhatTheyStartWhenInterrupted)
             held.emplace_back(id);
         EXPECT_EQ(ids.size(), c.ids) << process.readAllStandardError().toStdString();
         EXPECT_TRUE(signalScript(process, SIGTERM));
-        const bool ended = process.waitForFinished(60000);
+        // An interrupted script ends within a few seconds; the guard leaves room for a loaded machine.
+        const bool ended = process.waitForFinished(15000);
         EXPECT_TRUE(ended) << c.script.toStdString() << " did not end";
         if (!ended)
             endScript(process);
@@ -652,7 +653,7 @@ TEST(ScriptRefusalTest, RunAndBenchEndWhatTheyStartWhenInterrupted)
         EXPECT_TRUE(contains(errors, c.message)) << errors;
         for (const HeldProcess& standIn : held) {
             EXPECT_TRUE(standIn.held());
-            EXPECT_TRUE(standIn.endsWithin(60)) << "what the script started still runs";
+            EXPECT_TRUE(standIn.endsWithin(0)) << "what the script started still runs";
             standIn.kill();
         }
     }

@@ -17,8 +17,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QStringList arguments = application.arguments().mid(1);
+    const char usage[] = "usage: script_starter run|guarded OUTPUT PID-FILE SCRIPT [ARGUMENT...]\n";
+    if (!arguments.isEmpty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (arguments.size() < 4 || (arguments[0] != "run" && arguments[0] != "guarded")) {
-        std::fprintf(stderr, "usage: script_starter run|guarded OUTPUT PID-FILE SCRIPT [ARGUMENT...]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const bool guarded = arguments.takeFirst() == "guarded";
