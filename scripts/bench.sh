@@ -30,6 +30,9 @@ for arg in "$@"; do
   done < "$root/bench/inputs.txt"
   exit 0
 done
+# A wrong option, value or input is refused before anything is set up or built.
+source "$root/scripts/lib/bench_arguments.sh"
+check_bench_arguments "$@"
 script_name=bench
 source "$root/scripts/lib/steps.sh"
 bash "$root/scripts/setup.sh" build >&2

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <functional>
@@ -29,13 +30,18 @@
 
 namespace {
 
-// Copies scripts/NAME of the project into the tree, with what the scripts source from scripts/lib;
-// the copy's path, or an empty one on failure.
+// Copies scripts/NAME of the project into the tree, with what the scripts source from scripts/lib
+// and, for bench.sh, the list of inputs it checks its arguments against; the copy's path, or an empty
+// one on failure.
 QString copyScript(const QTemporaryDir& tree, const QString& name)
 {
-    const QString scripts = localPath(PROJECT_SOURCE_DIR) + "/scripts/";
+    const QString source = localPath(PROJECT_SOURCE_DIR);
+    const QString scripts = source + "/scripts/";
     const QString copy = tree.filePath("scripts/" + name);
     if (!QDir(tree.path()).mkpath("scripts/lib") || !QFile::copy(scripts + name, copy))
+        return {};
+    if (name == "bench.sh" && (!QDir(tree.path()).mkpath("bench") ||
+                               !QFile::copy(source + "/bench/inputs.txt", tree.filePath("bench/inputs.txt"))))
         return {};
     for (const QString& file : QDir(scripts + "lib").entryList(QDir::Files)) {
         const QString target = tree.filePath("scripts/lib/" + file);
@@ -168,7 +174,8 @@ TEST(ScriptRefusalTest, FormatTakesNothingOrCheck)
         bool tidy = false;           // whether that source is in the house style
     };
     const Case cases[] = {
-        {{"--help"}, 2, "format: unexpected argument '--help'; " + usage, false},
+        {{"-help"}, 2, "format: unexpected argument '-help'; " + usage, false},
+        {{"--", "--help"}, 2, "format: unexpected argument '--'; " + usage, false},
         {{"--chek"}, 2, "format: unexpected argument '--chek'; " + usage, false},
         {{""}, 2, "format: unexpected argument ''; " + usage, false},
         {{"--check", "--check"}, 2, "format: unexpected argument '--check'; " + usage, false},
@@ -845,7 +852,7 @@ TEST(ScriptRefusalTest, TestWintestAndCheck32TakeNoArgument)
         ASSERT_FALSE(script.isEmpty());
         const std::string usage = std::string("usage: bash scripts/") + name + ".sh (takes no argument)\n";
 
-        const QStringList refused[] = {{"--help"}, {"--check"}, {"-"}, {""}, {"two words"}, {"x", "y"}};
+        const QStringList refused[] = {{"--", "--help"}, {"--check"}, {"-"}, {""}, {"two words"}, {"x", "y"}};
         for (const QStringList& arguments : refused) {
             SCOPED_TRACE(name + (".sh" + shown(arguments)));
             const ProgramRun run = runProgram("bash", QStringList{script} + arguments);
@@ -967,4 +974,110 @@ TEST(ScriptRefusalTest, BenchTakesOnlyItsOwnOptions)
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_TRUE(contains(run.errors, "\nbench: cannot write the table: No space left on device\n"))
         << run.errors;
+}
+
+TEST(ScriptRefusalTest, BenchRefusesAWrongArgumentBeforeItSetsUp)
+{
+    // bench.sh in a tree with a set-up and a CMake that do nothing: one that went past its check would
+    // make the build folder. Its refusal is the runner's, line for line, as the runner gives it for the
+    // same arguments once built.
+    const QStringList cases[] = {
+        {"--bogus"},
+        {"-"},
+        {"--runs", "3", "--check"},
+        {"--kxhost", "/bin/false"},
+        {"--runs"},
+        {"--runs", "0"},
+        {"--runs", "000"},
+        {"--runs", "1234567890"},
+        {"--runs", "1.5"},
+        {"--timeout"},
+        {"--timeout", "0"},
+        {"--timeout", "0.000"},
+        {"--timeout", "."},
+        {"--timeout", "1.2.3"},
+        {"--timeout", "1e3"},
+        {"--timeout", "86400.001"},
+        {"--timeout", "0000086401"},
+        {"--timeout", "-1"},
+        {"sphere-2m.vxo"},
+        {"sphere"},
+        {"nothing-like-any-input"},
+        {"fan-*", "[z]*"},
+        {"--", "--runs"},
+        {"--runs", "2", "--", "--bogus"},
+    };
+    // bench.sh in the tree, with the tree's tools first on the path.
+    const auto bench = [](const QTemporaryDir& tree, const QString& script, const QStringList& arguments) {
+        RunOptions options;
+        options.deadlineSeconds = 60;
+        const QString path = "PATH=" + withTools(tree).value("PATH");
+        return runProgram("env", QStringList{path, "bash", script} + arguments, options);
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE("bench.sh" + shown(arguments));
+        QTemporaryDir tree(temporaryFolder());
+        ASSERT_TRUE(tree.isValid());
+        const QString script = copyScriptWithQuietBuild(tree, "bench.sh");
+        ASSERT_FALSE(script.isEmpty());
+        const ProgramRun run = bench(tree, script, arguments);
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors.rfind("bench: ", 0), 0u) << run.errors;
+        EXPECT_FALSE(QFileInfo::exists(tree.filePath("build"))) << "bench.sh went on to the build";
+
+        const ProgramRun runner = runProgram(localPath(BENCH_RUN_PATH),
+                                             QStringList{"--floor", "x", "--kxhost", "x", "--module-part",
+                                                         "x", "--inputs", tree.path(), "--check", "--"} +
+                                                 arguments);
+        EXPECT_EQ(runner.status, 2) << runner.errors;
+        EXPECT_EQ(run.errors, runner.errors);
+    }
+
+    // What it takes goes on to the set-up and the build.
+    const QStringList accepted[] = {
+        {},
+        {"--runs", "000000001", "--timeout", "86400.000"},
+        {"--timeout", ".5", "--runs", "999999999"},
+        {"--timeout", "7.", "sphere-1m.vxo", "fan-*", "[a-c]*"},
+        {"--", "cone-40k.vxo"},
+    };
+    for (const QStringList& arguments : accepted) {
+        SCOPED_TRACE("bench.sh" + shown(arguments));
+        QTemporaryDir tree(temporaryFolder());
+        ASSERT_TRUE(tree.isValid());
+        const QString script = copyScriptWithQuietBuild(tree, "bench.sh");
+        ASSERT_FALSE(script.isEmpty());
+        const ProgramRun run = bench(tree, script, arguments);
+        EXPECT_NE(run.status, 2) << run.errors;
+        EXPECT_FALSE(contains(run.errors, "bench: ")) << run.errors;
+        EXPECT_TRUE(QFileInfo::exists(tree.filePath("build/release"))) << run.errors;
+    }
+}
+
+TEST(ScriptRefusalTest, EveryScriptAnswersHelp)
+{
+    // --help or -h, wherever it stands before a "--", gives the script's usage on standard output and
+    // exit status 0 before anything is set up, built or touched: the tree lacks the set-up script and
+    // the sources that a script gone on would need.
+    const char* scripts[] = {"setup.sh",   "run.sh",    "test.sh", "wintest.sh",
+                             "check32.sh", "format.sh", "fuzz.sh", "bench.sh"};
+    const QStringList asked[] = {{"--help"}, {"-h"}, {"--bogus", "--help"}, {"obj", "5", "-h"}};
+    for (const char* name : scripts) {
+        for (const QStringList& arguments : asked) {
+            SCOPED_TRACE(name + shown(arguments));
+            QTemporaryDir tree(temporaryFolder());
+            ASSERT_TRUE(tree.isValid());
+            const QString script = copyScript(tree, name);
+            ASSERT_FALSE(script.isEmpty());
+            const QStringList before = entries(tree.path());
+            const ProgramRun run = runProgram("bash", QStringList{script} + arguments);
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(run.output.rfind(std::string("usage: bash scripts/") + name + " ", 0), 0u)
+                << run.output;
+            EXPECT_GT(std::count(run.output.begin(), run.output.end(), '\n'), 1) << "the usage alone";
+            EXPECT_EQ(run.errors, "");
+            EXPECT_EQ(entries(tree.path()), before);
+        }
+    }
 }
