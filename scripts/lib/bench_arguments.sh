@@ -99,8 +99,11 @@ check_bench_arguments() {
   for pattern in "${patterns[@]}"; do
     matched=false
     for file in "${bench_inputs[@]}"; do
-      # shellcheck disable=SC2053 # the argument is a pattern
-      [[ $file == $pattern ]] && matched=true && break
+      # A case pattern, as fnmatch reads it: [[ ]] would take extended patterns too.
+      # shellcheck disable=SC2254 # the argument is a pattern
+      case $file in
+        $pattern) matched=true && break ;;
+      esac
     done
     $matched || bench_no_input_matches "$pattern"
   done

@@ -1004,34 +1004,46 @@ TEST(ScriptRefusalTest, BenchRefusesAWrongArgumentBeforeItSetsUp)
         {"sphere"},
         {"nothing-like-any-input"},
         {"fan-*", "[z]*"},
+        {"@(cone-40k.vxo)"},
         {"--", "--runs"},
         {"--runs", "2", "--", "--bogus"},
     };
-    // bench.sh in the tree, with the tree's tools first on the path.
-    const auto bench = [](const QTemporaryDir& tree, const QString& script, const QStringList& arguments) {
+    // bench.sh in a tree of its own, with the tree's tools first on the path; whether it went on to
+    // the build, which makes the build folder.
+    struct Ran {
+        ProgramRun run;
+        bool built = false;
+    };
+    const auto bench = [](const QStringList& arguments) {
+        Ran ran;
+        QTemporaryDir tree(temporaryFolder());
+        const QString script = tree.isValid() ? copyScriptWithQuietBuild(tree, "bench.sh") : QString();
+        EXPECT_FALSE(script.isEmpty()) << "no tree for bench.sh";
+        if (script.isEmpty())
+            return ran;
         RunOptions options;
         options.deadlineSeconds = 60;
         const QString path = "PATH=" + withTools(tree).value("PATH");
-        return runProgram("env", QStringList{path, "bash", script} + arguments, options);
+        ran.run = runProgram("env", QStringList{path, "bash", script} + arguments, options);
+        ran.built = QFileInfo::exists(tree.filePath("build/release"));
+        return ran;
     };
+    QTemporaryDir inputs;
+    ASSERT_TRUE(inputs.isValid());
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE("bench.sh" + shown(arguments));
-        QTemporaryDir tree(temporaryFolder());
-        ASSERT_TRUE(tree.isValid());
-        const QString script = copyScriptWithQuietBuild(tree, "bench.sh");
-        ASSERT_FALSE(script.isEmpty());
-        const ProgramRun run = bench(tree, script, arguments);
-        EXPECT_EQ(run.status, 2) << run.errors;
-        EXPECT_EQ(run.output, "");
-        EXPECT_EQ(run.errors.rfind("bench: ", 0), 0u) << run.errors;
-        EXPECT_FALSE(QFileInfo::exists(tree.filePath("build"))) << "bench.sh went on to the build";
+        const Ran ran = bench(arguments);
+        EXPECT_EQ(ran.run.status, 2) << ran.run.errors;
+        EXPECT_EQ(ran.run.output, "");
+        EXPECT_EQ(ran.run.errors.rfind("bench: ", 0), 0u) << ran.run.errors;
+        EXPECT_FALSE(ran.built) << "bench.sh went on to the build";
 
         const ProgramRun runner = runProgram(localPath(BENCH_RUN_PATH),
                                              QStringList{"--floor", "x", "--kxhost", "x", "--module-part",
-                                                         "x", "--inputs", tree.path(), "--check", "--"} +
+                                                         "x", "--inputs", inputs.path(), "--check", "--"} +
                                                  arguments);
         EXPECT_EQ(runner.status, 2) << runner.errors;
-        EXPECT_EQ(run.errors, runner.errors);
+        EXPECT_EQ(ran.run.errors, runner.errors);
     }
 
     // What it takes goes on to the set-up and the build.
@@ -1044,14 +1056,10 @@ TEST(ScriptRefusalTest, BenchRefusesAWrongArgumentBeforeItSetsUp)
     };
     for (const QStringList& arguments : accepted) {
         SCOPED_TRACE("bench.sh" + shown(arguments));
-        QTemporaryDir tree(temporaryFolder());
-        ASSERT_TRUE(tree.isValid());
-        const QString script = copyScriptWithQuietBuild(tree, "bench.sh");
-        ASSERT_FALSE(script.isEmpty());
-        const ProgramRun run = bench(tree, script, arguments);
-        EXPECT_NE(run.status, 2) << run.errors;
-        EXPECT_FALSE(contains(run.errors, "bench: ")) << run.errors;
-        EXPECT_TRUE(QFileInfo::exists(tree.filePath("build/release"))) << run.errors;
+        const Ran ran = bench(arguments);
+        EXPECT_NE(ran.run.status, 2) << ran.run.errors;
+        EXPECT_FALSE(contains(ran.run.errors, "bench: ")) << ran.run.errors;
+        EXPECT_TRUE(ran.built) << ran.run.errors;
     }
 }
 
