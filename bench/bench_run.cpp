@@ -4,6 +4,7 @@
 //
 // Usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER [--check]
 //                  [-- [--runs N] [--timeout SECONDS] [input...]]
+//        bench_run --help
 //
 // scripts/bench.sh names the programs and the inputs' folder; what follows "--" is its user's command
 // line, so the runner takes there only the user's options and refuses the rest in the script's name.
@@ -590,6 +591,15 @@ const char kUsage[] =
     "usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER [--check] "
     "[-- [--runs N] [--timeout SECONDS] [input...]]";
 
+// The usage with what the runner does, for --help: bench.sh names its programs and takes the user's
+// options, so the runner is rarely run by hand.
+const char kHelp[] =
+    "Times the floor program, kxhost and the module part on each input of bench/inputs.txt in FOLDER\n"
+    "(those matching an input argument, or every one) and prints the table and the targets.\n"
+    "bash scripts/bench.sh runs it; see bash scripts/bench.sh --help for the options after --.\n"
+    "  --check     check the arguments and run nothing\n"
+    "  -h, --help  print this usage\n";
+
 int refuse(const std::string& message)
 {
     std::fprintf(stderr, "bench_run: %s\n%s\n", message.c_str(), kUsage);
@@ -641,6 +651,10 @@ int main(int argc, char** argv)
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s\n%s", kUsage, kHelp);
+            return 0;
+        }
         if (arg == "--check") {
             checkOnly = true;
             continue;

@@ -1,7 +1,7 @@
 // Writes the benchmark's inputs into a folder: one file per input of bench/inputs.txt, each made with
 // the project's VXO writer (and, for the OBJ inputs, as plain text).
 //
-// Usage: make_bench_inputs [--missing] folder [name...]   (every input when no name is given)
+// Usage: make_bench_inputs [--missing] [--] FOLDER [NAME...]   (every input when no name is given)
 //
 // With --missing it writes only the inputs that the folder lacks. A name that is no input's is refused
 // with exit status 2. Each file is written under another
@@ -471,14 +471,50 @@ static std::string projectedLayers(uint32_t surfaces, uint32_t layers)
     return w.data();
 }
 
+static void usage(std::FILE* out)
+{
+    std::fprintf(out,
+                 "usage: make_bench_inputs [--missing] [--] FOLDER [NAME...]\n"
+                 "Writes the benchmark's inputs of bench/inputs.txt into FOLDER: those named, or every one.\n"
+                 "  --missing   write only the inputs that FOLDER lacks\n"
+                 "  --          end of the options: what follows is the folder and the names\n"
+                 "  -h, --help  print this usage\n");
+}
+
+// A wrong command line names what was wrong, then shows the usage.
+static int refuse(const std::string& what)
+{
+    std::fprintf(stderr, "make_bench_inputs: %s\n", what.c_str());
+    usage(stderr);
+    return 2;
+}
+
 int main(int argc, char** argv)
 {
-    const bool onlyMissing = argc > 1 && std::string(argv[1]) == "--missing";
-    const int first = onlyMissing ? 2 : 1;  // the folder's argument
-    if (argc <= first) {
-        std::fprintf(stderr, "usage: make_bench_inputs [--missing] folder [name...]\n");
-        return 2;
+    bool onlyMissing = false;
+    std::vector<std::string> operands;  // the folder, then the names
+    bool options = true;                // after --, every argument is the folder or a name
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options && (arg == "--help" || arg == "-h")) {
+            usage(stdout);
+            return 0;
+        }
+        if (options && arg == "--")
+            options = false;
+        else if (options && arg == "--missing")
+            onlyMissing = true;
+        else if (options && arg.size() > 1 && arg[0] == '-')
+            return refuse("unknown option " + arg);
+        else if (arg.empty())
+            return refuse("an empty argument where a folder or a name belongs");
+        else
+            operands.push_back(arg);
     }
+    if (operands.empty())
+        return refuse("no folder named");
+    const std::string folder = operands.front();
+    const std::vector<std::string> names(operands.begin() + 1, operands.end());
     // 2 * rings^2 quads: 224 rings give 100,352, 316 give 199,712 and 707 give 999,698.
     const std::map<std::string, std::function<std::string()>> writers = {
         {"sphere-100k.vxo", [] { return sphereObject(224); }},
@@ -544,17 +580,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_bench_inputs: it can write inputs that bench/inputs.txt does not list\n");
         return 1;
     }
-    for (int i = first + 1; i < argc; ++i) {
-        if (!writers.count(argv[i])) {
-            std::fprintf(stderr, "make_bench_inputs: no input is named '%s'\n", argv[i]);
-            return 2;
-        }
+    for (const std::string& name : names) {
+        if (!writers.count(name))
+            return refuse("no input is named '" + name + "'");
     }
-    const std::string folder = argv[first];
     for (const std::string& file : files) {
-        bool wanted = argc == first + 1;
-        for (int i = first + 1; i < argc; ++i)
-            wanted = wanted || file == argv[i];
+        const bool wanted = names.empty() || std::find(names.begin(), names.end(), file) != names.end();
         const std::string path = folder + "/" + file;
         struct stat info;
         if (!wanted || (onlyMissing && stat(path.c_str(), &info) == 0))

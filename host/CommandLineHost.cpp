@@ -35,6 +35,7 @@ static void usage(std::ostream& out, const char* defaultModule)
            "  --flat         ask for a flat image: the plug-in hands over pixel rows\n"
            "  --no-3d        act as a host without 3D layers\n"
            "  --json         print the whole scene descriptor as JSON\n"
+           "  -h, --help     print this usage\n"
            "  --             end of the options: what follows is the file's name, even when it\n"
            "                 starts with - or is 'about'\n";
 }

@@ -3,8 +3,9 @@
 # build/release/bench/inputs, once, and again any that is missing), then times the floor program,
 # kxhost and the module's part alone on each:
 #   bash scripts/bench.sh [--help] [--runs N] [--timeout SECONDS] [--] [INPUT...]
-# The arguments go to the runner after its own, behind "--": it takes there only these (a "--" ends
-# the options), and refuses anything else in this script's name before the inputs are written.
+# A wrong argument is refused before anything is set up or built, by the runner's rules; the arguments
+# then go to the runner after its own, behind "--", which takes there only these (a "--" ends the
+# options) and checks them again, in this script's name, before the inputs are written.
 # Standard output holds the table alone; the set-up's and the build's lines go to standard error.
 # A stop signal before the runner starts stops the build or the input writer, says so and exits with
 # 128 + the signal's number (docs/scripts.md); the runner then takes the script's place and hears them
@@ -31,6 +32,9 @@ for arg in "$@"; do
   done < "$root/bench/inputs.txt"
   exit 0
 done
+# A wrong option, value or input is refused before anything is set up or built.
+source "$root/scripts/lib/bench_arguments.sh"
+check_bench_arguments "$@"
 script_name=bench
 source "$root/scripts/lib/steps.sh"
 bash "$root/scripts/setup.sh" build >&2

@@ -3,6 +3,12 @@
 # With --check, changes nothing and fails with the list of files that need formatting.
 set -euo pipefail
 
+# The tree's root, from the script's own path, even when it was reached through a link.
+root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
+source "$root/scripts/lib/arguments.sh"
+answer_help "usage: bash scripts/format.sh [--check]
+Formats every C++ source of the tree in place with clang-format 14 in the house style (.clang-format);
+with --check, changes nothing and lists the files not in the house style, failing when there are any." "$@"
 # No argument formats, --check checks; anything else is refused before a file is touched.
 check=false
 for arg in "$@"; do
@@ -13,8 +19,6 @@ for arg in "$@"; do
   check=true
 done
 
-# The tree's root, from the script's own path, even when it was reached through a link.
-root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 script_name=format
 source "$root/scripts/lib/steps.sh"
 cd "$root"

@@ -15,11 +15,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 targets=(import obj scene_descriptor layer3d)
 
+synopsis="usage: bash scripts/fuzz.sh {$(IFS='|' && echo "${targets[*]}")} [seconds]"
 usage() {
-  echo "usage: bash scripts/fuzz.sh {$(IFS='|' && echo "${targets[*]}")} [seconds]" >&2
+  echo "$synopsis" >&2
   exit 2
 }
 
+source "$root/scripts/lib/arguments.sh"
+answer_help "$synopsis
+Builds the TARGET fuzzer with libFuzzer in build/fuzz and runs it for the seconds given, a whole
+number from 1 to 999999999 (60 by default). See docs/fuzzing.md." "$@"
 # The arguments are checked before anything is set up or built.
 if (($# == 0)); then
   usage

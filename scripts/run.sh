@@ -8,6 +8,12 @@
 set -euo pipefail
 # The tree's root, from the script's own path, even when it was reached through a link.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
+# Its usage, before anything is set up; kxhost checks its own options once it is built.
+source "$root/scripts/lib/arguments.sh"
+answer_help "usage: bash scripts/run.sh [KXHOST-OPTION...] [--] [FILE.vxo]
+Sets up and builds the module, kxhost and the installer in build/release, then imports FILE.vxo (the
+sample examples/sample.vxo when no file is named) through kxhost with these arguments; kxhost checks
+them. Its options: docs/kxhost.md, or build/release/host/kxhost --help once built." "$@"
 script_name=run
 source "$root/scripts/lib/steps.sh"
 bash "$root/scripts/setup.sh" build >&2

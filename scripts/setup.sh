@@ -10,7 +10,6 @@
 # A stop signal lets the package manager finish what it does (one stopped half-way can leave the
 # system's packages broken), then stops the set-up.
 set -euo pipefail
-root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 
 declare -A PARTS=(
   # Native build, QtCore for the readers and the installer, and for the module's resource script
@@ -28,6 +27,16 @@ usage() {
   echo "usage: bash scripts/setup.sh [build|tests|fuzz|windows]..." >&2
   exit 2
 }
+
+root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
+source "$root/scripts/lib/arguments.sh"
+answer_help "usage: bash scripts/setup.sh [build|tests|fuzz|windows]...
+Installs, as root with apt-get, the Debian packages that the parts named need and the system lacks;
+without a part, those of every part. Not as root, names the missing packages and fails.
+  build    the module, kxhost, the installer, the tools and the benchmark
+  tests    the test suites and the style check
+  fuzz     libFuzzer runs of the fuzzers
+  windows  the 64-bit Windows build run under wine, and the 32-bit Windows compile check" "$@"
 
 parts=("$@")
 if ((${#parts[@]} == 0)); then

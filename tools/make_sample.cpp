@@ -4,7 +4,7 @@
 // cylindrical projection. Layer 2 is a smoothed ball (an octahedron) standing on a tile whose
 // texture coordinates come from a per-face UV map in the file.
 //
-// Usage: make_sample [folder]   (the current folder by default)
+// Usage: make_sample [--] [FOLDER]   (the current folder by default)
 
 #include "vxowriter/VXOBlocks.h"
 
@@ -161,9 +161,47 @@ static bool writeFile(const std::string& path, const std::string& data)
     return bool(out.flush());
 }
 
+static void usage(std::FILE* out)
+{
+    std::fprintf(out,
+                 "usage: make_sample [--] [FOLDER]\n"
+                 "Writes the sample object sample.vxo and its image sample_checker.tga into FOLDER\n"
+                 "(the current folder by default).\n"
+                 "  --          end of the options: what follows is the folder, even when it starts with -\n"
+                 "  -h, --help  print this usage\n");
+}
+
+// A wrong command line names what was wrong, then shows the usage.
+static int refuse(const std::string& what)
+{
+    std::fprintf(stderr, "make_sample: %s\n", what.c_str());
+    usage(stderr);
+    return 2;
+}
+
 int main(int argc, char** argv)
 {
-    const std::string folder = argc > 1 ? argv[1] : ".";
+    std::string folder;
+    bool options = true;  // after --, the argument is the folder
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options && (arg == "--help" || arg == "-h")) {
+            usage(stdout);
+            return 0;
+        }
+        if (options && arg == "--")
+            options = false;
+        else if (options && arg.size() > 1 && arg[0] == '-')
+            return refuse("unknown option " + arg);
+        else if (arg.empty())
+            return refuse("an empty argument where a folder belongs");
+        else if (!folder.empty())
+            return refuse("one folder at a time: " + folder + " and " + arg + " were both named");
+        else
+            folder = arg;
+    }
+    if (folder.empty())
+        folder = ".";
     if (!writeFile(folder + "/sample.vxo", sampleObject()) ||
         !writeFile(folder + "/sample_checker.tga", checkerImage())) {
         std::fprintf(stderr, "make_sample: cannot write into %s\n", folder.c_str());

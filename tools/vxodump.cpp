@@ -131,10 +131,10 @@ static void usage(std::FILE* out)
                       "       vxodump --sample\n"
                       "Prints every call the VXO chunk loader makes to its reader while it reads FILE.vxo,\n"
                       "then 'loadVXO: true'. A file that cannot be read is named with the reason.\n"
-                      "  --sample  write a small textured square to a temporary folder and read that\n"
-                      "  --        end of the options: what follows is the file's name, even when it\n"
-                      "            starts with -\n"
-                      "  --help    print this usage\n");
+                      "  --sample    write a small textured square to a temporary folder and read that\n"
+                      "  --          end of the options: what follows is the file's name, even when it\n"
+                      "              starts with -\n"
+                      "  -h, --help  print this usage\n");
 }
 
 // A wrong command line names what was wrong, then shows the usage.
@@ -203,7 +203,7 @@ int main(int argc, char** argv)
     bool options = true;  // after --, every argument is a file name
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (options && arg == "--help") {
+        if (options && (arg == "--help" || arg == "-h")) {
             usage(stdout);
             return 0;
         }

@@ -2,6 +2,8 @@
 #   cmake -DROOT=<checkout> -P CheckDocs.cmake
 # - the first 40 lines of README.md name the two commands, bash scripts/run.sh and bash scripts/test.sh,
 #   and every script they name exists;
+# - the first screen names the plug-in and its maker as the module's about box shows them (the
+#   caption and the copyright line's name in plugin/resources/vxo.rc);
 # - every relative link in README.md, and in the documents it links (followed from one to the next),
 #   names a file that exists, and a heading of it when it has an anchor;
 # - no paragraph or list item of prose runs past 12 lines (code blocks and tables are not prose).
@@ -89,6 +91,37 @@ list(REMOVE_DUPLICATES first_screen_scripts)
 foreach(script IN LISTS first_screen_scripts)
   if(NOT EXISTS "${ROOT}/${script}" OR IS_DIRECTORY "${ROOT}/${script}")
     kx_fault("README.md: the first screen names bash ${script}, which does not exist")
+  endif()
+endforeach()
+
+# The plug-in's names, as kxhost about shows them from the module's resources: a reader who meets
+# them there knows the module is the project's.
+set(rc "${ROOT}/plugin/resources/vxo.rc")
+set(plugin_names "")
+if(EXISTS "${rc}")
+  file(READ "${rc}" rc_text)
+  string(FIND "${rc_text}" "Copyright \\251 " copyright)
+  if(NOT copyright EQUAL -1)
+    string(SUBSTRING "${rc_text}" 0 ${copyright} before)
+    string(SUBSTRING "${rc_text}" ${copyright} -1 from)
+    string(REGEX MATCHALL "CAPTION \"[^\"]+\"" captions "${before}")
+    string(REGEX MATCH "^Copyright \\\\251 [0-9]+ ([^.\"]+)" maker "${from}")
+    set(maker "${CMAKE_MATCH_1}")
+    if(captions AND maker)
+      list(GET captions -1 caption)
+      string(REGEX REPLACE "^CAPTION \"(.*)\"$" "\\1" caption "${caption}")
+      set(plugin_names "${caption};${maker}")
+    endif()
+  endif()
+endif()
+if(NOT plugin_names)
+  kx_fault("plugin/resources/vxo.rc: no about box found, with a CAPTION and a Copyright \\251 line")
+endif()
+string(REPLACE ";" "\n" first_text "${first_lines}")
+foreach(plugin_name IN LISTS plugin_names)
+  string(FIND "${first_text}" "${plugin_name}" found)
+  if(found EQUAL -1)
+    kx_fault("README.md: the first ${kx_first_screen} lines do not name the plug-in as its about box does: ${plugin_name}")
   endif()
 endforeach()
 

@@ -102,7 +102,11 @@ TEST(BenchInputsTest, HelpListsEveryInputWithoutBuildingAnything)
     const ProgramRun writer =
         runProgram(localPath(MAKE_BENCH_INPUTS_PATH), {inputs.path(), "no-such-input.vxo", "cone-40k.vxo"});
     EXPECT_EQ(writer.status, 2);
-    EXPECT_EQ(writer.errors, "make_bench_inputs: no input is named 'no-such-input.vxo'\n");
+    EXPECT_EQ(writer.errors.rfind("make_bench_inputs: no input is named 'no-such-input.vxo'\nusage: "
+                                  "make_bench_inputs ",
+                                  0),
+              0u)
+        << writer.errors;
     EXPECT_EQ(QDir(inputs.path()).entryList(QDir::Files), QStringList{});
 }
 

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <functional>
@@ -67,7 +68,8 @@ TEST(ScriptRefusalTest, FormatTakesNothingOrCheck)
         bool tidy = false;           // whether that source is in the house style
     };
     const Case cases[] = {
-        {{"--help"}, 2, "format: unexpected argument '--help'; " + usage, false},
+        {{"-help"}, 2, "format: unexpected argument '-help'; " + usage, false},
+        {{"--", "--help"}, 2, "format: unexpected argument '--'; " + usage, false},
         {{"--chek"}, 2, "format: unexpected argument '--chek'; " + usage, false},
         {{""}, 2, "format: unexpected argument ''; " + usage, false},
         {{"--check", "--check"}, 2, "format: unexpected argument '--check'; " + usage, false},
@@ -748,7 +750,7 @@ TEST(ScriptRefusalTest, TestWintestAndCheck32TakeNoArgument)
         ASSERT_FALSE(script.isEmpty());
         const std::string usage = std::string("usage: bash scripts/") + name + ".sh (takes no argument)\n";
 
-        const QStringList refused[] = {{"--help"}, {"--check"}, {"-"}, {""}, {"two words"}, {"x", "y"}};
+        const QStringList refused[] = {{"--", "--help"}, {"--check"}, {"-"}, {""}, {"two words"}, {"x", "y"}};
         for (const QStringList& arguments : refused) {
             SCOPED_TRACE(name + (".sh" + shown(arguments)));
             const ProgramRun run = runProgram("bash", QStringList{script} + arguments);
@@ -870,4 +872,118 @@ TEST(ScriptRefusalTest, BenchTakesOnlyItsOwnOptions)
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_TRUE(contains(run.errors, "\nbench: cannot write the table: No space left on device\n"))
         << run.errors;
+}
+
+TEST(ScriptRefusalTest, BenchRefusesAWrongArgumentBeforeItSetsUp)
+{
+    // bench.sh in a tree with a set-up and a CMake that do nothing: one that went past its check would
+    // make the build folder. Its refusal is the runner's, line for line, as the runner gives it for the
+    // same arguments once built.
+    const QStringList cases[] = {
+        {"--bogus"},
+        {"-"},
+        {"--runs", "3", "--check"},
+        {"--kxhost", "/bin/false"},
+        {"--runs"},
+        {"--runs", "0"},
+        {"--runs", "000"},
+        {"--runs", "1234567890"},
+        {"--runs", "1.5"},
+        {"--timeout"},
+        {"--timeout", "0"},
+        {"--timeout", "0.000"},
+        {"--timeout", "."},
+        {"--timeout", "1.2.3"},
+        {"--timeout", "1e3"},
+        {"--timeout", "86400.001"},
+        {"--timeout", "0000086401"},
+        {"--timeout", "-1"},
+        {"sphere-2m.vxo"},
+        {"sphere"},
+        {"nothing-like-any-input"},
+        {"fan-*", "[z]*"},
+        {"@(cone-40k.vxo)"},
+        {"--", "--runs"},
+        {"--runs", "2", "--", "--bogus"},
+    };
+    // bench.sh in a tree of its own, with the tree's tools first on the path; whether it went on to
+    // the build, which makes the build folder.
+    struct Ran {
+        ProgramRun run;
+        bool built = false;
+    };
+    const auto bench = [](const QStringList& arguments) {
+        Ran ran;
+        QTemporaryDir tree(temporaryFolder());
+        const QString script = tree.isValid() ? copyScriptWithQuietBuild(tree, "bench.sh") : QString();
+        EXPECT_FALSE(script.isEmpty()) << "no tree for bench.sh";
+        if (script.isEmpty())
+            return ran;
+        RunOptions options;
+        options.deadlineSeconds = 60;
+        const QString path = "PATH=" + withTools(tree).value("PATH");
+        ran.run = runProgram("env", QStringList{path, "bash", script} + arguments, options);
+        ran.built = QFileInfo::exists(tree.filePath("build/release"));
+        return ran;
+    };
+    QTemporaryDir inputs;
+    ASSERT_TRUE(inputs.isValid());
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE("bench.sh" + shown(arguments));
+        const Ran ran = bench(arguments);
+        EXPECT_EQ(ran.run.status, 2) << ran.run.errors;
+        EXPECT_EQ(ran.run.output, "");
+        EXPECT_EQ(ran.run.errors.rfind("bench: ", 0), 0u) << ran.run.errors;
+        EXPECT_FALSE(ran.built) << "bench.sh went on to the build";
+
+        const ProgramRun runner = runProgram(localPath(BENCH_RUN_PATH),
+                                             QStringList{"--floor", "x", "--kxhost", "x", "--module-part",
+                                                         "x", "--inputs", inputs.path(), "--check", "--"} +
+                                                 arguments);
+        EXPECT_EQ(runner.status, 2) << runner.errors;
+        EXPECT_EQ(ran.run.errors, runner.errors);
+    }
+
+    // What it takes goes on to the set-up and the build.
+    const QStringList accepted[] = {
+        {},
+        {"--runs", "000000001", "--timeout", "86400.000"},
+        {"--timeout", ".5", "--runs", "999999999"},
+        {"--timeout", "7.", "sphere-1m.vxo", "fan-*", "[a-c]*"},
+        {"--", "cone-40k.vxo"},
+    };
+    for (const QStringList& arguments : accepted) {
+        SCOPED_TRACE("bench.sh" + shown(arguments));
+        const Ran ran = bench(arguments);
+        EXPECT_NE(ran.run.status, 2) << ran.run.errors;
+        EXPECT_FALSE(contains(ran.run.errors, "bench: ")) << ran.run.errors;
+        EXPECT_TRUE(ran.built) << ran.run.errors;
+    }
+}
+
+TEST(ScriptRefusalTest, EveryScriptAnswersHelp)
+{
+    // --help or -h, wherever it stands before a "--", gives the script's usage on standard output and
+    // exit status 0 before anything is set up, built or touched: the tree lacks the set-up script and
+    // the sources that a script gone on would need.
+    const char* scripts[] = {"setup.sh",   "run.sh",    "test.sh", "wintest.sh",
+                             "check32.sh", "format.sh", "fuzz.sh", "bench.sh"};
+    const QStringList asked[] = {{"--help"}, {"-h"}, {"--bogus", "--help"}, {"obj", "5", "-h"}};
+    for (const char* name : scripts) {
+        for (const QStringList& arguments : asked) {
+            SCOPED_TRACE(name + shown(arguments));
+            QTemporaryDir tree(temporaryFolder());
+            ASSERT_TRUE(tree.isValid());
+            const QString script = copyScript(tree, name);
+            ASSERT_FALSE(script.isEmpty());
+            const QStringList before = entries(tree.path());
+            const ProgramRun run = runProgram("bash", QStringList{script} + arguments);
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(run.output.rfind(std::string("usage: bash scripts/") + name + " ", 0), 0u)
+                << run.output;
+            EXPECT_GT(std::count(run.output.begin(), run.output.end(), '\n'), 1) << "the usage alone";
+            EXPECT_EQ(run.errors, "");
+            EXPECT_EQ(entries(tree.path()), before);
+        }
+    }
 }

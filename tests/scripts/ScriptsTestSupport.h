@@ -103,13 +103,18 @@ inline std::vector<pid_t> idsWrittenTo(const QString& path, size_t count, int se
     }
 }
 
-// Copies scripts/NAME of the project into the tree, with what the scripts source from scripts/lib;
-// the copy's path, or an empty one on failure.
+// Copies scripts/NAME of the project into the tree, with what the scripts source from scripts/lib
+// and, for bench.sh, the list of inputs it checks its arguments against; the copy's path, or an empty
+// one on failure.
 inline QString copyScript(const QTemporaryDir& tree, const QString& name)
 {
-    const QString scripts = localPath(PROJECT_SOURCE_DIR) + "/scripts/";
+    const QString source = localPath(PROJECT_SOURCE_DIR);
+    const QString scripts = source + "/scripts/";
     const QString copy = tree.filePath("scripts/" + name);
     if (!QDir(tree.path()).mkpath("scripts/lib") || !QFile::copy(scripts + name, copy))
+        return {};
+    if (name == "bench.sh" && (!QDir(tree.path()).mkpath("bench") ||
+                               !QFile::copy(source + "/bench/inputs.txt", tree.filePath("bench/inputs.txt"))))
         return {};
     for (const QString& file : QDir(scripts + "lib").entryList(QDir::Files)) {
         const QString target = tree.filePath("scripts/lib/" + file);
