@@ -29,9 +29,12 @@ step_what=
 step() {
   step_what=$1
   shift
-  # The program reads what the script reads; the pipe is step.pl's descriptor 3.
+  # The program reads what the script reads (nothing, when the script was started with no input);
+  # the pipe is step.pl's descriptor 3.
   local input
-  exec {input}<&0
+  if ! { exec {input}<&0; } 2>/dev/null; then
+    exec {input}</dev/null
+  fi
   exec {step_control}> >(exec perl "$root/scripts/lib/step.pl" --control 3 -- "$@" 3<&0 <&"$input" {input}<&-)
   exec {input}<&-
   local status=0

@@ -288,3 +288,23 @@ TEST(ScriptSignalTest, FuzzKeepsTheFuzzersTemporaryFilesInItsBuildFolder)
     EXPECT_TRUE(folder.startsWith(realPath(tree) + "/build/fuzz/tmp/obj.")) << folder.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
 }
+
+// A script started with no standard input at all runs its steps with nothing to read.
+TEST(ScriptSignalTest, AScriptStartedWithoutInputRunsItsSteps)
+{
+    QTemporaryDir tree(temporaryFolder());
+    ASSERT_TRUE(tree.isValid());
+    const QString script = copyScriptWithQuietBuild(tree, "run.sh");
+    ASSERT_FALSE(script.isEmpty());
+    ASSERT_TRUE(writeStandIn(
+        tree.filePath("tools/cmake"),
+        "#!/bin/sh\nif read -r line; then echo \"the build read $line\"; fi\necho 'the build ran'\n"));
+    ASSERT_TRUE(writeStandIn(tree.filePath("build/release/host/kxhost"), "#!/bin/sh\necho 'kxhost ran'\n"));
+    QProcess run;
+    ASSERT_TRUE(startScript(run, withTools(tree), {script}, []() KX_CHILD_SETUP { close(0); }));
+    const ProgramRun result = finishScript(run);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(contains(result.errors, "the build ran\n")) << result.errors;
+    EXPECT_FALSE(contains(result.errors, "the build read")) << result.errors;
+    EXPECT_EQ(result.output, "kxhost ran\n");
+}
