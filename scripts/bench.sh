@@ -14,12 +14,12 @@ set -euo pipefail
 # The tree's root, from the script's own path, even when it was reached through a link.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 
+source "$root/scripts/lib/arguments.sh"
+source "$root/scripts/lib/bench_arguments.sh"
 # --help or -h, before any "--": the usage and the inputs of bench/inputs.txt, each with what it loads;
 # nothing is set up, built or written.
-for arg in "$@"; do
-  [[ $arg == -- ]] && break
-  [[ $arg == --help || $arg == -h ]] || continue
-  echo "usage: bash scripts/bench.sh [--help] [--runs N] [--timeout SECONDS] [--] [INPUT...]"
+if asks_for_help "$@"; then
+  echo "$bench_usage"
   echo
   echo "Times the floor, kxhost and the module part on each input (every one when none is named; an"
   echo "INPUT may be a pattern such as 'fan-*'), --runs times each (5 by default), stopping a run after"
@@ -31,9 +31,8 @@ for arg in "$@"; do
     printf '  %-28s %s\n' "$name" "$what"
   done < "$root/bench/inputs.txt"
   exit 0
-done
+fi
 # A wrong option, value or input is refused before anything is set up or built.
-source "$root/scripts/lib/bench_arguments.sh"
 check_bench_arguments "$@"
 script_name=bench
 source "$root/scripts/lib/steps.sh"

@@ -7,15 +7,11 @@ set -euo pipefail
 # The tree's root, from the script's own path, even when it was reached through a link.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 source "$root/scripts/lib/arguments.sh"
-answer_help "usage: bash scripts/check32.sh (takes no argument)
+usage="usage: bash scripts/check32.sh (takes no argument)"
+answer_help "$usage
 Compiles the Qt-free code and the module's resource script for 32-bit Windows in build/check32.
 See docs/scripts.md." "$@"
-# It takes no other argument: any is refused before anything is set up or built.
-if (($#)); then
-  echo "check32: unexpected argument '$1'" >&2
-  echo "usage: bash scripts/check32.sh (takes no argument)" >&2
-  exit 2
-fi
+take_no_argument check32 "$usage" "$@"
 script_name=check32
 source "$root/scripts/lib/steps.sh"
 # CMake, Ninja and the 32-bit cross compiler.

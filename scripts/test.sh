@@ -6,16 +6,12 @@ set -euo pipefail
 # The tree's root, from the script's own path, even when it was reached through a link.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 source "$root/scripts/lib/arguments.sh"
-answer_help "usage: bash scripts/test.sh (takes no argument)
+usage="usage: bash scripts/test.sh (takes no argument)"
+answer_help "$usage
 Sets up every part, checks the style, builds and runs every test with the sanitizers (build/asan)
 and as shipped (build/release-tests), runs each fuzzer for 30 seconds, the Windows tests under wine
 and the 32-bit Windows compile check. See docs/scripts.md." "$@"
-# It takes no other argument: any is refused before anything is set up or built.
-if (($#)); then
-  echo "test: unexpected argument '$1'" >&2
-  echo "usage: bash scripts/test.sh (takes no argument)" >&2
-  exit 2
-fi
+take_no_argument test "$usage" "$@"
 script_name=test
 source "$root/scripts/lib/steps.sh"
 bash "$root/scripts/setup.sh"

@@ -8,15 +8,11 @@ set -euo pipefail
 # The tree's root, from the script's own path, even when it was reached through a link.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 source "$root/scripts/lib/arguments.sh"
-answer_help "usage: bash scripts/wintest.sh (takes no argument)
+usage="usage: bash scripts/wintest.sh (takes no argument)"
+answer_help "$usage
 Builds the Qt-free code and its tests for 64-bit Windows in build/win64 and runs them under wine.
 See docs/scripts.md." "$@"
-# It takes no other argument: any is refused before anything is set up or built.
-if (($#)); then
-  echo "wintest: unexpected argument '$1'" >&2
-  echo "usage: bash scripts/wintest.sh (takes no argument)" >&2
-  exit 2
-fi
+take_no_argument wintest "$usage" "$@"
 script_name=wintest
 source "$root/scripts/lib/steps.sh"
 # CMake, Ninja, the 64-bit cross compiler, GoogleTest's sources, wine and the X server in memory.

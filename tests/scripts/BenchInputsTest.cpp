@@ -56,14 +56,11 @@ std::string emptyFaces()
 
 TEST(BenchInputsTest, HelpListsEveryInputWithoutBuildingAnything)
 {
-    // bench.sh and the list of inputs alone: a script that went past its help would look for the
-    // set-up script, which this tree lacks, and fail.
+    // bench.sh, what it sources and the list of inputs alone: a script that went past its help would
+    // look for the set-up script, which this tree lacks, and fail.
     QTemporaryDir tree(temporaryFolder());
     ASSERT_TRUE(tree.isValid());
-    ASSERT_TRUE(QDir(tree.path()).mkpath("scripts") && QDir(tree.path()).mkpath("bench"));
-    const QString source = localPath(PROJECT_SOURCE_DIR);
-    ASSERT_TRUE(QFile::copy(source + "/scripts/bench.sh", tree.filePath("scripts/bench.sh")));
-    ASSERT_TRUE(QFile::copy(source + "/bench/inputs.txt", tree.filePath("bench/inputs.txt")));
+    ASSERT_FALSE(copyScript(tree, "bench.sh").isEmpty());
 
     const std::vector<std::string> known = namesOf(benchInputs());
     ASSERT_FALSE(known.empty());

@@ -70,8 +70,7 @@ TEST(InterruptedTest, AScriptEndsItsStepWhenTheTestThatStartedItDies)
         EXPECT_TRUE(bash.held());
 
         // The starter dies as an interrupted test does (its id is its own: not yet waited for).
-        const pid_t id = pid_t(starter.processId());
-        EXPECT_TRUE(starter.state() == QProcess::Running && id > 1 && kill(id, SIGKILL) == 0);
+        EXPECT_TRUE(signalScript(starter, SIGKILL));
         starter.waitForFinished(-1);
         EXPECT_EQ(starter.exitStatus(), QProcess::CrashExit);
 
