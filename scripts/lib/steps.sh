@@ -2,16 +2,21 @@
 # and share a build folder. The script sets `script_name`, the start of its messages ("fuzz"), and
 # `root`, the tree's root, first.
 
-# The signals that stop a script: those that a person or another program sends to end one. Each ends
-# the step running, with all it started, and the script then says so and exits with 128 + the
-# signal's number. A signal that the script was started with ignored (as nohup does) stays ignored.
-stop_signals=(INT TERM HUP QUIT ALRM USR1 USR2 PIPE)
+# The signals that stop a script, with their numbers: those that a person or another program sends to
+# end one. Each ends the step running, with all it started, and the script then says so and exits
+# with 128 + the signal's number. A signal that the script was started with ignored (as nohup does)
+# stays ignored.
+declare -A stop_signals=([INT]=2 [TERM]=15 [HUP]=1 [QUIT]=3 [ALRM]=14 [USR1]=10 [USR2]=12 [PIPE]=13)
 
 # A script started with any of them blocked would not hear them, and neither would what it starts:
-# it starts again at once, with them unblocked. Their bits in /proc's mask of blocked signals, where
-# signal N is bit N - 1: HUP 1, INT 2, QUIT 3, USR1 10, USR2 12, PIPE 13, ALRM 14, TERM 15.
+# it starts again at once, with them unblocked. Signal N is bit N - 1 of /proc's mask of blocked
+# signals.
+stop_mask=0
+for number in "${stop_signals[@]}"; do
+  ((stop_mask |= 1 << (number - 1)))
+done
 while read -r field mask; do
-  if [[ $field == SigBlk: ]] && ((16#$mask & 0x7A07)); then
+  if [[ $field == SigBlk: ]] && ((16#$mask & stop_mask)); then
     exec perl "$root/scripts/lib/step.pl" --unblock -- bash "$0" "$@"
   fi
 done </proc/$$/status
@@ -46,12 +51,12 @@ step() {
 }
 
 # A stop signal ends the step running, and the script says so and exits with 128 + the signal's
-# number. The signals are ignored from then on, so that a second one cannot end the script before
-# the step is gone. The line goes to the script's standard error as it was here, whatever the step's
-# output went to.
+# number: interrupted NAME NUMBER. The signals are ignored from then on, so that a second one cannot
+# end the script before the step is gone. The line goes to the script's standard error as it was
+# here, whatever the step's output went to.
 exec {script_errors}>&2
 interrupted() {
-  trap '' "${stop_signals[@]}"
+  trap '' "${!stop_signals[@]}"
   local stopped=
   if [[ -n $step_control ]]; then
     exec {step_control}>&-
@@ -61,10 +66,10 @@ interrupted() {
     fi
   fi
   echo "$script_name: interrupted by SIG$1$stopped" >&"$script_errors" || true
-  exit $((128 + $(kill -l "$1")))
+  exit $((128 + $2))
 }
-for signal in "${stop_signals[@]}"; do
-  trap "interrupted $signal" "$signal"
+for signal in "${!stop_signals[@]}"; do
+  trap "interrupted $signal ${stop_signals[$signal]}" "$signal"
 done
 
 # One script at a time configures and builds a build folder: lock_build FOLDER takes the lock file
