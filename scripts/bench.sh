@@ -10,10 +10,13 @@
 # A stop signal before the runner starts stops the build or the input writer, says so and exits with
 # 128 + the signal's number (docs/scripts.md); the runner then takes the script's place and hears them
 # itself.
+[ -n "${BASH_VERSION-}" ] || { echo "$0: a bash script: run it with bash $0" >&2; exit 2; }
 set -euo pipefail
-# The tree's root, from the script's own path, even when it was reached through a link.
+# The tree's root, from the script's own path, even when it was reached through a link. This comes
+# before the stop signals are caught: see scripts/lib/steps.sh.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
-
+script_name=bench
+source "$root/scripts/lib/steps.sh"
 source "$root/scripts/lib/arguments.sh"
 source "$root/scripts/lib/bench_arguments.sh"
 # --help or -h, before any "--": the usage and the inputs of bench/inputs.txt, each with what it loads;
@@ -34,9 +37,7 @@ if asks_for_help "$@"; then
 fi
 # A wrong option, value or input is refused before anything is set up or built.
 check_bench_arguments "$@"
-script_name=bench
-source "$root/scripts/lib/steps.sh"
-bash "$root/scripts/setup.sh" build >&2
+step --nested - bash "$root/scripts/setup.sh" build >&2
 
 build="$root/build/release"
 # The lock is held until the inputs are written, which another bench.sh would write too.
@@ -50,14 +51,14 @@ runner="$build/bench/bench_run"
 programs=(--floor "$build/bench/read_floor" --kxhost "$build/host/kxhost" --module-part "$build/bench/module_part"
   --inputs "$inputs")
 # The inputs' folder is made first: the runner refuses one that is not there.
-mkdir -p "$inputs"
-"$runner" --check "${programs[@]}" -- "$@" >&2
+step - mkdir -p -- "$inputs"
+step - "$runner" --check "${programs[@]}" -- "$@" >&2
 
 # Every input when the writer has changed since they were written, else those that are missing.
 if [[ ! -f "$inputs/complete" || "$writer" -nt "$inputs/complete" ]]; then
-  rm -f "$inputs/complete"
+  step - rm -f -- "$inputs/complete"
   step "the input writer" "$writer" "$inputs" >&2
-  touch "$inputs/complete"
+  step - touch -- "$inputs/complete"
 else
   step "the input writer" "$writer" --missing "$inputs" >&2
 fi

@@ -10,12 +10,21 @@
 # fuzzing but not when run again alone only shows a machine too busy: it is kept there too, and the
 # fuzzer goes on for the time left. A run stopped by a stop signal (docs/scripts.md) stops the
 # fuzzer, says so and exits with 128 + the signal's number.
+[ -n "${BASH_VERSION-}" ] || { echo "$0: a bash script: run it with bash $0" >&2; exit 2; }
 set -euo pipefail
-# The tree's root, from the script's own path, even when it was reached through a link.
+# The tree's root, from the script's own path, even when it was reached through a link. This comes
+# before the stop signals are caught: see scripts/lib/steps.sh.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
+# A stop signal ends the build or the fuzzer and the run, as interrupted, not as failed.
+script_name=fuzz
+source "$root/scripts/lib/steps.sh"
 targets=(import obj scene_descriptor layer3d)
 
-synopsis="usage: bash scripts/fuzz.sh {$(IFS='|' && echo "${targets[*]}")} [seconds]"
+names=
+for t in "${targets[@]}"; do
+  names+=${names:+|}$t
+done
+synopsis="usage: bash scripts/fuzz.sh {$names} [seconds]"
 usage() {
   echo "$synopsis" >&2
   exit 2
@@ -27,6 +36,7 @@ Builds the TARGET fuzzer with libFuzzer in build/fuzz and runs it for the second
 number from 1 to 999999999 (60 by default). See docs/fuzzing.md." "$@"
 # The arguments are checked before anything is set up or built.
 if (($# == 0)); then
+  echo "fuzz: no target named" >&2
   usage
 fi
 if (($# > 2)); then
@@ -52,12 +62,8 @@ if [[ ! $seconds =~ ^[0-9]{1,9}$ ]] || ((10#$seconds == 0)); then
 fi
 seconds=$((10#$seconds))
 
-# A stop signal ends the build or the fuzzer and the run, as interrupted, not as failed.
-script_name=fuzz
-source "$root/scripts/lib/steps.sh"
-
 # clang with libFuzzer, CMake and Qt; the fuzz build has no tests, so no GoogleTest.
-bash "$root/scripts/setup.sh" build fuzz >&2
+step --nested - bash "$root/scripts/setup.sh" build fuzz >&2
 
 build="$root/build/fuzz"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
@@ -70,7 +76,7 @@ unlock_build
 # Each target has its own corpus, artifacts and log, so that the four can run side by side.
 corpus="$build/corpus/$target"
 artifacts="$build/artifacts/$target"
-mkdir -p "$corpus" "$artifacts" "$build/tmp"
+step - mkdir -p -- "$corpus" "$artifacts" "$build/tmp"
 inputs=("$corpus" "$build/fuzz/seeds/$target")
 if [[ -d "$root/fuzz/corpus/$target" ]]; then
   inputs+=("$root/fuzz/corpus/$target")
@@ -78,14 +84,17 @@ fi
 
 # The fuzzer's temporary files go to a folder of the run's own in the build folder, which the script
 # removes however the run ends: a fuzzer stopped by a signal leaves its own behind.
-TMPDIR=$(mktemp -d "$build/tmp/$target.XXXXXX")
-export TMPDIR
-trap 'rm -rf -- "$TMPDIR"' EXIT
+fuzz_tmp=
+trap 'if [[ -n $fuzz_tmp ]]; then step - rm -rf -- "$fuzz_tmp"; fi' EXIT
+step_value fuzz_tmp - mktemp -d -- "$build/tmp/$target.XXXXXX"
+export TMPDIR=$fuzz_tmp
 
 fuzzer="$build/fuzz/fuzz_$target"
 limits=(-timeout=10 -timeout_exitcode=70 -rss_limit_mb=2048 -artifact_prefix="$artifacts/")
 failed() {
-  tail -n 60 "$log" >&2
+  log_since 0
+  local from=$((${#logged[@]} > 60 ? ${#logged[@]} - 60 : 0))
+  printf '%s\n' "${logged[@]:from}" >&2
   echo "fuzz: FAILED; the input is in $artifacts/" >&2
   exit 1
 }
@@ -93,14 +102,19 @@ failed() {
 # libFuzzer's progress goes to a log; the end of it is shown when the run fails.
 log="$build/fuzz-$target.log"
 : >"$log"
+# The log's lines from the line after `part` on: log_since PART.
+log_since() {
+  mapfile -t -s "$1" logged <"$log"
+}
 echo "fuzz: running the $target fuzzer for $seconds seconds (log: $log)" >&2
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 started=$SECONDS
 left=$seconds
 while :; do
-  # Where this part of the run begins in the log.
-  part=$(($(wc -l <"$log") + 1))
+  # Where this part of the run begins in the log: after the lines it holds.
+  log_since 0
+  part=${#logged[@]}
   status=0
   step "the $target fuzzer" "$fuzzer" -dict="$root/fuzz/$target.dict" -max_total_time="$left" "${limits[@]}" \
     -print_final_stats=1 "${inputs[@]}" >>"$log" 2>&1 || status=$?
@@ -109,7 +123,13 @@ while :; do
   fi
   # libFuzzer's time limit is wall-clock time, which a busy machine stretches: an input that timed out
   # is a finding only if it is slow when run again alone.
-  input=$(tail -n "+$part" "$log" | sed -n 's/^artifact_prefix=.*; Test unit written to //p' | tail -n 1)
+  input=
+  log_since "$part"
+  for line in "${logged[@]}"; do
+    if [[ $line =~ ^artifact_prefix=.*\;\ Test\ unit\ written\ to\ (.*)$ ]]; then
+      input=${BASH_REMATCH[1]}
+    fi
+  done
   if ((status != 70)) || [[ -z $input ]]; then
     failed
   fi
@@ -130,4 +150,9 @@ while :; do
     break
   fi
 done
-tail -n "+$part" "$log" | grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' || true
+log_since "$part"
+for line in "${logged[@]}"; do
+  if [[ $line =~ ^(Done|stat::number_of_executed_units|stat::new_units_added) ]]; then
+    printf '%s\n' "$line"
+  fi
+done

@@ -5,18 +5,20 @@
 # report alone; the set-up's and the build's lines go to standard error. A stop signal before kxhost
 # starts stops the build, says so and exits with 128 + the signal's number (docs/scripts.md); kxhost
 # then takes the script's place and hears them itself.
+[ -n "${BASH_VERSION-}" ] || { echo "$0: a bash script: run it with bash $0" >&2; exit 2; }
 set -euo pipefail
-# The tree's root, from the script's own path, even when it was reached through a link.
+# The tree's root, from the script's own path, even when it was reached through a link. This comes
+# before the stop signals are caught: see scripts/lib/steps.sh.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
+script_name=run
+source "$root/scripts/lib/steps.sh"
 # Its usage, before anything is set up; kxhost checks its own options once it is built.
 source "$root/scripts/lib/arguments.sh"
 answer_help "usage: bash scripts/run.sh [KXHOST-OPTION...] [--] [FILE.vxo]
 Sets up and builds the module, kxhost and the installer in build/release, then imports FILE.vxo (the
 sample examples/sample.vxo when no file is named) through kxhost with these arguments; kxhost checks
 them. Its options: docs/kxhost.md, or build/release/host/kxhost --help once built." "$@"
-script_name=run
-source "$root/scripts/lib/steps.sh"
-bash "$root/scripts/setup.sh" build >&2
+step --nested - bash "$root/scripts/setup.sh" build >&2
 
 build="$root/build/release"
 lock_build "$build"

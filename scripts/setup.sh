@@ -7,9 +7,15 @@
 #   fuzz      libFuzzer runs of the fuzzers
 #   windows   the 64-bit Windows build run under wine, and the 32-bit Windows compile check
 # Add a package to its part when a new part of the build needs one.
-# A stop signal lets the package manager finish what it does (one stopped half-way can leave the
-# system's packages broken), then stops the set-up.
+# A stop signal, a terminal's Ctrl-C among them, lets the package manager finish what it does (one
+# stopped half-way can leave the system's packages broken), then stops the set-up.
+[ -n "${BASH_VERSION-}" ] || { echo "$0: a bash script: run it with bash $0" >&2; exit 2; }
 set -euo pipefail
+# The tree's root, from the script's own path, even when it was reached through a link. This comes
+# before the stop signals are caught: see scripts/lib/steps.sh.
+root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
+script_name=setup
+source "$root/scripts/lib/steps.sh"
 
 declare -A PARTS=(
   # Native build, QtCore for the readers and the installer, and for the module's resource script
@@ -28,7 +34,6 @@ usage() {
   exit 2
 }
 
-root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
 source "$root/scripts/lib/arguments.sh"
 answer_help "usage: bash scripts/setup.sh [build|tests|fuzz|windows]...
 Installs, as root with apt-get, the Debian packages that the parts named need and the system lacks;
@@ -52,19 +57,29 @@ for part in "${parts[@]}"; do
   packages+=("${listed[@]}")
 done
 
+# The packages installed, one a line, as the package database has them: "NAME install ok installed".
+# It names no line for a package it does not know, and then fails.
+step_value listing - dpkg-query -W -f='${Package} ${Status}\n' -- "${packages[@]}" 2>/dev/null || true
+declare -A installed=()
+while read -r name status; do
+  if [[ $status == "install ok installed" ]]; then
+    installed[$name]=1
+  fi
+done <<<"$listing"
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  if [[ -z ${installed[$p]-} ]]; then
+    missing+=("$p")
+  fi
 done
 
-script_name=setup
-source "$root/scripts/lib/steps.sh"
 if ((${#missing[@]})); then
-  if [[ $(id -u) -ne 0 ]]; then
+  step_value user - id -u
+  if [[ $user != 0 ]]; then
     echo "setup: missing packages: ${missing[*]} (run as root to install them)" >&2
     exit 1
   fi
   # Its own lines go to standard error: a command that sets up before it prints keeps its output clean.
-  apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  step --finish - apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive step --finish - apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi

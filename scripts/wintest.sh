@@ -3,20 +3,21 @@
 # runs the tests under wine, headless: wine's own prefix inside the build folder, its debug output
 # off, and an X server in memory for the dialogs. Sets up what it needs (bash scripts/setup.sh build
 # windows).
+[ -n "${BASH_VERSION-}" ] || { echo "$0: a bash script: run it with bash $0" >&2; exit 2; }
 set -euo pipefail
-
-# The tree's root, from the script's own path, even when it was reached through a link.
+# The tree's root, from the script's own path, even when it was reached through a link. This comes
+# before the stop signals are caught: see scripts/lib/steps.sh.
 root=$(cd "$(dirname "$(readlink -f -- "${BASH_SOURCE[0]}")")/.." && pwd)
+script_name=wintest
+source "$root/scripts/lib/steps.sh"
 source "$root/scripts/lib/arguments.sh"
 usage="usage: bash scripts/wintest.sh (takes no argument)"
 answer_help "$usage
 Builds the Qt-free code and its tests for 64-bit Windows in build/win64 and runs them under wine.
 See docs/scripts.md." "$@"
 take_no_argument wintest "$usage" "$@"
-script_name=wintest
-source "$root/scripts/lib/steps.sh"
 # CMake, Ninja, the 64-bit cross compiler, GoogleTest's sources, wine and the X server in memory.
-bash "$root/scripts/setup.sh" build windows
+step --nested - bash "$root/scripts/setup.sh" build windows
 
 build="$root/build/win64"
 # The folder is the script's to its end: the tests share wine's prefix in it.

@@ -8,10 +8,11 @@
 
 #include "vxowriter/VXOBlocks.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -154,11 +155,21 @@ static std::string checkerImage()
     return image;
 }
 
-static bool writeFile(const std::string& path, const std::string& data)
+// Writes `data` to `path`; on failure, says why in `reason`, as the system gives it.
+static bool writeFile(const std::string& path, const std::string& data, std::string& reason)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), std::streamsize(data.size()));
-    return bool(out.flush());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed)
+        return true;
+    reason = std::strerror(written ? errno : writeError);
+    return false;
 }
 
 static void usage(std::FILE* out)
@@ -202,9 +213,10 @@ int main(int argc, char** argv)
     }
     if (folder.empty())
         folder = ".";
-    if (!writeFile(folder + "/sample.vxo", sampleObject()) ||
-        !writeFile(folder + "/sample_checker.tga", checkerImage())) {
-        std::fprintf(stderr, "make_sample: cannot write into %s\n", folder.c_str());
+    std::string reason;
+    if (!writeFile(folder + "/sample.vxo", sampleObject(), reason) ||
+        !writeFile(folder + "/sample_checker.tga", checkerImage(), reason)) {
+        std::fprintf(stderr, "make_sample: cannot write into %s: %s\n", folder.c_str(), reason.c_str());
         return 1;
     }
     return 0;

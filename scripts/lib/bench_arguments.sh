@@ -9,7 +9,8 @@ bench_refuse() {
   exit 2
 }
 
-# The number of single-byte insertions, deletions and changes that turn $1 into $2.
+# The number of single-byte insertions, deletions and changes that turn $1 into $2, into
+# bench_distance: no command substitution, which the stop signals' traps rule out (steps.sh).
 bench_edit_distance() {
   local a=$1 b=$2 i j above diagonal best change
   local -a row
@@ -30,7 +31,7 @@ bench_edit_distance() {
       diagonal=$above
     done
   done
-  echo "${row[${#b}]}"
+  bench_distance=${row[${#b}]}
 }
 
 # The refusal of a pattern that names no input: the inputs it could have meant, else all of them.
@@ -39,8 +40,17 @@ bench_no_input_matches() {
   local -a close=()
   for file in "${bench_inputs[@]}"; do
     stem=${file%.*}
-    if [[ -n $pattern && $file == *"$pattern"* ]] || (($(bench_edit_distance "$pattern" "$file") <= 3)) ||
-      (($(bench_edit_distance "$pattern" "$stem") <= 2)); then
+    if [[ -n $pattern && $file == *"$pattern"* ]]; then
+      close+=("$file")
+      continue
+    fi
+    bench_edit_distance "$pattern" "$file"
+    if ((bench_distance <= 3)); then
+      close+=("$file")
+      continue
+    fi
+    bench_edit_distance "$pattern" "$stem"
+    if ((bench_distance <= 2)); then
       close+=("$file")
     fi
   done

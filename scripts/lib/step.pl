@@ -3,25 +3,37 @@
 # when the script stops: the scripts start every program of theirs through scripts/lib/steps.sh,
 # which runs this. Perl is part of every Debian system, so this runs before anything is set up.
 #
-#   perl step.pl [--control FD] -- PROGRAM [ARGUMENT...]
+#   perl step.pl [--control FD [--hold]] [--nested | --finish] -- PROGRAM [ARGUMENT...]
 #   perl step.pl --unblock -- PROGRAM [ARGUMENT...]
 #
 # The program runs in the script's own process group, so that it may read and write the terminal
 # whatever its settings (`stty tostop`), and a terminal's Ctrl-C reaches it as it reaches the script.
-# The step ends when the program has ended, when FD (the read end of a pipe whose other end only the
-# script holds) reaches its end, which is when the script stops or dies, or when a stop signal comes:
-# SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2 or SIGPIPE. Then whatever the program
-# left running, or the program itself, gets SIGTERM, and SIGKILL what still runs three seconds later.
-# Everything the program starts comes back to this process as its parents end (it is a child
-# subreaper), so that nothing is missed, even in another session. Only its own children, not yet
-# waited for, are ever signalled, so an id it signals is never another process's.
+# The step ends when the program has ended, or when it is stopped: by a stop signal (SIGINT, SIGTERM,
+# SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2 or SIGPIPE), or when FD, the read end of a pipe whose
+# other end only the script holds, reaches its end, which is when the script stops or dies. Before
+# closing it the script may write the name of the signal that stopped it ("INT"): the step is then
+# stopped as by that signal, else as by SIGTERM.
+#
+# Once stopped, the program gets SIGTERM, and SIGKILL three seconds later if it still runs. With
+# --nested the program is a script of this project, which ends its own steps: it gets the stop
+# signal itself, again each second, and is waited for as long as it takes. With --finish the program
+# starts with the stop signals ignored and is let finish: a package manager stopped half-way can
+# leave the system's packages broken. Then whatever the program left running gets SIGTERM, and
+# SIGKILL what still runs three seconds later, whether the step was stopped or not. Everything the
+# program starts comes back to this process as its parents end (it is a child subreaper), so that
+# nothing is missed, even in another session. Only its own children, not yet waited for, are ever
+# signalled, so an id it signals is never another process's.
+#
+# With --hold it then waits for FD's end before it exits: the script reads the program's output from
+# a pipe of this process's, and only lets go once it has read it all, writing "DONE" first: the
+# program is then let end by itself.
 #
 # A stop signal that this was started with blocked is unblocked, and the program gets the signals'
 # usual actions; one that it was started with ignored (as nohup does) stays ignored. --unblock only
 # runs the program with the stop signals unblocked: a script started with them blocked starts again so.
 #
-# Exit status: the program's, or 128 + the signal that ended it; 128 + the stop signal that ended
-# the step; 128 + 15 when FD reached its end; 2 for a wrong argument, 1 when the step cannot be run.
+# Exit status: the program's, or 128 + the signal that ended it; 128 + the signal that stopped the
+# step; 2 for a wrong argument, 1 when the step cannot be run.
 use strict;
 use warnings;
 use Config;
@@ -33,7 +45,7 @@ my $grace_seconds = 3;
 
 sub usage {
     my ($to) = @_;
-    print {$to} "usage: perl scripts/lib/step.pl [--control FD] -- PROGRAM [ARGUMENT...]\n"
+    print {$to} "usage: perl scripts/lib/step.pl [--control FD [--hold]] [--nested | --finish] -- PROGRAM [ARGUMENT...]\n"
       . "       perl scripts/lib/step.pl --unblock -- PROGRAM [ARGUMENT...]\n";
 }
 
@@ -49,7 +61,7 @@ sub fail {
 }
 
 # The arguments, checked before anything runs.
-my ($control, $unblock);
+my ($control, $unblock, $hold, $nested, $finish);
 while (@ARGV) {
     my $arg = shift @ARGV;
     last if $arg eq '--';
@@ -58,6 +70,12 @@ while (@ARGV) {
         exit 0;
     } elsif ($arg eq '--unblock') {
         $unblock = 1;
+    } elsif ($arg eq '--hold') {
+        $hold = 1;
+    } elsif ($arg eq '--nested') {
+        $nested = 1;
+    } elsif ($arg eq '--finish') {
+        $finish = 1;
     } elsif ($arg eq '--control') {
         refuse('--control needs a descriptor') unless @ARGV;
         $control = shift @ARGV;
@@ -68,9 +86,12 @@ while (@ARGV) {
     }
 }
 refuse('no program named') unless @ARGV && length $ARGV[0];
-refuse('--unblock takes no --control') if $unblock && defined $control;
+refuse('--unblock takes no other option') if $unblock && grep { defined } $control, $hold, $nested, $finish;
+refuse('--hold needs --control') if $hold && !defined $control;
+refuse('--nested and --finish do not go together') if $nested && $finish;
 
-sub signal_set { POSIX::SigSet->new(map { POSIX->can("SIG$_")->() } @_) }
+sub signal_number { POSIX->can("SIG$_[0]")->() }
+sub signal_set { POSIX::SigSet->new(map { signal_number($_) } @_) }
 
 if ($unblock) {
     sigprocmask(SIG_UNBLOCK, signal_set(@stop_signals)) or fail("cannot unblock the stop signals: $!");
@@ -86,8 +107,12 @@ if (defined $control) {
     open($control_handle, '<&=', $control) or fail("cannot read descriptor $control: $!");
 }
 
+# Seconds from an arbitrary start, to the hundredth: the grace time is counted with it.
+my $ticks_per_second = POSIX::sysconf(POSIX::_SC_CLK_TCK()) or fail("cannot read the clock's rate: $!");
+sub now { (POSIX::times())[0] / $ticks_per_second }
+
 # The stop signals it acts on: those not ignored when it started. Each sets what stopped the step; a
-# handler of its own for SIGCHLD wakes the wait below when a child ends.
+# handler of its own for SIGCHLD wakes the waits below when a child ends.
 my $stopped_by;
 my @caught = grep { ($SIG{$_} // '') ne 'IGNORE' } @stop_signals;
 my $handled = signal_set(@caught, 'CHLD');
@@ -101,8 +126,10 @@ my $stepper = $$;
 my $child = fork;
 fail("cannot start $ARGV[0]: fork: $!") unless defined $child;
 if ($child == 0) {
-    # The signals' usual actions, then nothing held: a signal that came meanwhile acts at once.
-    $SIG{$_} = 'DEFAULT' for @caught, 'CHLD';
+    # The signals' usual actions (or none, for a program let finish), then nothing held: a signal
+    # that came meanwhile acts at once.
+    $SIG{$_} = $finish ? 'IGNORE' : 'DEFAULT' for @caught;
+    $SIG{CHLD} = 'DEFAULT';
     close($control_handle) if $control_handle;
     # Should this process die, the program gets SIGTERM; if it has died already, the program is not run.
     syscall($SYS_prctl, $PR_SET_PDEATHSIG, POSIX::SIGTERM(), 0, 0, 0) == 0
@@ -113,6 +140,8 @@ if ($child == 0) {
     exec { $ARGV[0] } @ARGV or print STDERR "$name: cannot run $ARGV[0]: $!\n";
     POSIX::_exit(127);
 }
+# Only the program writes to the output: a script that reads it sees its end when the program ends.
+open(STDOUT, '>', '/dev/null') or fail("cannot let go of the output: $!");
 sigprocmask(SIG_UNBLOCK, $handled) or fail("cannot unblock the stop signals: $!");
 
 # The program's wait status, once it has ended.
@@ -146,31 +175,62 @@ sub children {
     return @children;
 }
 
-# Until the program ends, or the script or a signal stops the step.
-my $select_mask = '';
-vec($select_mask, fileno($control_handle), 1) = 1 if $control_handle;
+# What the script wrote into the pipe: the name of the signal that stopped it, if any.
+my $said = '';
+my $control_open = defined $control_handle;
+
+# Waits up to `seconds` for a signal, a child's end or the pipe; true once the pipe has reached its
+# end. A signal wakes the select at once, but one that comes just before it is called does not: the
+# bound is what catches that one, so it stays short.
+sub wait_a_moment {
+    my ($seconds) = @_;
+    my $ready = '';
+    vec($ready, fileno($control_handle), 1) = 1 if $control_open;
+    my $found = select($control_open ? $ready : undef, undef, undef, $seconds);
+    return 0 unless $found > 0;
+    my $got = sysread($control_handle, my $bytes, 64);
+    if ($got) {
+        $said .= $bytes if length($said) < 64;
+        return 0;
+    }
+    return 0 if !defined $got && $!{EINTR};
+    $control_open = 0;
+    return 1;
+}
+
+# Until the program ends, or the script or a signal stops the step. A script that has read all the
+# program wrote says "DONE" as it lets go: the program, which has closed its output, is let end.
 while (!defined $status && !defined $stopped_by) {
     reap() or last;
     last if defined $status || defined $stopped_by;
-    # A signal wakes this at once; the tenth of a second bounds a wake-up missed just before it.
-    my $ready = $select_mask;
-    my $found = select($control_handle ? $ready : undef, undef, undef, 0.1);
-    if ($found > 0) {
-        my $got = sysread($control_handle, my $byte, 1);
-        if ($got) {
-            $select_mask = '';    # a byte, which the script never writes: no longer watched
-        } elsif (defined $got || !$!{EINTR}) {
-            $stopped_by = 'TERM';    # the script has let go of the pipe
+    if (wait_a_moment(0.1)) {
+        my ($word) = $said =~ /^([A-Z0-9]+)\n?$/;
+        $word //= '';
+        next if $hold && $word eq 'DONE';
+        $stopped_by = grep({ $_ eq $word } @stop_signals) ? $word : 'TERM';
+    }
+}
+
+# A script of the project's ends its own steps when it hears the signal, which it may not yet catch
+# when it has only just started: it hears it again each second until it has ended. A program let
+# finish is waited for.
+if (defined $stopped_by && ($nested || $finish)) {
+    my $next = now();
+    while (!defined $status && reap()) {
+        if ($nested && now() >= $next) {
+            kill($stopped_by, $child) or $!{ESRCH} or fail("cannot stop $ARGV[0]: kill: $!");
+            $next = now() + 1;
         }
+        select(undef, undef, undef, 0.05);
     }
 }
 
 # What is left, the program too when the step was stopped, is ended: SIGTERM, then SIGKILL past the
 # grace time. A child keeps its id until it is waited for, which only this process does, after this.
-my $deadline = time + $grace_seconds;
+my $deadline = now() + $grace_seconds;
 my %asked;
 while (reap()) {
-    my $end = time >= $deadline;
+    my $end = now() >= $deadline;
     for my $id (children()) {
         next if !$end && $asked{$id}++;
         kill($end ? 'KILL' : 'TERM', $id) or $!{ESRCH} or fail("cannot end process $id: kill: $!");
@@ -178,5 +238,10 @@ while (reap()) {
     select(undef, undef, undef, 0.05);
 }
 
-exit(128 + POSIX->can("SIG$stopped_by")->()) if defined $stopped_by;
+# The script has read what the program wrote once it lets go of the pipe.
+if ($hold) {
+    wait_a_moment(1) while $control_open;
+}
+
+exit(128 + signal_number($stopped_by)) if defined $stopped_by;
 exit(WIFEXITED($status) ? WEXITSTATUS($status) : 128 + WTERMSIG($status));

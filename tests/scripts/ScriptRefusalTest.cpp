@@ -129,7 +129,7 @@ TEST(ScriptRefusalTest, FuzzTakesATargetAndAWholeNumberOfSeconds)
         {{"obj import"}, "fuzz: unknown target 'obj import'"},
         {{""}, "fuzz: unknown target ''"},
         {{"obj", "5", "extra"}, "fuzz: unexpected argument 'extra'"},
-        {{}, usage},
+        {{}, "fuzz: no target named"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE("fuzz.sh" + shown(c.arguments));
@@ -703,7 +703,11 @@ TEST(ScriptRefusalTest, FormatChecksFilesSideBySide)
                                  "  sleep 0.1; n=$((n + 1))\n"
                                  "done\n"
                                  "(($(ls \"$KX_STARTED\" | wc -l) >= 2)) || echo \"$file\" >> \"$KX_ALONE\"\n"
-                                 "! grep -q messy -- \"$file\"\n"));
+                                 "! grep -q messy -- \"$file\" || {\n"
+                                 "  echo \"$file:1:1: error: code should be clang-formatted "
+                                 "[-Wclang-format-violations]\" >&2\n"
+                                 "  exit 1\n"
+                                 "}\n"));
         QProcessEnvironment environment = withTools(tree);
         environment.insert("KX_STARTED", started);
         environment.insert("KX_ALONE", alone);
@@ -722,6 +726,39 @@ TEST(ScriptRefusalTest, FormatChecksFilesSideBySide)
         if (QThread::idealThreadCount() > 1) {
             EXPECT_EQ(readFile(alone), "") << "checked one at a time";
         }
+    }
+}
+
+TEST(ScriptRefusalTest, FormatSaysWhenTheFormatterCannotRun)
+{
+    // A formatter that fails for another reason than the style is no verdict on the files: the check
+    // could not run, and the line names the file and the formatter's own message.
+    struct Case {
+        const char* what;
+        QByteArray formatter;
+        std::string says;  // after "format: clang-format-14 failed on a.cpp (exit status "
+    };
+    const Case cases[] = {
+        {"fails", "#!/bin/sh\necho 'cannot load its library' >&2\nexit 1\n", "1): cannot load its library"},
+        {"cannot run", "#!/nonexistent/interpreter\n", "127): "},
+        {"crashes", "#!/bin/sh\nkill -SEGV $$\n", "139): no message"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("a formatter that ") + c.what);
+        QTemporaryDir tree(temporaryFolder());
+        ASSERT_TRUE(tree.isValid());
+        const QString script = copyScript(tree, "format.sh");
+        ASSERT_FALSE(script.isEmpty());
+        ASSERT_TRUE(writeFile(tree.filePath("a.cpp"), "int main() {}\n"));
+        ASSERT_TRUE(writeStandIn(tree.filePath("tools/clang-format-14"), c.formatter));
+        QProcess format;
+        ASSERT_TRUE(startScript(format, withTools(tree), {script, "--check"}));
+        const ProgramRun run = waitForProgram(format, "format.sh", 60, false);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_TRUE(contains(run.errors, "format: clang-format-14 failed on a.cpp (exit status " + c.says))
+            << run.errors;
+        EXPECT_TRUE(contains(run.errors, "format: the check could not run\n")) << run.errors;
+        EXPECT_FALSE(contains(run.errors, "house style")) << run.errors;
     }
 }
 
@@ -959,6 +996,61 @@ TEST(ScriptRefusalTest, BenchRefusesAWrongArgumentBeforeItSetsUp)
         EXPECT_FALSE(contains(ran.run.errors, "bench: ")) << ran.run.errors;
         EXPECT_TRUE(ran.built) << ran.run.errors;
     }
+}
+
+TEST(ScriptRefusalTest, ScriptsRunUnderAnotherShellSayToUseBash)
+{
+    // Run by a shell that is not bash, a script says so before it does anything, and exits with 2.
+    const char* scripts[] = {"setup.sh",   "run.sh",    "test.sh", "wintest.sh",
+                             "check32.sh", "format.sh", "fuzz.sh", "bench.sh"};
+    for (const char* name : scripts) {
+        SCOPED_TRACE(name);
+        QTemporaryDir tree(temporaryFolder());
+        ASSERT_TRUE(tree.isValid());
+        const QString script = copyScript(tree, name);
+        ASSERT_FALSE(script.isEmpty());
+        const QStringList before = entries(tree.path());
+        const ProgramRun run = runProgram("dash", {script});
+        EXPECT_EQ(run.status, 2) << run.errors;
+        EXPECT_EQ(run.errors, (script + ": a bash script: run it with bash " + script + "\n").toStdString());
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(entries(tree.path()), before);
+    }
+}
+
+TEST(ScriptRefusalTest, CiEntryAnswersHelpAndTakesNoArgument)
+{
+    // .ci/run runs the test command, here a stand-in that leaves a mark, and only when given nothing.
+    QTemporaryDir tree(temporaryFolder());
+    ASSERT_TRUE(tree.isValid());
+    ASSERT_TRUE(QDir(tree.path()).mkpath(".ci"));
+    const QString entry = tree.filePath(".ci/run");
+    ASSERT_TRUE(QFile::copy(localPath(PROJECT_SOURCE_DIR) + "/.ci/run", entry));
+    ASSERT_TRUE(writeStandIn(tree.filePath("scripts/test.sh"), "echo ran > \"${0%/*}/ran\"\n"));
+    const std::string usage = "usage: bash .ci/run (takes no argument)\n";
+    struct Case {
+        QStringList arguments;
+        int status;
+        bool asksHelp;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, true}, {{"-h"}, 0, true}, {{"x"}, 2, false}, {{"--bogus"}, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(".ci/run" + shown(c.arguments));
+        const ProgramRun run = runProgram("bash", QStringList{entry} + c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        if (c.asksHelp) {
+            EXPECT_EQ(run.output.rfind(usage, 0), 0u) << run.output;
+            EXPECT_EQ(run.errors, "");
+        } else {
+            EXPECT_EQ(run.errors, "ci: unexpected argument '" + c.arguments[0].toStdString() + "'\n" + usage);
+            EXPECT_EQ(run.output, "");
+        }
+        EXPECT_FALSE(QFileInfo::exists(tree.filePath("scripts/ran"))) << "the test command ran";
+    }
+    const ProgramRun run = runProgram("bash", {entry});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(readFile(tree.filePath("scripts/ran")), "ran\n");
 }
 
 TEST(ScriptRefusalTest, EveryScriptAnswersHelp)

@@ -8,6 +8,9 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 struct Program {
@@ -105,5 +108,29 @@ TEST(ProgramUsage, HelpIsAnsweredAndWrongArgumentsAreRefused)
             }
             EXPECT_EQ(everythingIn(folder.path()), (QStringList{"a", "b"}));
         }
+    }
+}
+
+// make_sample names the folder it cannot write into and the system's reason.
+TEST(ProgramUsage, MakeSampleSaysWhyItCannotWrite)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath("a file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        QString into;
+        std::string reason;
+    } cases[] = {
+        {folder.filePath("no such folder"), std::strerror(ENOENT)},
+        {folder.filePath("a file"), std::strerror(ENOTDIR)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.into.toStdString());
+        const ProgramRun run = runProgram(localPath(MAKE_SAMPLE_PATH), {c.into});
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_EQ(run.errors,
+                  "make_sample: cannot write into " + c.into.toStdString() + ": " + c.reason + "\n");
     }
 }
