@@ -38,10 +38,17 @@ wineserver=/usr/lib/wine/wineserver
 # xvfb-run hands the X server's authority file to the server unquoted, so the file must lie on a path
 # without spaces, which the build folder may have: it is a file of the system's temporary folder of
 # this script's own, removed however the script ends (xvfb-run makes no folder of its own then).
-auth=$(mktemp -t wintest-Xauthority.XXXXXX)
-trap 'rm -f -- "$auth"' EXIT
+auth=
+trap 'if [[ -n $auth ]]; then step - rm -f -- "$auth"; fi' EXIT
+step_value auth - mktemp -t wintest-Xauthority.XXXXXX
+# Wine's server keeps its folder in the temporary folder: here one of the build folder's, emptied
+# first. The server is ended once the tests have run, and its folder with it.
+wine_tmp="$build/wine-tmp"
+step - rm -rf -- "$wine_tmp"
+step - mkdir -- "$wine_tmp"
 step "the test run" xvfb-run -a -f "$auth" bash -c '
   set -u
+  export TMPDIR=$4
   "$1" wineboot --init >/dev/null 2>&1
   # No window manager runs on that display: windows wine leaves to one would make every closing
   # dialog wait two seconds for it.
@@ -49,5 +56,7 @@ step "the test run" xvfb-run -a -f "$auth" bash -c '
   ctest --test-dir "$2" --output-on-failure
   status=$?
   "$3" --kill
-  exit $status' wintest "$wine" "$build" "$wineserver"
+  "$3" --wait
+  exit $status' wintest "$wine" "$build" "$wineserver" "$wine_tmp"
+step - rm -rf -- "$wine_tmp"
 echo "wintest: Windows tests passed under wine"

@@ -8,6 +8,7 @@
 #include "tests/scripts/ScriptsTestSupport.h"
 #include "tests/scripts/SystemCallGuard.h"
 
+#include <QDateTime>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -33,6 +34,9 @@ const QByteArray kHolds = "#!/bin/sh\n"
                           "sleep 60 &\n"
                           "echo \"$$ $!\" > \"$KX_PIDS\"\n"
                           "wait\n";
+
+// The same, but it and its child ignore SIGTERM: only SIGKILL ends them.
+const QByteArray kHoldsThroughSigterm = "#!/bin/sh\ntrap '' TERM\n" + kHolds.mid(kHolds.indexOf('\n') + 1);
 
 // The environment with the tree's stand-ins first on the path, and where they write their ids.
 QProcessEnvironment standInEnvironment(const QTemporaryDir& tree)
@@ -88,6 +92,7 @@ TEST(ScriptSignalTest, EveryStopSignalEndsTheStepOfEveryScript)
         {"wintest.sh", {}, "tools/cmake", "the build"},
         {"check32.sh", {}, "tools/cmake", "the build"},
         {"format.sh", {"--check"}, "tools/clang-format-14", "the check"},
+        {"format.sh", {"--check"}, "tools/find", "the file search"},
     };
     Adopter adopter;
     for (const HeldScript& c : scripts) {
@@ -118,37 +123,135 @@ TEST(ScriptSignalTest, EveryStopSignalEndsTheStepOfEveryScript)
     }
 }
 
+// A script that test.sh runs as a step ends its own step, says so and removes what it made before test.sh
+// stops, however long its step takes to end: here the step ignores SIGTERM until the SIGKILL that ends
+// the grace time. Its line names the signal that was sent, whether to test.sh alone or to the whole
+// group, as a terminal's Ctrl-C is.
+TEST(ScriptSignalTest, ANestedScriptEndsItsOwnStepBeforeItsCallerStops)
+{
+    struct Nested {
+        QString script;
+        QString standIn;        // in the tree
+        std::string innerLine;  // after "SIGINT; "
+        std::string outerLine;
+    };
+    const Nested nested[] = {
+        {"format.sh", "tools/clang-format-14", "the check was stopped", "the style check was stopped"},
+        {"fuzz.sh", "build/fuzz/fuzz/fuzz_import", "the import fuzzer was stopped",
+         "the import fuzz run was stopped"},
+    };
+    Adopter adopter;
+    for (const Nested& c : nested) {
+        for (const bool toGroup : {false, true}) {
+            SCOPED_TRACE(c.script.toStdString() +
+                         (toGroup ? ", SIGINT to the group" : ", SIGINT to test.sh"));
+            QTemporaryDir tree(temporaryFolder());
+            ASSERT_TRUE(tree.isValid());
+            const QString script = copyScriptWithQuietBuild(tree, "test.sh");
+            ASSERT_FALSE(script.isEmpty());
+            ASSERT_FALSE(copyScript(tree, c.script).isEmpty());
+            if (c.script != "format.sh") {
+                ASSERT_TRUE(writeFile(tree.filePath("scripts/format.sh"), "exit 0\n"));
+            }
+            ASSERT_TRUE(writeFile(tree.filePath("source.cpp"), "int main() {}\n"));
+            ASSERT_TRUE(writeStandIn(tree.filePath("tools/ctest"), "#!/bin/sh\nexit 0\n"));
+            ASSERT_TRUE(writeStandIn(tree.filePath(c.standIn), kHoldsThroughSigterm));
+            QProcess test;
+            ASSERT_TRUE(startScript(test, standInEnvironment(tree), {script}));
+            std::deque<HeldProcess> held;
+            holdStandIns(tree, held);
+            ASSERT_EQ(held.size(), 2u) << test.readAllStandardError().toStdString();
+            EXPECT_TRUE(signalScript(test, SIGINT, toGroup));
+            const ProgramRun run = finishScript(test);
+            EXPECT_EQ(run.status, 128 + SIGINT) << run.errors;
+            const std::string inner = QFileInfo(c.script).baseName().toStdString() +
+                                      ": interrupted by SIGINT; " + c.innerLine + "\n";
+            const std::string outer = "test: interrupted by SIGINT; " + c.outerLine + "\n";
+            EXPECT_TRUE(contains(run.errors, inner)) << run.errors;
+            EXPECT_TRUE(contains(run.errors, outer)) << run.errors;
+            EXPECT_LT(run.errors.find(inner), run.errors.find(outer)) << run.errors;
+            for (const HeldProcess& standIn : held)
+                EXPECT_TRUE(standIn.endsWithin(0)) << "the step still runs once the script has ended";
+            // The fuzzer's temporary folder is gone with the run.
+            EXPECT_EQ(
+                QDir(tree.filePath("build/fuzz/tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                QStringList{});
+            EXPECT_EQ(adopter.leftRunning(0), std::vector<std::string>{});
+        }
+    }
+}
+
+// A step that does not end on SIGTERM gets SIGKILL three seconds later, never sooner, whatever the
+// moment within a second that the step was stopped.
+TEST(ScriptSignalTest, AStepHasThreeSecondsToEnd)
+{
+    QTemporaryDir tree(temporaryFolder());
+    ASSERT_TRUE(tree.isValid());
+    ASSERT_FALSE(copyScript(tree, "run.sh").isEmpty());
+    ASSERT_TRUE(writeStandIn(tree.filePath("tools/holds"), kHoldsThroughSigterm));
+    Adopter adopter;
+    for (const int millisecond : {50, 500, 950}) {
+        SCOPED_TRACE("stopped " + std::to_string(millisecond) + " ms into a second");
+        QProcess step;
+        step.setProcessEnvironment(standInEnvironment(tree));
+        startGuarded(step, "perl", {tree.filePath("scripts/lib/step.pl"), "--", tree.filePath("tools/holds")},
+                     guardFilter());
+        ASSERT_TRUE(step.waitForStarted(-1));
+        std::deque<HeldProcess> held;
+        holdStandIns(tree, held);
+        ASSERT_EQ(held.size(), 2u) << step.readAllStandardError().toStdString();
+        while (QDateTime::currentMSecsSinceEpoch() % 1000 != millisecond)
+            QThread::msleep(1);
+        EXPECT_TRUE(signalScript(step, SIGTERM));
+        // A busy machine can only make the SIGKILL later.
+        QThread::msleep(2800);
+        for (const HeldProcess& standIn : held)
+            EXPECT_FALSE(standIn.endsWithin(0)) << "killed before its three seconds";
+        const ProgramRun run = finishScript(step);
+        EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;
+        for (const HeldProcess& standIn : held)
+            EXPECT_TRUE(standIn.endsWithin(0));
+        QFile::remove(tree.filePath("pids"));
+        EXPECT_EQ(adopter.leftRunning(0), std::vector<std::string>{});
+    }
+}
+
 // The set-up lets the package manager finish, since one stopped half-way can leave the system's
-// packages broken, and then stops.
+// packages broken, and then stops: whether the signal is sent to the script alone or to its whole
+// group, as a terminal's Ctrl-C is, which reaches the package manager too.
 TEST(ScriptSignalTest, SetUpLetsThePackageManagerFinishThenStops)
 {
     Adopter adopter;
     for (const StopSignal& stop : kStopSignals) {
-        SCOPED_TRACE(std::string("setup.sh stopped by SIG") + stop.name);
-        QTemporaryDir tree(temporaryFolder());
-        ASSERT_TRUE(tree.isValid());
-        ASSERT_FALSE(copyScript(tree, "setup.sh").isEmpty());
-        // Every package is missing, the user is root, and apt-get takes a second to install.
-        ASSERT_TRUE(writeStandIn(tree.filePath("tools/dpkg-query"), "#!/bin/sh\nexit 1\n"));
-        ASSERT_TRUE(writeStandIn(tree.filePath("tools/id"), "#!/bin/sh\necho 0\n"));
-        ASSERT_TRUE(writeStandIn(tree.filePath("tools/apt-get"), "#!/bin/sh\n"
-                                                                 "[ \"$1\" = install ] || exit 0\n"
-                                                                 "echo \"$$ $$\" > \"$KX_PIDS\"\n"
-                                                                 "sleep 1\n"
-                                                                 "echo finished > \"$KX_PIDS.finished\"\n"));
-        QProcess script;
-        ASSERT_TRUE(
-            startScript(script, standInEnvironment(tree), {tree.filePath("scripts/setup.sh"), "build"}));
-        std::deque<HeldProcess> held;
-        holdStandIns(tree, held);
-        ASSERT_EQ(held.size(), 2u) << script.readAllStandardError().toStdString();
-        EXPECT_TRUE(signalScript(script, stop.number));
-        const ProgramRun run = finishScript(script);
-        EXPECT_EQ(run.status, 128 + stop.number) << run.errors;
-        EXPECT_TRUE(contains(run.errors, std::string("setup: interrupted by SIG") + stop.name + "\n"))
-            << run.errors;
-        EXPECT_EQ(readFile(tree.filePath("pids.finished")), "finished\n") << "apt-get was not let finish";
-        EXPECT_EQ(adopter.leftRunning(0), std::vector<std::string>{});
+        for (const bool toGroup : {false, true}) {
+            SCOPED_TRACE(std::string("setup.sh stopped by SIG") + stop.name +
+                         (toGroup ? ", sent to its group" : ""));
+            QTemporaryDir tree(temporaryFolder());
+            ASSERT_TRUE(tree.isValid());
+            ASSERT_FALSE(copyScript(tree, "setup.sh").isEmpty());
+            // Every package is missing, the user is root, and apt-get takes a second to install.
+            ASSERT_TRUE(writeStandIn(tree.filePath("tools/dpkg-query"), "#!/bin/sh\nexit 1\n"));
+            ASSERT_TRUE(writeStandIn(tree.filePath("tools/id"), "#!/bin/sh\necho 0\n"));
+            ASSERT_TRUE(writeStandIn(tree.filePath("tools/apt-get"),
+                                     "#!/bin/sh\n"
+                                     "[ \"$1\" = install ] || exit 0\n"
+                                     "echo \"$$ $$\" > \"$KX_PIDS\"\n"
+                                     "sleep 1\n"
+                                     "echo finished > \"$KX_PIDS.finished\"\n"));
+            QProcess script;
+            ASSERT_TRUE(
+                startScript(script, standInEnvironment(tree), {tree.filePath("scripts/setup.sh"), "build"}));
+            std::deque<HeldProcess> held;
+            holdStandIns(tree, held);
+            ASSERT_EQ(held.size(), 2u) << script.readAllStandardError().toStdString();
+            EXPECT_TRUE(signalScript(script, stop.number, toGroup));
+            const ProgramRun run = finishScript(script);
+            EXPECT_EQ(run.status, 128 + stop.number) << run.errors;
+            EXPECT_TRUE(contains(run.errors, std::string("setup: interrupted by SIG") + stop.name + "\n"))
+                << run.errors;
+            EXPECT_EQ(readFile(tree.filePath("pids.finished")), "finished\n") << "apt-get was not let finish";
+            EXPECT_EQ(adopter.leftRunning(0), std::vector<std::string>{});
+        }
     }
 }
 
