@@ -288,7 +288,8 @@ TEST(ScriptSignalTest, BlockedStopSignalsActAtOnceAndIgnoredOnesStayIgnored)
         ASSERT_TRUE(start(built, arguments));
         const ProgramRun imported = finishScript(built);
         EXPECT_EQ(imported.status, 0) << imported.errors;
-        EXPECT_EQ(readFile(tree.filePath("pids.arguments")), given) << imported.errors;
+        EXPECT_EQ(readFile(tree.filePath("pids.arguments")).toStdString(), given.toStdString())
+            << imported.errors;
 
         ASSERT_TRUE(writeStandIn(tree.filePath("tools/cmake"), reportsMasks));
         QProcess holding;
