@@ -1,6 +1,7 @@
 // The scripts end what they start, and only that, whatever stops them and whenever: each of the
 // eight stop signals to each script while a step runs, a signal at any moment of a step, a script
-// started with the signals blocked or ignored, and a step that uses a terminal set to `stty tostop`.
+// started with the signals blocked or ignored, SIGQUIT from a script's start, a step whose step.pl is
+// killed, step.pl's exit statuses, and a step that uses a terminal set to `stty tostop`.
 // The scripts run as copies in trees of stand-ins (a build that holds until it is ended), under the
 // system call guard, in sessions of their own; this test takes in what they leave behind, so that a
 // process left running is found wherever it went.
@@ -77,7 +78,7 @@ struct HeldScript {
     QStringList arguments;
     QString standIn;  // in the tree
     std::string step;
-    QByteArray holds = kHolds;  // the stand-in
+    QByteArray holds = kHolds;  // what the stand-in runs
 };
 
 // A tree for `c`: the script, a set-up and CMake that do nothing, what the script runs before the
