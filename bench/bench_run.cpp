@@ -451,6 +451,9 @@ Run runOnce(const std::string& name, const std::vector<std::string>& command, lo
     // child is stopped.
     ChildFailure failure;
     bool reported = false;
+    // The wake-up pipe is watched with the others: a stop signal, or the program's end, that comes after
+    // the checks in the loop and before poll sleeps would otherwise be seen only at the limit. No test
+    // can send a signal into that moment, so nothing else would show it missing.
     pollfd waits[] = {{wakeRead, POLLIN, 0}, {report[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
     bool stopped = false;
     for (;;) {

@@ -37,7 +37,7 @@ if asks_for_help "$@"; then
 fi
 # A wrong option, value or input is refused before anything is set up or built.
 check_bench_arguments "$@"
-step --nested - bash "$root/scripts/setup.sh" build >&2
+step --finish - bash "$root/scripts/setup.sh" build >&2
 
 build="$root/build/release"
 # The lock is held until the inputs are written, which another bench.sh would write too.

@@ -16,7 +16,7 @@ Compiles the Qt-free code and the module's resource script for 32-bit Windows in
 See docs/scripts.md." "$@"
 take_no_argument check32 "$usage" "$@"
 # CMake, Ninja and the 32-bit cross compiler.
-step --nested - bash "$root/scripts/setup.sh" build windows
+step --finish - bash "$root/scripts/setup.sh" build windows
 
 build="$root/build/check32"
 lock_build "$build"

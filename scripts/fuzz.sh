@@ -63,7 +63,7 @@ fi
 seconds=$((10#$seconds))
 
 # clang with libFuzzer, CMake and Qt; the fuzz build has no tests, so no GoogleTest.
-step --nested - bash "$root/scripts/setup.sh" build fuzz >&2
+step --finish - bash "$root/scripts/setup.sh" build fuzz >&2
 
 build="$root/build/fuzz"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g"

@@ -18,7 +18,7 @@ answer_help "usage: bash scripts/run.sh [KXHOST-OPTION...] [--] [FILE.vxo]
 Sets up and builds the module, kxhost and the installer in build/release, then imports FILE.vxo (the
 sample examples/sample.vxo when no file is named) through kxhost with these arguments; kxhost checks
 them. Its options: docs/kxhost.md, or build/release/host/kxhost --help once built." "$@"
-step --nested - bash "$root/scripts/setup.sh" build >&2
+step --finish - bash "$root/scripts/setup.sh" build >&2
 
 build="$root/build/release"
 lock_build "$build"

@@ -15,7 +15,7 @@ Sets up every part, checks the style, builds and runs every test with the saniti
 and as shipped (build/release-tests), runs each fuzzer for 30 seconds, the Windows tests under wine
 and the 32-bit Windows compile check. See docs/scripts.md." "$@"
 take_no_argument test "$usage" "$@"
-step --nested - bash "$root/scripts/setup.sh"
+step --finish - bash "$root/scripts/setup.sh"
 
 # Sources in the house style, before anything is built.
 step --nested "the style check" bash "$root/scripts/format.sh" --check

@@ -17,7 +17,7 @@ Builds the Qt-free code and its tests for 64-bit Windows in build/win64 and runs
 See docs/scripts.md." "$@"
 take_no_argument wintest "$usage" "$@"
 # CMake, Ninja, the 64-bit cross compiler, GoogleTest's sources, wine and the X server in memory.
-step --nested - bash "$root/scripts/setup.sh" build windows
+step --finish - bash "$root/scripts/setup.sh" build windows
 
 build="$root/build/win64"
 # The folder is the script's to its end: the tests share wine's prefix in it.

@@ -15,14 +15,15 @@
 # stopped as by that signal, else as by SIGTERM.
 #
 # Once stopped, the program gets SIGTERM, and SIGKILL three seconds later if it still runs. With
-# --nested the program is a script of this project, which ends its own steps: it gets the stop
-# signal itself, again each second, and is waited for as long as it takes. With --finish the program
-# starts with the stop signals ignored and is let finish: a package manager stopped half-way can
-# leave the system's packages broken. Then whatever the program left running gets SIGTERM, and
-# SIGKILL what still runs three seconds later, whether the step was stopped or not. Everything the
-# program starts comes back to this process as its parents end (it is a child subreaper), so that
-# nothing is missed, even in another session. Only its own children, not yet waited for, are ever
-# signalled, so an id it signals is never another process's.
+# --nested the program is a script of this project, which ends its own steps in their three seconds:
+# it gets the stop signal itself (SIGTERM, should it ignore that one), again each second, and has ten
+# seconds to end before it is ended as any program is. With --finish the program starts with the
+# stop signals ignored and is let finish: a package manager stopped half-way can leave the system's
+# packages broken. Then whatever the program left running gets SIGTERM, and SIGKILL what still runs
+# three seconds later, whether the step was stopped or not. Everything the program starts comes back
+# to this process as its parents end (it is a child subreaper), so that nothing is missed, even in
+# another session. Only its own children, not yet waited for, are ever signalled, so an id it
+# signals is never another process's.
 #
 # With --hold it then waits for FD's end before it exits: the script reads the program's output from
 # a pipe of this process's, and only lets go once it has read it all, writing "DONE" first: the
@@ -42,6 +43,7 @@ use POSIX qw(:signal_h :sys_wait_h);
 my $name = 'step';
 my @stop_signals = qw(INT TERM HUP QUIT ALRM USR1 USR2 PIPE);
 my $grace_seconds = 3;
+my $nested_seconds = 10;
 
 sub usage {
     my ($to) = @_;
@@ -211,14 +213,28 @@ while (!defined $status && !defined $stopped_by) {
     }
 }
 
+# Whether process ID ignores SIGNAL, as /proc says: bash ignores SIGQUIT until a script has set its
+# traps, and a script ending its step ignores them all.
+sub ignores {
+    my ($id, $signal) = @_;
+    open(my $status, '<', "/proc/$id/status") or return 0;
+    while (<$status>) {
+        # Signal N is bit N - 1; the stop signals lie in the mask's last 32 bits.
+        return (hex(substr($1, -8)) >> (signal_number($signal) - 1)) & 1 if /^SigIgn:\s*([0-9a-f]+)/;
+    }
+    return 0;
+}
+
 # A script of the project's ends its own steps when it hears the signal, which it may not yet catch
-# when it has only just started: it hears it again each second until it has ended. A program let
-# finish is waited for.
+# when it has only just started: it hears it again each second until it has ended, for as long as
+# its own step may take to end and then some. A program let finish is waited for.
 if (defined $stopped_by && ($nested || $finish)) {
-    my $next = now();
-    while (!defined $status && reap()) {
+    my $start = now();
+    my $next = $start;
+    while (!defined $status && reap() && ($finish || now() < $start + $nested_seconds)) {
         if ($nested && now() >= $next) {
-            kill($stopped_by, $child) or $!{ESRCH} or fail("cannot stop $ARGV[0]: kill: $!");
+            my $signal = ignores($child, $stopped_by) ? 'TERM' : $stopped_by;
+            kill($signal, $child) or $!{ESRCH} or fail("cannot stop $ARGV[0]: kill: $!");
             $next = now() + 1;
         }
         select(undef, undef, undef, 0.05);

@@ -98,8 +98,9 @@ start_step() {
 # Runs a program and waits for it: step [--nested|--finish] WHAT PROGRAM [ARGUMENT...]. step.pl runs
 # it, in this script's process group, so that it may use the terminal as the script does. --nested
 # is for a script of the project's, which ends its own steps when it hears a stop signal; --finish,
-# for a program that must not be stopped half-way (see step.pl). WHAT names the step in the line that
-# says it was stopped; "-" for none. Returns the program's exit status.
+# for a program that must not be stopped half-way, the package manager and the set-up that runs it
+# (see step.pl). WHAT names the step in the line that says it was stopped; "-" for none. Returns the
+# program's exit status.
 step() {
   local options=()
   while [[ $1 == --nested || $1 == --finish ]]; do

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <sched.h>
 #include <sstream>
@@ -76,6 +77,7 @@ struct Start {
     std::vector<int> blocked;     // signals it is started with blocked
     std::vector<int> ignored;     // and with ignored
     int standardOutputCopy = -1;  // a descriptor it inherits without close-on-exec: its standard output
+    int testPipe = -1;            // the read end of a pipe only this test writes to, given as descriptor 5
     QProcessEnvironment extra;    // added to its environment
     // A command that starts the runner with exec, followed by the runner and its arguments (as "$@"
     // in a shell), or none: the runner is then started itself.
@@ -103,6 +105,8 @@ void startRunner(QProcess& process, const QStringList& arguments, const Start& s
             std::signal(signal, SIG_IGN);
         if (start.standardOutputCopy >= 0)
             dup2(1, start.standardOutputCopy);
+        if (start.testPipe >= 0 && (dup2(start.testPipe, 5) != 5 || fcntl(5, F_SETFD, 0) != 0))
+            _exit(125);
     });
 }
 
@@ -733,15 +737,23 @@ TEST(BenchRunTest, AProcessItWasStartedWithIsLeftAlone)
     // The runner started with exec by a shell that has a job in the background, as a wrapper of
     // bench.sh may start it: that job is the runner's child from its start, but its parent's, not a
     // program's. In place of kxhost, a program that leaves a process in a session of its own, which the
-    // runner ends as ever, writes its id, and either ends or runs until it is stopped.
+    // runner ends as ever, writes its id, and either ends or runs until it is stopped. The job reads a
+    // pipe that only this test writes to, so that it ends when the test does, however the test ends.
     QTemporaryDir inputs(temporaryFolder());
     ASSERT_TRUE(inputs.isValid());
     ASSERT_TRUE(copySample(inputs.filePath("cone-40k.vxo")));
     const QString ids = inputs.filePath("ids"), job = inputs.filePath("job");
+    int testPipe[2];
+    ASSERT_EQ(pipe2(testPipe, O_CLOEXEC), 0) << std::strerror(errno);
+    const std::unique_ptr<int[], void (*)(int*)> closed(testPipe, [](int* ends) {
+        close(ends[0]);
+        close(ends[1]);
+    });
     Start start;
+    start.testPipe = testPipe[0];
     // The paths are the shell's arguments, not its text: "$0" the file for the job's id, then the runner
     // and its arguments.
-    start.through = {"bash", "-c", "sleep 600 & echo $! > \"$0\"; exec \"$@\"", job};
+    start.through = {"bash", "-c", "cat <&5 >/dev/null & echo $! > \"$0\"; exec 5<&-; exec \"$@\"", job};
     struct Case {
         const char* what;
         QByteArray then;  // what the program does once it has written its id
@@ -782,8 +794,7 @@ TEST(BenchRunTest, AProcessItWasStartedWithIsLeftAlone)
         EXPECT_TRUE(contains(c.signal ? run.errors : run.output, c.shown)) << run.output << run.errors;
         // The job still runs, taken in by this test as the runner ended, which ends it now; what the
         // program left was ended.
-        EXPECT_EQ(adopter.leftRunning(0),
-                  std::vector<std::string>{std::to_string(jobs.front()) + " (sleep 600 )"});
+        EXPECT_EQ(adopter.leftRunning(0), std::vector<std::string>{std::to_string(jobs.front()) + " (cat )"});
     }
 }
 
