@@ -262,36 +262,51 @@ TEST(ScriptSignalTest, AStepHasThreeSecondsToEnd)
 // group, as a terminal's Ctrl-C is, which reaches the package manager too.
 TEST(ScriptSignalTest, SetUpLetsThePackageManagerFinishThenStops)
 {
+    // setup.sh itself, and the set-up as the run command (as every other script) runs it.
+    struct SetUp {
+        QString script;
+        QStringList arguments;
+    };
+    const SetUp setUps[] = {{"setup.sh", {"build"}}, {"run.sh", {}}};
     Adopter adopter;
-    for (const StopSignal& stop : kStopSignals) {
-        for (const bool toGroup : {false, true}) {
-            SCOPED_TRACE(std::string("setup.sh stopped by SIG") + stop.name +
-                         (toGroup ? ", sent to its group" : ""));
-            QTemporaryDir tree(temporaryFolder());
-            ASSERT_TRUE(tree.isValid());
-            ASSERT_FALSE(copyScript(tree, "setup.sh").isEmpty());
-            // Every package is missing, the user is root, and apt-get takes a second to install.
-            ASSERT_TRUE(writeStandIn(tree.filePath("tools/dpkg-query"), "#!/bin/sh\nexit 1\n"));
-            ASSERT_TRUE(writeStandIn(tree.filePath("tools/id"), "#!/bin/sh\necho 0\n"));
-            ASSERT_TRUE(writeStandIn(tree.filePath("tools/apt-get"),
-                                     "#!/bin/sh\n"
-                                     "[ \"$1\" = install ] || exit 0\n"
-                                     "echo \"$$ $$\" > \"$KX_PIDS\"\n"
-                                     "sleep 1\n"
-                                     "echo finished > \"$KX_PIDS.finished\"\n"));
-            QProcess script;
-            ASSERT_TRUE(
-                startScript(script, standInEnvironment(tree), {tree.filePath("scripts/setup.sh"), "build"}));
-            std::deque<HeldProcess> held;
-            holdStandIns(tree, held);
-            ASSERT_EQ(held.size(), 2u) << script.readAllStandardError().toStdString();
-            EXPECT_TRUE(signalScript(script, stop.number, toGroup));
-            const ProgramRun run = finishScript(script);
-            EXPECT_EQ(run.status, 128 + stop.number) << run.errors;
-            EXPECT_TRUE(contains(run.errors, std::string("setup: interrupted by SIG") + stop.name + "\n"))
-                << run.errors;
-            EXPECT_EQ(readFile(tree.filePath("pids.finished")), "finished\n") << "apt-get was not let finish";
-            EXPECT_EQ(adopter.leftRunning(0), std::vector<std::string>{});
+    for (const SetUp& c : setUps) {
+        for (const StopSignal& stop : kStopSignals) {
+            for (const bool toGroup : {false, true}) {
+                SCOPED_TRACE(c.script.toStdString() + " stopped by SIG" + stop.name +
+                             (toGroup ? ", sent to its group" : ""));
+                QTemporaryDir tree(temporaryFolder());
+                ASSERT_TRUE(tree.isValid());
+                const QString script = copyScript(tree, c.script);
+                ASSERT_FALSE(script.isEmpty());
+                if (c.script != "setup.sh") {
+                    ASSERT_FALSE(copyScript(tree, "setup.sh").isEmpty());
+                }
+                // Every package is missing, the user is root, and apt-get installs until the test lets
+                // it finish.
+                ASSERT_TRUE(writeStandIn(tree.filePath("tools/dpkg-query"), "#!/bin/sh\nexit 1\n"));
+                ASSERT_TRUE(writeStandIn(tree.filePath("tools/id"), "#!/bin/sh\necho 0\n"));
+                ASSERT_TRUE(writeStandIn(tree.filePath("tools/apt-get"),
+                                         "#!/bin/sh\n"
+                                         "[ \"$1\" = install ] || exit 0\n"
+                                         "echo \"$$ $$\" > \"$KX_PIDS\"\n"
+                                         "while [ ! -e \"$KX_PIDS.go\" ]; do sleep 0.05; done\n"
+                                         "echo finished > \"$KX_PIDS.finished\"\n"));
+                QProcess run;
+                ASSERT_TRUE(startScript(run, standInEnvironment(tree), QStringList{script} + c.arguments));
+                std::deque<HeldProcess> held;
+                holdStandIns(tree, held);
+                ASSERT_EQ(held.size(), 2u) << run.readAllStandardError().toStdString();
+                EXPECT_TRUE(signalScript(run, stop.number, toGroup));
+                ASSERT_TRUE(writeFile(tree.filePath("pids.go"), ""));
+                const ProgramRun result = finishScript(run);
+                EXPECT_EQ(result.status, 128 + stop.number) << result.errors;
+                EXPECT_TRUE(contains(result.errors, QFileInfo(c.script).baseName().toStdString() +
+                                                        ": interrupted by SIG" + stop.name + "\n"))
+                    << result.errors;
+                EXPECT_EQ(readFile(tree.filePath("pids.finished")), "finished\n")
+                    << "apt-get was not let finish";
+                EXPECT_EQ(adopter.leftRunning(0), std::vector<std::string>{});
+            }
         }
     }
 }
