@@ -27,7 +27,7 @@ interrupted() {
   trap '' "${!stop_signals[@]}"
   local stopped=
   if [[ -n $step_what ]]; then
-    # Started but not yet recorded: the coprocess's own id.
+    # step.pl's id; when the signal came before step recorded it, the coprocess's own.
     local pid=${step_pid:-${step_process_PID-}}
     end_step "$1"
     if [[ -n $pid ]]; then
