@@ -658,7 +658,7 @@ bool readTimeout(const std::string& text, double& timeout)
 int main(int argc, char** argv)
 {
     std::string floorProgram, kxhost, modulePart, inputs;
-    int runs = 5;
+    int runs = 3;
     double timeout = 120;
     bool checkOnly = false;
     std::vector<std::string> only;

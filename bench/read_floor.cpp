@@ -14,6 +14,8 @@
 #include "host/ReadableFile.h"
 #include "scene/Scene3D.h"
 
+#include <QFile>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -321,6 +323,9 @@ int main(int argc, char** argv)
     if (!canOpenForReading(path, why))
         return refuse("cannot open " + path + ": " + why);
 
+    // The name goes through the UTF-16 that the import entry takes, as in the module part, so that the
+    // floor starts with the same libraries as the programs it is compared with.
+    path = QFile::encodeName(QFile::decodeName(path.c_str())).toStdString();
     std::string bytes;
     if (!readWhole(path, bytes)) {
         std::fprintf(stderr, "read_floor: cannot read %s\n", path.c_str());
