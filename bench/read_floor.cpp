@@ -297,15 +297,14 @@ int main(int argc, char** argv)
 {
     std::string path;
     bool options = true;
-    // --help or -h, wherever it stands before a "--", wins over anything wrong beside it.
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    // As kxhost reads its command line: the usage as soon as --help or -h is read, a wrong argument
+    // before it refused, anything after it left alone.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options && (arg == "--help" || arg == "-h")) {
             std::fputs(kUsage, stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
-    }
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
         if (options && arg == "--")
             options = false;
         else if (options && arg.size() > 1 && arg[0] == '-')

@@ -334,7 +334,9 @@ TEST(BenchInputsTest, FloorAndModulePartAnswerHelpAndRefuseWhatTheyCannotUse)
         {{"--help"}, 0, ""},
         {{"-h"}, 0, ""},
         {{sample, "-h"}, 0, ""},
-        {{"--bogus", "--help"}, 0, ""},
+        // As kxhost reads its command line: the usage once it is asked for, not before.
+        {{"-h", "--bogus", ""}, 0, ""},
+        {{"--bogus", "--help"}, 2, "unknown option --bogus"},
         {{}, 2, "no file named"},
         {{"--bogus", sample}, 2, "unknown option --bogus"},
         {{"-"}, 2, "cannot open -: No such file or directory"},
