@@ -9,7 +9,7 @@
 // wrong command line or a file that cannot be opened, named on standard error before any import.
 
 #include "VXO_import/VXOImport.h"
-#include "host/ReadableFile.h"
+#include "bench/FileArgument.h"
 #include "host/descriptor/DescriptorStore.h"
 #include "host/descriptor/HandleStore.h"
 #include "obj/OBJLoad.h"
@@ -29,12 +29,6 @@ static const char kUsage[] =
     "  -h, --help  print this usage\n"
     "  --          end of the options: what follows is the file's name\n";
 
-static int refuse(const std::string& what)
-{
-    std::fprintf(stderr, "module_part: %s\n%s", what.c_str(), kUsage);
-    return 2;
-}
-
 static Scene3D* importOBJ(const std::u16string& path)
 {
     OBJLoadContext context{newScene(), path.c_str()};
@@ -48,31 +42,8 @@ static Scene3D* importOBJ(const std::u16string& path)
 int main(int argc, char** argv)
 {
     std::string name;
-    bool options = true;
-    // As kxhost reads its command line: the usage as soon as --help or -h is read, a wrong argument
-    // before it refused, anything after it left alone.
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (options && (arg == "--help" || arg == "-h")) {
-            std::fputs(kUsage, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (options && arg == "--")
-            options = false;
-        else if (options && arg.size() > 1 && arg[0] == '-')
-            return refuse("unknown option " + arg);
-        else if (arg.empty())
-            return refuse("an empty argument where a file name belongs");
-        else if (!name.empty())
-            return refuse("one file at a time: " + name + " and " + arg + " were both named");
-        else
-            name = arg;
-    }
-    if (name.empty())
-        return refuse("no file named");
-    std::string why;
-    if (!canOpenForReading(name, why))
-        return refuse("cannot open " + name + ": " + why);
+    if (const int status = readFileArgument(argc, argv, "module_part", kUsage, name); status >= 0)
+        return status;
     const std::u16string path = QFile::decodeName(name.c_str()).toStdU16String();
     const bool obj = name.size() > 4 && name.compare(name.size() - 4, 4, ".obj") == 0;
     Scene3D* scene = obj ? importOBJ(path) : importVXOFile(path.c_str());

@@ -4,14 +4,15 @@
 // records that the scene and its descriptor must hold for that file: a material for each distinct
 // surface name and the default one, a mesh for each layer, and for each point, face and corner its
 // vertex, face record, corner indices and normal; then the descriptor's blocks of those arrays, each
-// array released once it is copied, as the module releases its scene while it hands it over.
+// array released once it is copied, as the module releases its scene while it hands it over, and the
+// flattened descriptor that holds the blocks and the meshes' and materials' keyed values.
 //
 // Usage: read_floor [--] FILE   (a VXO file, or an OBJ file with the material libraries it names)
 //
 // Exit status 0 with what it held on standard output; 1 when the file cannot be read to its end or
 // memory runs out; 2 for a wrong command line or a file that cannot be opened, named on standard error.
 
-#include "host/ReadableFile.h"
+#include "bench/FileArgument.h"
 #include "scene/Scene3D.h"
 
 #include <QFile>
@@ -32,12 +33,6 @@ const char kUsage[] =
     "records that the scene and its descriptor must hold for it: the benchmark's floor.\n"
     "  -h, --help  print this usage\n"
     "  --          end of the options: what follows is the file's name\n";
-
-int refuse(const std::string& what)
-{
-    std::fprintf(stderr, "read_floor: %s\n%s", what.c_str(), kUsage);
-    return 2;
-}
 
 // What a layer of the file (an OBJ file is one) gives its mesh.
 struct Layer {
@@ -219,7 +214,8 @@ void* written(size_t bytes, int value)
 }
 
 // The keyed values of the descriptor beside its blocks: a mesh's name, ten blocks, sixteen matrix numbers
-// and five flags; a material's 23 values and the list of its seven texture slots, ten values each.
+// and five flags; a material's 23 values, the list of its seven texture slots, and each slot's object
+// of ten values.
 constexpr size_t kMeshValues = 32, kMaterialValues = 24 + 7 * 11;
 // A value in the flattened descriptor: its key, its type and eight bytes.
 constexpr size_t kValueBytes = 16;
@@ -296,31 +292,8 @@ bool holdRecords(const Decoded& decoded, size_t& held)
 int main(int argc, char** argv)
 {
     std::string path;
-    bool options = true;
-    // As kxhost reads its command line: the usage as soon as --help or -h is read, a wrong argument
-    // before it refused, anything after it left alone.
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (options && (arg == "--help" || arg == "-h")) {
-            std::fputs(kUsage, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (options && arg == "--")
-            options = false;
-        else if (options && arg.size() > 1 && arg[0] == '-')
-            return refuse("unknown option " + arg);
-        else if (arg.empty())
-            return refuse("an empty argument where a file name belongs");
-        else if (!path.empty())
-            return refuse("one file at a time: " + path + " and " + arg + " were both named");
-        else
-            path = arg;
-    }
-    if (path.empty())
-        return refuse("no file named");
-    std::string why;
-    if (!canOpenForReading(path, why))
-        return refuse("cannot open " + path + ": " + why);
+    if (const int status = readFileArgument(argc, argv, "read_floor", kUsage, path); status >= 0)
+        return status;
 
     // The name goes through the UTF-16 that the import entry takes, as in the module part, so that the
     // floor starts with the same libraries as the programs it is compared with.
