@@ -11,7 +11,7 @@ struct BenchInput {
     std::string file;
     long addressLimitMB = 0;  // the limit kxhost and the module part run under, in MiB (2^20 bytes); 0: none
     int expectedStatus = 0;   // what kxhost and the module part exit with: 1 for a file the import turns down
-    double timeLimit = 0;     // the module part's best time at most this multiple of the floor's; 0: none
+    double timeLimit = 0;     // the module part's best time at most this multiple of the floor's
     // The corners of the busy point that sets its cost, whose smoothing grows as their number to the
     // power 1.5 where the floor grows linearly: the floor is then scaled by the square root of their
     // number. 0: none, the cost grows with the file as the floor does.

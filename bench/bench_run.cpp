@@ -1,6 +1,7 @@
 // Runs the benchmark: for each input, the floor program, kxhost and the module's part alone, a few
-// times each, one after the other, and prints the best and median wall time, the peak resident memory
-// and the ratios to the floor, then the speed and memory targets as measured in this run.
+// times each in turn, and prints the best and median wall time, the peak resident memory and the
+// ratios to the floor, then the speed and memory targets as measured in this run: the module part
+// against the floor on the same file.
 //
 // Usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER [--check]
 //                  [-- [--runs N] [--timeout SECONDS] [input...]]
