@@ -3,6 +3,7 @@
 #include "bench/BenchInputsText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,23 +17,37 @@ bool isNumber(const std::string& text, const char* letters)
     return !text.empty() && text.find_first_not_of(letters) == std::string::npos;
 }
 
-// One line of the list: the name, the limit, the exit status, the time target, the peak target and
-// what it loads.
+// A limit: a number above 0, written with digits and a decimal point.
+bool readLimit(const std::string& text, double& limit)
+{
+    char* end = nullptr;
+    limit = std::strtod(text.c_str(), &end);
+    return isNumber(text, "0123456789.") && *end == 0 && limit > 0;
+}
+
+// One line of the list: the name, the address-space limit, the exit status, the time target (LIMIT, or
+// LIMIT@CORNERS for a busy point), the peak target (LIMIT or -) and what it loads.
 bool readInput(const std::string& line, BenchInput& input)
 {
     std::istringstream fields(line);
-    std::string limit, status, times, peak;
-    if (!(fields >> input.file >> limit >> status >> times >> peak) || !isNumber(limit, "0123456789") ||
-        limit.size() > 6 || !isNumber(status, "0123456789") || status.size() > 3 ||
-        (times != "-" && !isNumber(times, "0123456789.")) || (peak != "peak" && peak != "-"))
+    std::string limit, status, time, peak;
+    if (!(fields >> input.file >> limit >> status >> time >> peak) || !isNumber(limit, "0123456789") ||
+        limit.size() > 6 || !isNumber(status, "0123456789") || status.size() > 3)
         return false;
     std::getline(fields >> std::ws, input.description);
     input.addressLimitMB = std::atol(limit.c_str());
     input.expectedStatus = std::atoi(status.c_str());
-    input.sphereTimes = times == "-" ? 0 : std::atof(times.c_str());
-    input.sizedPeak = peak == "peak";
-    return input.expectedStatus <= 255 && (times == "-" || input.sphereTimes > 0) &&
-           !input.description.empty();
+    const size_t at = time.find('@');
+    if (at != std::string::npos) {
+        const std::string corners = time.substr(at + 1);
+        if (!isNumber(corners, "0123456789") || corners.size() > 9)
+            return false;
+        input.busyCorners = std::atol(corners.c_str());
+        time.resize(at);
+    }
+    return input.expectedStatus <= 255 && readLimit(time, input.timeLimit) &&
+           (at == std::string::npos || input.busyCorners > 0) &&
+           (peak == "-" || readLimit(peak, input.peakLimit)) && !input.description.empty();
 }
 
 // How many letters must be put in, taken out or changed to turn `a` into `b`.
@@ -95,6 +110,25 @@ const std::vector<BenchInput>& benchInputs()
         return read;
     }();
     return inputs;
+}
+
+double floorScale(const BenchInput& input)
+{
+    return input.busyCorners > 0 ? std::sqrt(double(input.busyCorners)) : 1.0;
+}
+
+std::string timeTargetName(const BenchInput& input)
+{
+    const std::string turnedDown =
+        input.expectedStatus ? ", turned down (exit " + std::to_string(input.expectedStatus) + ")" : "";
+    const std::string floor =
+        input.busyCorners > 0 ? "(floor x sqrt " + std::to_string(input.busyCorners) + ")" : "floor";
+    return input.file + turnedDown + ": module part / " + floor;
+}
+
+std::string peakTargetName(const BenchInput& input)
+{
+    return input.file + ": module part peak / floor peak";
 }
 
 std::string noInputMatches(const std::string& pattern, const std::vector<BenchInput>& inputs)
@@ -242,7 +276,7 @@ std::string targetLine(const std::string& what, double value, double limit,
     else
         std::snprintf(valueText, sizeof valueText, "%7s", "-");
     char head[160];
-    std::snprintf(head, sizeof head, "  %-58s %s (target <= %.0f) ", what.c_str(), valueText, limit);
+    std::snprintf(head, sizeof head, "  %-66s %s (target <= %g) ", what.c_str(), valueText, limit);
     if (unfinished.empty())
         return head + std::string(value <= limit ? "met" : "NOT MET");
     if (onlyFirstTimedOut)

@@ -5,15 +5,28 @@
 #include <string>
 #include <vector>
 
-// An input of the benchmark, as bench/inputs.txt lists it.
+// An input of the benchmark, as bench/inputs.txt lists it. Its targets measure the module part against
+// the floor on the same file, in the same run.
 struct BenchInput {
     std::string file;
     long addressLimitMB = 0;  // the limit kxhost and the module part run under, in MiB (2^20 bytes); 0: none
     int expectedStatus = 0;   // what kxhost and the module part exit with: 1 for a file the import turns down
-    double sphereTimes = 0;   // time target, as a multiple of sphere-200k's time through kxhost; 0: none
-    bool sizedPeak = false;   // peak memory target: 20 times the file size or 1.5 times sphere-200k's
+    double timeLimit = 0;     // the module part's best time at most this multiple of the floor's
+    // The corners of the busy point that sets its cost, whose smoothing grows as their number to the
+    // power 1.5 where the floor grows linearly: the floor is then scaled by the square root of their
+    // number. 0: none, the cost grows with the file as the floor does.
+    long busyCorners = 0;
+    double peakLimit = 0;     // the module part's peak memory at most this multiple of the floor's; 0: none
     std::string description;  // what it loads
 };
+
+// The floor a time target is measured against, as a multiple of the floor program's best time: 1, or
+// the square root of its busy point's corners.
+double floorScale(const BenchInput& input);
+
+// The names of an input's time and memory targets ("cone-40k.vxo: module part / floor").
+std::string timeTargetName(const BenchInput& input);
+std::string peakTargetName(const BenchInput& input);
 
 // Reads the lines of an input list in the form of bench/inputs.txt into `inputs`; false with a line
 // in `error` that names the first line it cannot read.

@@ -1,6 +1,7 @@
 // Runs the benchmark: for each input, the floor program, kxhost and the module's part alone, a few
-// times each, one after the other, and prints the best and median wall time, the peak resident memory
-// and the ratios to the floor, then the speed and memory targets as measured in this run.
+// times each in turn, and prints the best and median wall time, the peak resident memory and the
+// ratios to the floor, then the speed and memory targets as measured in this run: the module part
+// against the floor on the same file.
 //
 // Usage: bench_run --floor PATH --kxhost PATH --module-part PATH --inputs FOLDER [--check]
 //                  [-- [--runs N] [--timeout SECONDS] [input...]]
@@ -518,28 +519,46 @@ Run runOnce(const std::string& name, const std::vector<std::string>& command, lo
     return run;
 }
 
-Summary measure(const std::string& name, const std::vector<std::string>& command, long addressLimitMB,
-                int runs, double timeout, int expectedStatus = 0)
-{
-    std::vector<double> times;
-    Summary summary;
-    summary.ran = true;
-    summary.expected = expectedStatus;
-    for (int i = 0; i < runs; ++i) {
-        const Run run = runOnce(name, command, addressLimitMB, timeout);
-        times.push_back(run.seconds);
-        summary.peakKB = std::max(summary.peakKB, run.peakKB);
-        summary.end = run.end;
-        summary.status = run.status;
-        summary.failure = run.failure;
-        summary.stderrBytes = run.stderrBytes;
-        if (!finished(summary))
-            break;  // one run that did not finish is enough
+// A program to run on an input, and its runs so far.
+struct Measured {
+    Measured(const std::string& name, const std::vector<std::string>& command, long addressLimitMB = 0)
+        : name(name), command(command), addressLimitMB(addressLimitMB)
+    {
     }
-    std::sort(times.begin(), times.end());
-    summary.best = times.front();
-    summary.median = times[times.size() / 2];
-    return summary;
+
+    std::string name;
+    std::vector<std::string> command;
+    long addressLimitMB;
+    Summary summary;
+    std::vector<double> times;
+};
+
+// Runs the programs `runs` times each, in turn, so that a spell of load on the machine falls on all of
+// them alike: their best times, the ones compared, come from the same stretch of the run. A program's
+// runs stop at the first that does not finish; the others go on.
+void measure(std::vector<Measured>& programs, int runs, double timeout)
+{
+    for (Measured& program : programs)
+        program.summary.ran = true;
+    for (int i = 0; i < runs; ++i) {
+        for (Measured& program : programs) {
+            Summary& summary = program.summary;
+            if (i > 0 && !finished(summary))
+                continue;  // one run that did not finish is enough
+            const Run run = runOnce(program.name, program.command, program.addressLimitMB, timeout);
+            program.times.push_back(run.seconds);
+            summary.peakKB = std::max(summary.peakKB, run.peakKB);
+            summary.end = run.end;
+            summary.status = run.status;
+            summary.failure = run.failure;
+            summary.stderrBytes = run.stderrBytes;
+        }
+    }
+    for (Measured& program : programs) {
+        std::sort(program.times.begin(), program.times.end());
+        program.summary.best = program.times.front();
+        program.summary.median = program.times[program.times.size() / 2];
+    }
 }
 
 // Sends what the table holds so far, or stops when it cannot be written.
@@ -643,7 +662,7 @@ bool readTimeout(const std::string& text, double& timeout)
 int main(int argc, char** argv)
 {
     std::string floorProgram, kxhost, modulePart, inputs;
-    int runs = 5;
+    int runs = 3;
     double timeout = 120;
     bool checkOnly = false;
     std::vector<std::string> only;
@@ -719,9 +738,7 @@ int main(int argc, char** argv)
     std::printf("%-28s %8s | %-13s | %-15s %6s %7s %6s | %-13s %6s %7s | %s\n", "input", "size MB", "floor",
                 "kxhost", "xfloor", "peak", "xsize", "module part", "xfloor", "peak", "stderr bytes, result");
     flushTable();
-    std::map<std::string, Summary> host, module;
-    std::map<std::string, Summary> floors;
-    std::map<std::string, double> sizes;
+    std::map<std::string, Summary> floors, module;
     for (const BenchInput& c : cases) {
         const auto named = [&](const std::string& pattern) { return names(pattern, c); };
         if (!only.empty() && std::none_of(only.begin(), only.end(), named))
@@ -734,19 +751,20 @@ int main(int argc, char** argv)
         }
         const double sizeMB = double(info.st_size) / 1e6;
         const bool vxo = c.file.size() > 4 && c.file.compare(c.file.size() - 4, 4, ".vxo") == 0;
-        Summary floor, viaHost, alone;
-        if (vxo) {
-            floor = measure("the floor", {floorProgram, path}, 0, runs, timeout);
-            viaHost = measure("kxhost", {kxhost, "--size", "100x100", path}, c.addressLimitMB, runs, timeout,
-                              c.expectedStatus);
-        }
-        alone =
-            measure("the module part", {modulePart, path}, c.addressLimitMB, runs, timeout, c.expectedStatus);
+        // kxhost offers only VXO files: an OBJ file goes through the floor and the module part alone.
+        std::vector<Measured> programs = {Measured("the floor", {floorProgram, path})};
+        if (vxo)
+            programs.emplace_back("kxhost", std::vector<std::string>{kxhost, "--size", "100x100", path},
+                                  c.addressLimitMB);
+        programs.emplace_back("the module part", std::vector<std::string>{modulePart, path},
+                              c.addressLimitMB);
+        for (size_t p = 1; p < programs.size(); ++p)
+            programs[p].summary.expected = c.expectedStatus;
+        measure(programs, runs, timeout);
+        const Summary floor = programs.front().summary, alone = programs.back().summary;
+        const Summary viaHost = vxo ? programs[1].summary : Summary();
         floors[c.file] = floor;
-        host[c.file] = viaHost;
         module[c.file] = alone;
-        sizes[c.file] = double(info.st_size);
-        // kxhost offers only VXO files: an OBJ file goes through the module part alone.
         const std::string hostResult =
             vxo ? std::to_string(viaHost.stderrBytes) + ", " + statusText(viaHost) : "not run (OBJ)";
         std::printf("%-28s %8.2f | %-13s | %-15s %6s %7s %6s | %-13s %6s %7s | kxhost: %s; module part: "
@@ -765,48 +783,16 @@ int main(int argc, char** argv)
                            const std::vector<TargetRun>& from) {
         targets.push_back(targetLine(what, value, limit, from));
     };
-    const auto has = [&](const std::string& file) { return host.count(file) && host[file].ran; };
-    if (has("sphere-1m.vxo")) {
-        const Summary& viaHost = host["sphere-1m.vxo"];
-        const Summary& alone = module["sphere-1m.vxo"];
-        const Summary& floor = floors["sphere-1m.vxo"];
-        const TargetRun hostRun{"kxhost", &viaHost}, floorRun{"floor", &floor};
-        check("sphere-1m: kxhost / floor", viaHost.best / floor.best, 4, {hostRun, floorRun});
-        check("sphere-1m: module part / floor", alone.best / floor.best, 3,
-              {{"module part", &alone}, floorRun});
-        check("sphere-1m: kxhost peak memory / file size",
-              double(viaHost.peakKB) * 1024 / sizes["sphere-1m.vxo"], 14, {hostRun});
-        if (has("sphere-100k.vxo")) {
-            const Summary& smaller = host["sphere-100k.vxo"];
-            check("sphere-1m / sphere-100k through kxhost", viaHost.best / smaller.best, 12,
-                  {hostRun, {"sphere-100k through kxhost", &smaller}});
-        }
-        if (has("cone-1m.vxo")) {
-            const Summary& cone = host["cone-1m.vxo"];
-            check("cone-1m / sphere-1m through kxhost", cone.best / viaHost.best, 3,
-                  {{"kxhost", &cone}, {"sphere-1m through kxhost", &viaHost}});
-        }
-    }
-    if (has("sphere-200k.vxo")) {
-        const Summary& sphere = host["sphere-200k.vxo"];
-        const TargetRun reference{"sphere-200k through kxhost", &sphere};
-        for (const BenchInput& c : cases) {
-            if (c.sphereTimes <= 0 || !module.count(c.file))
-                continue;
-            // OBJ files do not go through kxhost: their targets are the module part's.
-            const bool viaHost = host[c.file].ran;
-            const Summary& s = viaHost ? host[c.file] : module[c.file];
-            const TargetRun run{viaHost ? "kxhost" : "module part", &s, c.addressLimitMB};
-            // An input that the import turns down is measured by how fast it is turned down.
-            const std::string turnedDown =
-                c.expectedStatus ? ", turned down (exit " + std::to_string(c.expectedStatus) + ")" : "";
-            check(c.file + turnedDown + " / sphere-200k", s.best / sphere.best, c.sphereTimes,
-                  {run, reference});
-            if (c.sizedPeak) {
-                const double allowedMB = std::max(20 * sizes[c.file] / 1e6, 1.5 * peakMB(sphere));
-                check(c.file + ": peak MB", peakMB(s), allowedMB, {run, reference});
-            }
-        }
+    for (const BenchInput& c : cases) {
+        if (!module.count(c.file))
+            continue;
+        const Summary& floor = floors[c.file];
+        const Summary& alone = module[c.file];
+        const std::vector<TargetRun> from = {{"module part", &alone, c.addressLimitMB}, {"floor", &floor}};
+        // An input that the import turns down is measured by how fast it is turned down.
+        check(timeTargetName(c), alone.best / (floor.best * floorScale(c)), c.timeLimit, from);
+        if (c.peakLimit > 0)
+            check(peakTargetName(c), double(alone.peakKB) / double(floor.peakKB), c.peakLimit, from);
     }
     if (targets.empty()) {
         std::printf("\nNo speed or memory target is measured on these inputs.\n");

@@ -25,7 +25,7 @@ if asks_for_help "$@"; then
   echo "$bench_usage"
   echo
   echo "Times the floor, kxhost and the module part on each input (every one when none is named; an"
-  echo "INPUT may be a pattern such as 'fan-*'), --runs times each (5 by default), stopping a run after"
+  echo "INPUT may be a pattern such as 'fan-*'), --runs times each (3 by default), stopping a run after"
   echo "--timeout seconds (120 by default). The inputs, written into build/release/bench/inputs:"
   while read -r name limit status times peak what; do
     [[ -z $name || $name == \#* ]] && continue

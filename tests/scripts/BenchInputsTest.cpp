@@ -1,8 +1,9 @@
 // The benchmark's inputs as a user meets them: bench.sh --help lists every input the runner knows
 // without building anything, a name that matches none is refused with the names it could have been,
 // an inputs' folder that does not exist is refused, an input that the import turns down meets its
-// target when it is turned down, a program that did not start shows no figures, and the module part
-// says why it failed.
+// target when it is turned down, a program that did not start shows no figures, the module part
+// says why it failed, the floor counts the records it holds as the scene holds them, and the floor
+// and the module part answer --help and refuse what they cannot use.
 
 #include "bench/BenchTargets.h"
 #include "tests/scripts/ScriptsTestSupport.h"
@@ -38,6 +39,12 @@ std::vector<std::string> namesOf(const std::vector<BenchInput>& inputs)
     for (const BenchInput& input : inputs)
         names.push_back(input.file);
     return names;
+}
+
+// The floor's account of what it held: "P points, F polygons, C corners, M materials, L layers; ...".
+std::string heldCounts(const std::string& output)
+{
+    return output.substr(0, output.find(';'));
 }
 
 // A layer of three faces without corners, which the import turns down.
@@ -216,11 +223,12 @@ TEST(BenchInputsTest, AnInputTheImportTurnsDownMeetsItsTargetWhenTurnedDown)
     EXPECT_NE(row[3][row[3].size() - 2], "-") << run.output;
 
     // Its target is met, or not met for its time alone.
-    const std::string target = "  empty-faces-1m.vxo, turned down (exit 1) / sphere-200k ";
+    const std::string target = "  empty-faces-1m.vxo, turned down (exit 1): module part / floor ";
     const size_t at = run.output.find("\n" + target);
     ASSERT_NE(at, std::string::npos) << run.output;
     const std::string line = run.output.substr(at + 1, run.output.find('\n', at + 1) - at - 1);
-    EXPECT_TRUE(std::regex_match(line, std::regex(".* [0-9]+\\.[0-9]{2} \\(target <= 2\\) (met|NOT MET)")))
+    EXPECT_TRUE(
+        std::regex_match(line, std::regex(".* [0-9]+\\.[0-9]{2} \\(target <= [0-9.]+\\) (met|NOT MET)")))
         << line;
 }
 
@@ -266,5 +274,100 @@ TEST(BenchInputsTest, ModulePartSaysWhyItFailed)
         EXPECT_TRUE(contains(run.errors, "module_part: " + path.toStdString() + " " + c.why + "\n"))
             << run.errors;
         EXPECT_EQ(run.output, "");
+    }
+}
+
+TEST(BenchInputsTest, FloorHoldsARecordForEachMaterialAndLayer)
+{
+    // Surfaces of one name make one material, as do the usemtl lines and library entries of one name;
+    // each layer is a mesh of its own; the default material comes on top.
+    VXOWriter vxo;
+    vxo.form();
+    vxo.chunk("TAGS").s0("Red").s0("Blue").end();
+    for (int layer = 0; layer < 2; ++layer) {
+        vxo.chunk("LAYR").u2(0).u2(0).f4(0).f4(0).f4(0).s0("Layer").end();
+        vxo.chunk("PNTS").f4(0).f4(0).f4(0).f4(1).f4(0).f4(0).f4(0).f4(1).f4(0).end();
+        vxo.chunk("POLS").id4("FACE").u2(3).vx(0).vx(1).vx(2).u2(4).vx(0).vx(1).vx(2).vx(0).end();
+    }
+    for (const char* name : {"Red", "Blue", "Red"})
+        vxo.chunk("SURF").s0(name).s0("").end();
+    vxo.end();
+    const std::string obj = "mtllib lib.mtl\nmtllib lib.mtl other.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                            "usemtl red\nf 1 2 3\nusemtl blue\nf 1 2 3\nusemtl red\nf 3 2 1\n";
+    QTemporaryDir folder(temporaryFolder());
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(writeFile(folder.filePath("two layers.vxo"), QByteArray::fromStdString(vxo.data())));
+    ASSERT_TRUE(writeFile(folder.filePath("ünï object.obj"), QByteArray::fromStdString(obj)));
+    ASSERT_TRUE(writeFile(folder.filePath("lib.mtl"), "newmtl green\nKd 0 1 0\nnewmtl red\nKd 1 0 0\n"));
+    struct Case {
+        const char* file;
+        std::string counts;
+    };
+    const Case cases[] = {
+        {"two layers.vxo", "6 points, 4 polygons, 14 corners, 3 materials, 2 layers"},
+        // other.mtl is not there: the reader goes on without it, and so does the floor.
+        {"ünï object.obj", "3 points, 3 polygons, 9 corners, 4 materials, 1 layers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ProgramRun run = runProgram(localPath(READ_FLOOR_PATH), {folder.filePath(c.file)});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(heldCounts(run.output), c.counts) << run.output;
+    }
+}
+
+TEST(BenchInputsTest, FloorAndModulePartAnswerHelpAndRefuseWhatTheyCannotUse)
+{
+    QTemporaryDir folder(temporaryFolder());
+    ASSERT_TRUE(folder.isValid());
+    const QString sample = folder.filePath("a sample ä.vxo"), missing = folder.filePath("no such.vxo");
+    ASSERT_TRUE(copySample(sample));
+    const std::pair<const char*, QString> programs[] = {{"read_floor", localPath(READ_FLOOR_PATH)},
+                                                        {"module_part", localPath(MODULE_PART_PATH)}};
+    struct Case {
+        QStringList arguments;
+        int status;
+        std::string message;  // the refusal's line; empty for the usage on standard output
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, ""},
+        {{"-h"}, 0, ""},
+        {{sample, "-h"}, 0, ""},
+        // As kxhost reads its command line: the usage once it is asked for, not before.
+        {{"-h", "--bogus", ""}, 0, ""},
+        {{"--bogus", "--help"}, 2, "unknown option --bogus"},
+        {{}, 2, "no file named"},
+        {{"--bogus", sample}, 2, "unknown option --bogus"},
+        {{"-"}, 2, "cannot open -: No such file or directory"},
+        {{""}, 2, "an empty argument where a file name belongs"},
+        {{sample, sample},
+         2,
+         "one file at a time: " + sample.toStdString() + " and " + sample.toStdString() + " were both named"},
+        {{missing}, 2, "cannot open " + missing.toStdString() + ": No such file or directory"},
+        {{folder.path()}, 2, "cannot open " + folder.path().toStdString() + ": Is a directory"},
+        // After "--", "-h" is a file's name.
+        {{"--", "-h"}, 2, "cannot open -h: No such file or directory"},
+    };
+    for (const auto& [name, program] : programs) {
+        const std::string usage = std::string("usage: ") + name + " [--] FILE\n";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + (" " + c.arguments.join(' ').toStdString()));
+            const ProgramRun run = runProgram(program, c.arguments);
+            EXPECT_EQ(run.status, c.status) << run.errors;
+            if (c.message.empty()) {
+                EXPECT_EQ(run.output.rfind(usage, 0), 0u) << run.output;
+                EXPECT_GT(std::count(run.output.begin(), run.output.end(), '\n'), 2) << "the usage alone";
+                EXPECT_EQ(run.errors, "");
+            } else {
+                EXPECT_EQ(run.errors.rfind(name + (": " + c.message + "\n") + usage, 0), 0u) << run.errors;
+                EXPECT_EQ(run.output, "");
+            }
+        }
+        // What it takes, by a name with a space and letters beyond ASCII, and after "--".
+        for (const QStringList& arguments : {QStringList{sample}, QStringList{"--", sample}}) {
+            const ProgramRun run = runProgram(program, arguments);
+            EXPECT_EQ(run.status, 0) << name << ": " << run.errors;
+        }
     }
 }

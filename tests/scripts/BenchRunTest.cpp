@@ -264,9 +264,8 @@ TEST(BenchRunTest, TargetsOfRunsThatFailedAreNotMet)
     ASSERT_NE(heading, lines.end()) << run.output;
     const std::vector<std::string> targets(std::next(heading), lines.end());
     const char* const expected[][2] = {
-        {"  sphere-1m: kxhost / floor ", "NOT MET (kxhost: exit "},
-        {"  sphere-1m: module part / floor ", "NOT MET (module part: exit "},
-        {"  sphere-1m: kxhost peak memory / file size ", "NOT MET (kxhost: exit "},
+        {"  sphere-1m.vxo: module part / floor ", "NOT MET (module part: exit "},
+        {"  sphere-1m.vxo: module part peak / floor peak ", "NOT MET (module part: exit "},
     };
     ASSERT_EQ(targets.size(), std::size(expected)) << run.output;
     for (size_t i = 0; i < targets.size(); ++i) {
@@ -316,7 +315,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
         std::string end;  // the line after the table
     };
     const Case cases[] = {
-        {"every run finished; no target is measured on this input, nor on one that is missing",
+        {"every run finished; its targets are measured, and none for an input that is missing",
          {"cone-40k.vxo", "sphere-200k.vxo"},
          {},
          {},
@@ -327,7 +326,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
          time,
          ratio,
          "kxhost: 0, ok; module part: 0, ok",
-         noTargets},
+         targets},
         {"failed runs: no ratio, and targets that are not met",
          {"sphere-1m.vxo"},
          {},
@@ -353,18 +352,18 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
          ".*",
          "kxhost: 0, timeout; .*",
          targets},
-        {"kxhost offers only VXO files",
+        {"kxhost offers only VXO files; the floor reads an OBJ file too",
          {"usemtl-20k.obj"},
          {},
          {},
          "usemtl-20k.obj",
-         "-",
+         time,
          "-",
          "- -",
          time,
-         "-",
+         ratio,
          "kxhost: not run \\(OBJ\\); module part: 0, ok",
-         noTargets},
+         targets},
         {"a floor that failed shows how, not a time",
          {"cone-40k.vxo"},
          {failing},
@@ -376,7 +375,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
          time,
          "-",
          "kxhost: 0, ok; module part: 0, ok",
-         noTargets},
+         targets},
         {"a run ended by a signal names it",
          {"cone-40k.vxo"},
          {localPath(READ_FLOOR_PATH), crashing},
@@ -388,7 +387,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
          time,
          ratio,
          "kxhost: 0, SIGSEGV; module part: 0, ok",
-         noTargets},
+         targets},
         {"a run that another process ended by SIGKILL is not one stopped at the limit",
          {"--timeout", "20", "cone-40k.vxo"},
          {localPath(READ_FLOOR_PATH), killedByAnother},
@@ -400,7 +399,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
          time,
          ratio,
          "kxhost: 0, SIGKILL; module part: 0, ok",
-         noTargets},
+         targets},
         {"a program that cannot be run",
          {"cone-40k.vxo"},
          {localPath(READ_FLOOR_PATH), notProgram},
@@ -412,7 +411,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
          time,
          ratio,
          "kxhost: 0, cannot be run \\(execv: Permission denied\\); module part: 0, ok",
-         noTargets},
+         targets},
         {"a limit that cannot be set",
          {"fan-64-angles-40k.vxo"},
          {},
@@ -424,7 +423,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
          "-",
          "-",
          "kxhost: 0, " + limitRefused + "; module part: 0, " + limitRefused + "; under 3072 MiB",
-         noTargets},
+         targets},
         // The runner waits for its programs without pidfd_open: a system that lacks it measures the same.
         {"a system without pidfd_open (before Linux 5.3) measures programs that end at once",
          {"--timeout", "3", "cone-40k.vxo"},
@@ -437,7 +436,7 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
          time,
          ratio,
          "kxhost: 0, ok; module part: 0, ok",
-         noTargets},
+         targets},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.arguments.join(' ').toStdString());
@@ -476,6 +475,14 @@ TEST(BenchRunTest, TableShowsWhatEachProgramDid)
             EXPECT_EQ(std::count(lines.begin(), lines.end(), ""), 2) << run.output;
         }();
     }
+
+    // An input that is missing has no row of figures, and so no target.
+    const ProgramRun missing =
+        runRunner(programsAnd(inputs.path()) + QStringList{"--", "--runs", "1", "sphere-200k.vxo"});
+    ASSERT_EQ(missing.status, 0) << missing.errors;
+    EXPECT_TRUE(
+        std::regex_search(missing.output, std::regex("\nsphere-200k\\.vxo +missing\n\n" + noTargets + "\n$")))
+        << missing.output;
 }
 
 TEST(BenchRunTest, ACallThatFailsStopsTheBenchmark)

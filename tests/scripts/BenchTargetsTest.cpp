@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 
 #include <string>
@@ -202,12 +203,19 @@ TEST(BenchTargetsTest, ListOfInputsIsReadLineByLine)
     };
     const Case cases[] = {
         {"comments, blank lines and two inputs",
-         kListHead + "\n  \nfan.vxo 3072 0 2.5 peak one fan\nempty.vxo   0 1 - -   faces  without corners\n",
+         kListHead +
+             "\n  \nfan.vxo 3072 0 0.25@40000 1.5 one fan\nempty.vxo   0 1 2 -   faces  without corners\n",
          ""},
         {"a limit that is no number", "fan.vxo 3G 0 2 - one fan\n", "line 1 "},
         {"an exit status past 255", "fan.vxo 0 256 2 - one fan\n", "line 1 "},
         {"a time target of 0", "fan.vxo 0 0 0 - one fan\n", "line 1 "},
-        {"a peak target that is neither", "fan.vxo 0 0 2 yes one fan\n", "line 1 "},
+        {"no time target", "fan.vxo 0 0 - - one fan\n", "line 1 "},
+        {"a time target that is no number", "fan.vxo 0 0 1.5.2 - one fan\n", "line 1 "},
+        {"a busy point of no corners", "fan.vxo 0 0 2@0 - one fan\n", "line 1 "},
+        {"a busy point whose corners are no number", "fan.vxo 0 0 2@4k - one fan\n", "line 1 "},
+        {"a busy point without a limit", "fan.vxo 0 0 @40000 - one fan\n", "line 1 "},
+        {"a peak target that is no number", "fan.vxo 0 0 2 peak one fan\n", "line 1 "},
+        {"a peak target of 0", "fan.vxo 0 0 2 0 one fan\n", "line 1 "},
         {"no description", "# a comment\nfan.vxo 0 0 2 -   \n", "line 2 "},
         {"too few fields", "fan.vxo 0 0\n", "line 1 "},
         {"one name twice", "fan.vxo 0 0 2 - one fan\nfan.vxo 0 0 2 - another\n",
@@ -225,13 +233,47 @@ TEST(BenchTargetsTest, ListOfInputsIsReadLineByLine)
         EXPECT_EQ(inputs[0].file, "fan.vxo");
         EXPECT_EQ(inputs[0].addressLimitMB, 3072);
         EXPECT_EQ(inputs[0].expectedStatus, 0);
-        EXPECT_EQ(inputs[0].sphereTimes, 2.5);
-        EXPECT_TRUE(inputs[0].sizedPeak);
+        EXPECT_EQ(inputs[0].timeLimit, 0.25);
+        EXPECT_EQ(inputs[0].busyCorners, 40000);
+        EXPECT_EQ(inputs[0].peakLimit, 1.5);
         EXPECT_EQ(inputs[0].description, "one fan");
         EXPECT_EQ(inputs[1].file, "empty.vxo");
         EXPECT_EQ(inputs[1].expectedStatus, 1);
-        EXPECT_EQ(inputs[1].sphereTimes, 0);
-        EXPECT_FALSE(inputs[1].sizedPeak);
+        EXPECT_EQ(inputs[1].timeLimit, 2);
+        EXPECT_EQ(inputs[1].busyCorners, 0);
+        EXPECT_EQ(inputs[1].peakLimit, 0);
         EXPECT_EQ(inputs[1].description, "faces  without corners");
+    }
+}
+
+TEST(BenchTargetsTest, ABusyPointScalesTheFloorByItsLaw)
+{
+    // A busy point's smoothing grows as its corners to the power 1.5, the floor as they do: the floor
+    // is scaled by their square root. Any other input is measured against the floor as it is.
+    struct Case {
+        std::string list;
+        double scale;
+        std::string timeName, peakName;
+    };
+    const Case cases[] = {
+        {"fan.vxo 3072 0 0.25@40000 2 one fan\n", 200, "fan.vxo: module part / (floor x sqrt 40000)",
+         "fan.vxo: module part peak / floor peak"},
+        {"points.vxo 3072 0 0.5@1100 2 shared points\n", std::sqrt(1100.0),
+         "points.vxo: module part / (floor x sqrt 1100)", "points.vxo: module part peak / floor peak"},
+        {"cone.vxo 0 0 3 - one apex\n", 1, "cone.vxo: module part / floor",
+         "cone.vxo: module part peak / floor peak"},
+        // An input that the import turns down is measured by how fast it is turned down.
+        {"empty.vxo 0 1 2 - no corners\n", 1, "empty.vxo, turned down (exit 1): module part / floor",
+         "empty.vxo: module part peak / floor peak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::vector<BenchInput> inputs;
+        std::string why;
+        ASSERT_TRUE(readBenchInputs(c.list, inputs, why)) << why;
+        ASSERT_EQ(inputs.size(), 1u);
+        EXPECT_DOUBLE_EQ(floorScale(inputs[0]), c.scale);
+        EXPECT_EQ(timeTargetName(inputs[0]), c.timeName);
+        EXPECT_EQ(peakTargetName(inputs[0]), c.peakName);
     }
 }
